@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+
+class QTranslator;
+
+// The process-wide hub: places the settings store, installs a translation,
+// owns the process-wide services and holds the current operator's name.
+// Every other part reaches it through Application::instance().
+class Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    Application(int &argc, char **argv);
+    ~Application() override;
+
+    static Application *instance();
+
+    QString userName() const;
+
+    // Loads the first translation that exists for the given interface
+    // languages ("de-DE", "en-US", ...) and installs it; returns whether one
+    // was installed. At most one translation is ever installed.
+    bool installTranslation(const QStringList &uiLanguages);
+    bool hasTranslation() const { return m_translationInstalled; }
+
+Q_SIGNALS:
+    void roasterListChanged(int index);
+    void userNameChanged(const QString &name);
+    void userListChanged();
+
+public Q_SLOTS:
+    void notifyRoasterListChanged(int index);
+    void notifyRoasterListChanged();
+    void setUserName(const QString &name);
+
+private:
+    QTranslator *m_translator = nullptr;
+    bool m_translationInstalled = false;
+    QString m_userName;
+};

@@ -1,0 +1,68 @@
+#include "LaunchWindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+const char *const MachineSelectionKey = "machineSelectionIndex";
+}
+
+LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
+{
+    QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
+    QAction *quit = fileMenu->addAction(tr("&Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+
+    QMenu *settingsMenu = menuBar()->addMenu(tr("&Settings"));
+    connect(settingsMenu->addAction(tr("Databases")), &QAction::triggered,
+            this, &LaunchWindow::openDatabaseConfigWindow);
+    connect(settingsMenu->addAction(tr("Roasters")), &QAction::triggered,
+            this, &LaunchWindow::openRoasterConfigWindow);
+    connect(settingsMenu->addAction(tr("Operators")), &QAction::triggered,
+            this, &LaunchWindow::openOperatorsConfigWindow);
+
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    m_machineSelector = new QComboBox;
+    m_machineSelector->setObjectName(QStringLiteral("machineSelector"));
+    layout->addWidget(m_machineSelector);
+
+    auto addButton = [&](const QString &text, const char *name, void (LaunchWindow::*slot)()) {
+        auto *button = new QPushButton(text);
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QPushButton::clicked, this, slot);
+        layout->addWidget(button);
+    };
+    addButton(tr("Roast Coffee"), "roastCoffee", &LaunchWindow::roastCoffee);
+    addButton(tr("Purchase Green Coffee"), "purchaseGreenCoffee", &LaunchWindow::openPurchaseWindow);
+    addButton(tr("Roasted Coffee Items"), "roastedCoffeeItems", &LaunchWindow::openRoastedItemsWindow);
+    addButton(tr("Update Inventory"), "updateInventory", &LaunchWindow::openUpdateInventoryWindow);
+    setCentralWidget(central);
+
+    m_machineSelector->setCurrentIndex(QSettings().value(MachineSelectionKey, 0).toInt());
+}
+
+void LaunchWindow::roastCoffee()
+{
+    QSettings().setValue(MachineSelectionKey, m_machineSelector->currentIndex());
+    const QString key = m_machineSelector->currentData(Qt::UserRole).toString();
+    if (key.isEmpty())
+        return; // no machine selected: a roasting window always needs a Roaster
+    m_machineKey = key;
+}
+
+void LaunchWindow::openPurchaseWindow() {}
+void LaunchWindow::openRoastedItemsWindow() {}
+void LaunchWindow::openUpdateInventoryWindow() {}
+void LaunchWindow::openDatabaseConfigWindow() {}
+void LaunchWindow::openRoasterConfigWindow() {}
+void LaunchWindow::openOperatorsConfigWindow() {}

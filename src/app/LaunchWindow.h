@@ -1,0 +1,29 @@
+#pragma once
+
+#include "QuirelWindow.h"
+
+class QComboBox;
+class QPushButton;
+
+// The first window and the hub: selects a machine, opens the roasting window
+// for it and every other window of the program.
+class LaunchWindow : public QuirelWindow
+{
+    Q_OBJECT
+
+public:
+    LaunchWindow();
+
+private Q_SLOTS:
+    void roastCoffee();
+    void openPurchaseWindow();
+    void openRoastedItemsWindow();
+    void openUpdateInventoryWindow();
+    void openDatabaseConfigWindow();
+    void openRoasterConfigWindow();
+    void openOperatorsConfigWindow();
+
+private:
+    QComboBox *m_machineSelector = nullptr;
+    QString m_machineKey;
+};

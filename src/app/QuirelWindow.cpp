@@ -1,0 +1,42 @@
+#include "QuirelWindow.h"
+
+#include <QCloseEvent>
+#include <QSettings>
+#include <QStatusBar>
+
+namespace {
+const char *const GeometryKey = "geometry";
+}
+
+QuirelWindow::QuirelWindow(const QString &settingsGroup)
+    : QMainWindow(nullptr), m_settingsGroup(settingsGroup)
+{
+    statusBar();
+    if (!m_settingsGroup.isEmpty()) {
+        QSettings settings;
+        settings.beginGroup(m_settingsGroup);
+        if (settings.contains(GeometryKey))
+            restoreGeometry(settings.value(GeometryKey).toByteArray());
+    }
+}
+
+QuirelWindow::~QuirelWindow() = default;
+
+void QuirelWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_settingsGroup.isEmpty()) {
+        QSettings settings;
+        settings.beginGroup(m_settingsGroup);
+        settings.setValue(GeometryKey, saveGeometry());
+    }
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        deleteLater();
+}
+
+void QuirelWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange)
+        update();
+    QMainWindow::changeEvent(event);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+// Base of every top-level window: keeps its geometry under its own settings
+// group, shows the operator switcher in its status bar and deletes itself
+// once closed.
+class QuirelWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit QuirelWindow(const QString &settingsGroup = QString());
+    ~QuirelWindow() override;
+
+    QString settingsGroup() const { return m_settingsGroup; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QString m_settingsGroup;
+};

@@ -1,0 +1,38 @@
+#include "TestEnvironment.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+TestEnvironment::TestEnvironment()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
+    qputenv("XDG_CONFIG_HOME", m_folder.path().toLocal8Bit());
+}
+
+void TestEnvironment::clearSettings()
+{
+    QSettings().clear();
+}
+
+bool TestDatabaseServer::isAvailable()
+{
+    return qEnvironmentVariableIsSet("QUIREL_TEST_PGHOST");
+}
+
+QString TestDatabaseServer::host()
+{
+    return qEnvironmentVariable("QUIREL_TEST_PGHOST");
+}
+
+int TestDatabaseServer::port()
+{
+    return qEnvironmentVariableIntValue("QUIREL_TEST_PGPORT");
+}
+
+QString TestDatabaseServer::userName()
+{
+    return qEnvironmentVariable("QUIREL_TEST_PGUSER");
+}

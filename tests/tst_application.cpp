@@ -1,0 +1,41 @@
+#include "Application.h"
+#include "TestEnvironment.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+class ApplicationTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyOperatorIsNeverStored()
+    {
+        auto *app = Application::instance();
+        QVERIFY(app);
+        QSettings().setValue("currentOperator", "Ana");
+        QSignalSpy spy(app, &Application::userNameChanged);
+        app->setUserName(QString());
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QString());
+        QCOMPARE(app->userName(), QString());
+        QCOMPARE(QSettings().value("currentOperator").toString(), QStringLiteral("Ana"));
+        app->setUserName("Ben");
+        QCOMPARE(QSettings().value("currentOperator").toString(), QStringLiteral("Ben"));
+    }
+
+    void roasterListNotificationDefaultsToRowZero()
+    {
+        auto *app = Application::instance();
+        QSignalSpy spy(app, &Application::roasterListChanged);
+        app->notifyRoasterListChanged();
+        app->notifyRoasterListChanged(3);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).toInt(), 0);
+        QCOMPARE(spy.at(1).at(0).toInt(), 3);
+    }
+};
+
+QUIREL_APPLICATION_TEST_MAIN(ApplicationTest)
+#include "tst_application.moc"
