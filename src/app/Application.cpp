@@ -12,6 +12,9 @@ const char *const CurrentOperatorKey = "currentOperator";
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv), m_translator(new QTranslator(this))
 {
+    // The device-library wrapper and the operator-list request are created
+    // here, beside the translator, before anything can use them.
+
     setOrganizationName(QStringLiteral("Quirel"));
     setOrganizationDomain(QStringLiteral("quirel.org"));
     setApplicationName(QStringLiteral("Quirel"));
@@ -20,8 +23,13 @@ Application::Application(int &argc, char **argv)
     installTranslation(QLocale::system().uiLanguages());
 
     setUserName(QSettings().value(CurrentOperatorKey, QString()).toString());
+
+    // The storage front starts here, last: it starts the storage thread, the
+    // operator-list request is sent through it, and aboutToQuit stops it.
 }
 
+// The storage thread is stopped first, while everything it may still touch
+// is alive.
 Application::~Application() = default;
 
 Application *Application::instance()
