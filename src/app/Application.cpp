@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "RoastMetaTypes.h"
+
 #include <QIcon>
 #include <QLocale>
 #include <QSettings>
@@ -14,6 +16,7 @@ Application::Application(int &argc, char **argv)
 {
     // The device-library wrapper and the operator-list request are created
     // here, beside the translator, before anything can use them.
+    registerRoastMetaTypes();
 
     setOrganizationName(QStringLiteral("Quirel"));
     setOrganizationDomain(QStringLiteral("quirel.org"));
