@@ -1,6 +1,7 @@
 #include "MachineSettings.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -267,12 +268,17 @@ QString MachineSettings::createMachine(const QString &name)
     return key;
 }
 
-void MachineSettings::removeMachine(const QString &machineKey)
+bool MachineSettings::removeMachine(const QString &machineKey)
 {
+    if (machineKey.isEmpty()) {
+        qWarning() << "MachineSettings: no machine key given; nothing removed";
+        return false;
+    }
     removeGroup(machineGroup(machineKey));
     QStringList kept = machineKeys();
     kept.removeAll(machineKey);
     replaceKeyList(QLatin1String(MachineList), kept);
+    return true;
 }
 
 QStringList MachineSettings::entryKeys(const QString &machineKey, Entry entry)
@@ -288,9 +294,17 @@ void MachineSettings::appendEntry(const QString &machineKey, Entry entry, const 
 void MachineSettings::removeEntries(const QString &machineKey, Entry entry,
                                     const QStringList &entryKeys)
 {
+    if (machineKey.isEmpty()) {
+        qWarning() << "MachineSettings: no machine key given; no entries removed";
+        return;
+    }
     const QString listPath = entryListPath(machineKey, entry);
     QStringList keys = readKeyList(listPath);
     for (const QString &key : entryKeys) {
+        if (key.isEmpty()) {
+            qWarning() << "MachineSettings: an empty key names no entry; nothing removed for it";
+            continue;
+        }
         removeGroup(entryGroup(machineKey, entry, key));
         keys.removeOne(key);
     }

@@ -251,13 +251,16 @@ public:
     static QStringList machineKeys();
     // Writes the new machine's name and appends its key; returns the key.
     static QString createMachine(const QString &name);
-    static void removeMachine(const QString &machineKey);
+    // Removes the machine's group and its list entry; refuses an empty key,
+    // whose group path would be every machine's.
+    static bool removeMachine(const QString &machineKey);
 
     // A machine's devices, controls and ranges.
     static QString entryListPath(const QString &machineKey, Entry entry);
     static QStringList entryKeys(const QString &machineKey, Entry entry);
     static void appendEntry(const QString &machineKey, Entry entry, const QString &entryKey);
-    // Removes each entry's group and drops the first equal key from the list.
+    // Removes each entry's group and drops the first equal key from the list;
+    // empty keys are skipped, as their group path would be the whole kind's.
     static void removeEntries(const QString &machineKey, Entry entry, const QStringList &entryKeys);
 
     // The series colour list, as stored, and as a name-ordered map in which a
