@@ -11,6 +11,23 @@ const MachineSettings::ColorKey MachineSettings::Phidget22ChannelColor{"color", 
 const MachineSettings::ColorKey MachineSettings::RateColor{"RateColor", QColor(), QColor()};
 
 namespace {
+// Value lists are removed whole first, so no element of a longer old list
+// survives, then written in the map's order.
+template <typename Map>
+void rewriteArray(QSettings &settings, const QString &arrayPath, const Map &elements,
+                  const char *keyName, const char *valueName)
+{
+    settings.remove(arrayPath);
+    settings.beginWriteArray(arrayPath, int(elements.size()));
+    int i = 0;
+    for (auto it = elements.cbegin(); it != elements.cend(); ++it, ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QLatin1String(keyName), it.key());
+        settings.setValue(QLatin1String(valueName), it.value());
+    }
+    settings.endArray();
+}
+
 template <typename K>
 const auto &defaultOf(const K &key, MachineSettings::Default use)
 {
@@ -337,15 +354,7 @@ void MachineSettings::writeSeriesColors(const QString &arrayPath,
                                         const QMap<QString, QColor> &colors)
 {
     QSettings settings;
-    settings.remove(arrayPath);
-    settings.beginWriteArray(arrayPath, int(colors.size()));
-    int i = 0;
-    for (auto it = colors.cbegin(); it != colors.cend(); ++it, ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(QLatin1String(SeriesElement), it.key());
-        settings.setValue(QLatin1String(ColorElement), it.value());
-    }
-    settings.endArray();
+    rewriteArray(settings, arrayPath, colors, SeriesElement, ColorElement);
 }
 
 QList<MachineSettings::ControlPoint> MachineSettings::controlPoints(const QString &channelGroup)
@@ -368,13 +377,5 @@ void MachineSettings::writeControlPoints(const QString &channelGroup,
 {
     QSettings settings;
     settings.beginGroup(channelGroup);
-    settings.remove(QLatin1String(ControlPoints));
-    settings.beginWriteArray(QLatin1String(ControlPoints), int(points.size()));
-    int i = 0;
-    for (auto it = points.cbegin(); it != points.cend(); ++it, ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(QLatin1String(InputElement), it.key());
-        settings.setValue(QLatin1String(OutputElement), it.value());
-    }
-    settings.endArray();
+    rewriteArray(settings, QLatin1String(ControlPoints), points, InputElement, OutputElement);
 }

@@ -115,7 +115,9 @@ public:
     static constexpr const char *Phidget22TemperatureDriver = "Phidget22Temperature";
     static constexpr int DI145ChannelCount = 4;
     static constexpr TextKey Driver{"driver", {}, {}};
-    static constexpr TextKey DI145DeviceName{"name", {"DI145ConfigDialog", "DI-145"}, {}};
+    static constexpr TextKey DI145DeviceName{"name",
+        {"DI145ConfigDialog", QT_TRANSLATE_NOOP("DI145ConfigDialog", "DI-145")},
+        {}};
     static constexpr TextKey Phidget22DeviceName{"name", {}, {}};
     static constexpr TextKey DeviceIdentifier{"deviceIdentifier", {}, {}};
     static constexpr TextKey Port{"port", {}, {}};
@@ -132,7 +134,9 @@ public:
 
     // Channel group: a DI-145 "channel1".."channel4" or a Phidget22 device group.
     static constexpr BoolKey ChannelEnabled{"enabled", false, false};
-    static constexpr TextKey ChannelName{"name", {"DI145ChannelConfigPage", "Channel Name"}, {}};
+    static constexpr TextKey ChannelName{"name",
+        {"DI145ChannelConfigPage", QT_TRANSLATE_NOOP("DI145ChannelConfigPage", "Channel Name")},
+        {}};
     static constexpr IntKey ChannelUnit{"unit", 0, 0}; // 0 temperature, 1 unitless
     static constexpr int UnitlessChannelUnit = 1;
     static constexpr BoolKey GrossCalibration{"GrossCalibration", true, false};
@@ -148,7 +152,9 @@ public:
     static constexpr BoolKey LimitPrecision{"limitPrecision", false, false};
     static constexpr IntKey DecimalPlaces{"decimalPlaces", 0, 0};
     static constexpr IntKey RateScale{"RateScale", 1, 1}; // seconds
-    static constexpr TextKey RateName{"RateName", {"RateConfigPage", "Rate"}, {"Roaster", "Rate"}};
+    static constexpr TextKey RateName{"RateName",
+        {"RateConfigPage", QT_TRANSLATE_NOOP("RateConfigPage", "Rate")},
+        {"Roaster", QT_TRANSLATE_NOOP("Roaster", "Rate")}};
     static constexpr BoolKey LogRate{"LogRate", true, true};
     static const ColorKey RateColor;
     static constexpr DoubleKey EwmaAlpha{"EWMAalpha", 1.0, 1.0};
@@ -159,12 +165,20 @@ public:
     // Control group "machines/%1/controls/%2".
     static constexpr const char *ButtonControlType = "Button";
     static constexpr TextKey ControlType{"controlType", {}, {}};
-    static constexpr TextKey ControlName{"name", {"ButtonDialog", "Button"}, {}};
-    static constexpr TextKey ControlText{"text", {"ButtonDialog", "Button"}, {}};
-    static constexpr TextKey ControlNote{"note", {"ButtonDialog", "Note"}, {}};
+    static constexpr TextKey ControlName{"name",
+        {"ButtonDialog", QT_TRANSLATE_NOOP("ButtonDialog", "Button")},
+        {}};
+    static constexpr TextKey ControlText{"text",
+        {"ButtonDialog", QT_TRANSLATE_NOOP("ButtonDialog", "Button")},
+        {}};
+    static constexpr TextKey ControlNote{"note",
+        {"ButtonDialog", QT_TRANSLATE_NOOP("ButtonDialog", "Note")},
+        {}};
 
     // Range group "machines/%1/ranges/%2".
-    static constexpr TextKey RangeName{"name", {"RangeSettingsDialog", "New Range"}, {}};
+    static constexpr TextKey RangeName{"name",
+        {"RangeSettingsDialog", QT_TRANSLATE_NOOP("RangeSettingsDialog", "New Range")},
+        {}};
     static constexpr TextKey RangeChannel{"channel", {}, {}};
     static constexpr IntKey StartCondition{"startCondition", 0, 0};
     static constexpr IntKey StartValue{"startValue", 0, 0};
