@@ -1,7 +1,10 @@
 #include "LaunchWindow.h"
 
+#include "MachineSettings.h"
+#include "RoasterConfigWindow.h"
+#include "RoasterSelector.h"
+
 #include <QAction>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -13,7 +16,7 @@
 #include <QtDebug>
 
 namespace {
-const char *const MachineSelectionKey = "machineSelectionIndex";
+const char *const MachineSelectionKey = MachineSettings::MachineSelectionIndex;
 }
 
 LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
@@ -36,7 +39,7 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
 
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
-    m_machineSelector = new QComboBox;
+    m_machineSelector = new RoasterSelector;
     m_machineSelector->setObjectName(QStringLiteral("machineSelector"));
     layout->addWidget(m_machineSelector);
 
@@ -74,5 +77,8 @@ void LaunchWindow::openPurchaseWindow() {}
 void LaunchWindow::openRoastedItemsWindow() {}
 void LaunchWindow::openUpdateInventoryWindow() {}
 void LaunchWindow::openDatabaseConfigWindow() {}
-void LaunchWindow::openRoasterConfigWindow() {}
+void LaunchWindow::openRoasterConfigWindow()
+{
+    (new RoasterConfigWindow)->show();
+}
 void LaunchWindow::openOperatorsConfigWindow() {}
