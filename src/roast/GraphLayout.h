@@ -35,6 +35,8 @@ public:
     // nothing at all.
     bool isPaintable() const { return m_paintable; }
 
+    // Widest value label; the value ticks start just right of it.
+    int valueLabelWidth() const { return m_valueLabelWidth; }
     int left() const { return m_left; }
     int top() const { return m_top; }
     int bottom() const { return m_bottom; }
