@@ -1,6 +1,8 @@
+#include "Batch.h"
 #include "GraphLayout.h"
 #include "NoteBoxStack.h"
 #include "TestEnvironment.h"
+#include "ValueColumn.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -250,6 +252,43 @@ private Q_SLOTS:
         QCOMPARE(bridged, 1);
         const auto nothing = [](qint64) { return QVariant(); };
         QVERIFY(layout.sampleSeries(nothing, 0, 60000).isEmpty());
+    }
+
+    void batchSeriesStartsAtTheTranslation_data()
+    {
+        QTest::addColumn<qint64>("translation");
+        QTest::addColumn<qint64>("firstTime"); // batch time of the first point
+
+        // The column holds readings from 0 to 300 s, one a second.
+        QTest::newRow("not shifted") << qint64(0) << qint64(0);
+        QTest::newRow("shifted later") << qint64(45000) << qint64(45000);
+        QTest::newRow("shifted earlier: sampled from 0") << qint64(-45000) << qint64(0);
+    }
+
+    void batchSeriesStartsAtTheTranslation()
+    {
+        QFETCH(qint64, translation);
+        QFETCH(qint64, firstTime);
+
+        ValueColumn column(QStringLiteral("Bean"));
+        for (qint64 t = 0; t <= 300000; t += 1000)
+            column.input(Measurement(t, 100.0 + t / 1000.0));
+        Batch batch;
+        batch.addColumn(&column);
+        batch.translate(translation);
+
+        const GraphLayout layout(scaleOf(600, 60, 0, 500, 100), metrics, QSize(700, 300));
+        const QPolygonF points = layout.batchSeries(batch, 0);
+        QVERIFY(!points.isEmpty());
+        const double value = batch.valueAt(firstTime, 0).toDouble();
+        QCOMPARE(points.first(), layout.pointAt(firstTime, value));
+        // Sampled every step up to the batch's end in batch time.
+        const qint64 end = batch.maxTime();
+        const qint64 lastTime =
+            firstTime + (end - firstTime) / layout.samplingStep() * layout.samplingStep();
+        QCOMPARE(points.last(), layout.pointAt(lastTime, batch.valueAt(lastTime, 0).toDouble()));
+        // Out-of-range columns give nothing.
+        QVERIFY(layout.batchSeries(batch, 1).isEmpty());
     }
 
     void noteBoxStandsOnThePlotBottom()

@@ -1,5 +1,7 @@
 #include "GraphLayout.h"
 
+#include "Batch.h"
+
 #include <QFontMetrics>
 
 namespace {
@@ -104,6 +106,13 @@ QPolygonF GraphLayout::sampleSeries(const ValueSource &valueAt, qint64 from, qin
             points.append(pointAt(t, value.toDouble()));
     }
     return points;
+}
+
+QPolygonF GraphLayout::batchSeries(const Batch &batch, int column) const
+{
+    const qint64 from = batch.translation() < 1 ? 0 : batch.translation();
+    const auto valueAt = [&](qint64 t) { return batch.valueAt(t, column); };
+    return sampleSeries(valueAt, from, batch.maxTime());
 }
 
 QRect GraphLayout::noteBox(double dotX, const QSize &textSize) const

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class Batch;
 class QFontMetrics;
 
 // Where everything of a graph goes for one widget size and font: the plot
@@ -58,6 +59,9 @@ public:
     // the time is within `until` and the visible duration; times without a
     // value are skipped, so the line bridges them.
     QPolygonF sampleSeries(const ValueSource &valueAt, qint64 from, qint64 until) const;
+    // A column of a batch, in batch time: from the batch's translation (from
+    // 0 when the batch is shifted back) to its end.
+    QPolygonF batchSeries(const Batch &batch, int column) const;
 
     // The label box of a note whose dot is at `dotX` and whose text has the
     // size `textSize`: 5 pixels of room around the text, standing on the
