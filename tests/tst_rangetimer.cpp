@@ -63,6 +63,14 @@ struct RangeConfig
     }
 };
 
+// A reference batch whose "Bean" rises linearly from 0 to `top` over
+// `length` ms, with readings every `spacing` ms.
+void fillRising(ValueColumn &column, qint64 length, double top, qint64 spacing)
+{
+    for (qint64 t = 0; t <= length; t += spacing)
+        column.input(Measurement(t, top * double(t) / double(length)));
+}
+
 // A live session: a batch with a bean temperature and the note column, a
 // session clock the test moves by hand, and a batch started at session time
 // BatchStart.
@@ -75,12 +83,29 @@ struct LiveSession
     ValueColumn bean{QStringLiteral("Bean")};
     NoteColumn notes{QStringLiteral("Note")};
     Batch live;
+    ValueColumn referenceBean{QStringLiteral("Bean")};
+    NoteColumn referenceNotes{QStringLiteral("Note")};
+    // Empty, like the reference of a new session, until useReference().
     Batch reference;
 
     LiveSession()
     {
         live.addColumn(&bean);
         live.addColumn(&notes);
+    }
+
+    // A 600 s reference whose "Bean" rises from 0 to 500 (300 at 360 s, 400
+    // at 480 s) with readings every `spacing` ms, and with a note column
+    // when notes are given.
+    void useReference(qint64 spacing, const QList<Note> &referenceNoteList = {})
+    {
+        fillRising(referenceBean, 600000, 500.0, spacing);
+        reference.addColumn(&referenceBean);
+        if (referenceNoteList.isEmpty())
+            return;
+        for (const Note &n : referenceNoteList)
+            referenceNotes.input(n);
+        reference.addColumn(&referenceNotes);
     }
 
     void attach(RangeTimer &timer)
@@ -117,14 +142,6 @@ void settle()
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-}
-
-// A reference batch whose "Bean" rises linearly from 0 to `top` over
-// `length` ms, with readings every `spacing` ms.
-void fillRising(ValueColumn &column, qint64 length, double top, qint64 spacing)
-{
-    for (qint64 t = 0; t <= length; t += spacing)
-        column.input(Measurement(t, top * double(t) / double(length)));
 }
 
 } // namespace
@@ -351,8 +368,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("endCondition");
         QTest::addColumn<QString>("expected");
 
-        // The reference rises from 0 to 500 over 600 s: it reaches 300 at
-        // 360 s and 400 at 480 s; notes "Charge" at 60 s and "Drop" at 540 s.
+        // Notes "Charge" at 60 s and "Drop" at 540 s.
         QTest::newRow("whole batch")
             << int(M::BatchBoundary) << int(M::BatchBoundary)
             << "Range: 0:00/10:00 | 0.0/25.0 | 0.0%/100.0%";
@@ -383,13 +399,8 @@ private Q_SLOTS:
         RangeTimer timer(config.write(), false);
 
         LiveSession session;
-        ValueColumn bean(QStringLiteral("Bean"));
-        NoteColumn notes(QStringLiteral("Note"));
-        fillRising(bean, 600000, 500.0, 1000);
-        notes.input(Note(60000, QStringLiteral("Charge")));
-        notes.input(Note(540000, QStringLiteral("Drop")));
-        session.reference.addColumn(&bean);
-        session.reference.addColumn(&notes);
+        session.useReference(1000, {Note(60000, QStringLiteral("Charge")),
+                                    Note(540000, QStringLiteral("Drop"))});
         session.attach(timer);
         settle();
         QCOMPARE(timer.text(), expected);
@@ -470,13 +481,8 @@ private Q_SLOTS:
         RangeTimer timer(config.write(), false);
 
         LiveSession session;
-        NoteColumn notes(QStringLiteral("Note"));
-        ValueColumn bean(QStringLiteral("Bean"));
-        fillRising(bean, 600000, 500.0, 1000);
-        notes.input(Note(60000, QStringLiteral("Charge")));
-        notes.input(Note(100000, QStringLiteral("Drop")));
-        session.reference.addColumn(&bean);
-        session.reference.addColumn(&notes);
+        session.useReference(1000, {Note(60000, QStringLiteral("Charge")),
+                                    Note(100000, QStringLiteral("Drop"))});
         session.attach(timer);
         settle();
 
@@ -507,9 +513,7 @@ private Q_SLOTS:
         RangeTimer timer(config.write(), false);
 
         LiveSession session;
-        ValueColumn bean(QStringLiteral("Bean"));
-        fillRising(bean, 600000, 500.0, 2);
-        session.reference.addColumn(&bean);
+        session.useReference(2);
         session.attach(timer);
         // 600 s of 600 s less the child's 240 s.
         QTRY_COMPARE_WITH_TIMEOUT(timer.text(), QStringLiteral("Range: 0:00/10:00 | 0.0%/166.7%"),
@@ -524,15 +528,13 @@ private Q_SLOTS:
         config.showRate = false;
         RangeTimer timer(config.write(), false);
         LiveSession session;
-        ValueColumn bean(QStringLiteral("Bean"));
-        session.reference.addColumn(&bean);
 
         // The first reference is slow to measure and crosses at 360 s; the
         // second is quick and crosses at 6 s.
-        fillRising(bean, 600000, 500.0, 2);
+        session.useReference(2);
         session.attach(timer);
-        bean.clear();
-        fillRising(bean, 10000, 500.0, 100);
+        session.referenceBean.clear();
+        fillRising(session.referenceBean, 10000, 500.0, 100);
         timer.updateReferenceDuration();
 
         settle();
@@ -548,15 +550,13 @@ private Q_SLOTS:
         config.startCondition = M::ThresholdValue;
         config.startValue = 300;
         LiveSession session;
-        ValueColumn bean(QStringLiteral("Bean"));
-        fillRising(bean, 600000, 500.0, 2);
-        session.reference.addColumn(&bean);
+        session.useReference(2);
         {
             RangeTimer timer(config.write(), false);
             session.attach(timer);
         }
         // The reference may change while the measurement still runs.
-        bean.clear();
+        session.referenceBean.clear();
         settle();
     }
 
