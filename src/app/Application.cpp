@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "Phidget22Wrapper.h"
+
 #include <QIcon>
 #include <QLocale>
 #include <QSettings>
@@ -10,7 +12,9 @@ const char *const CurrentOperatorKey = "currentOperator";
 }
 
 Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv), m_translator(new QTranslator(this))
+    : QApplication(argc, argv),
+      m_translator(new QTranslator(this)),
+      m_phidget22Wrapper(std::make_unique<Phidget22Wrapper>())
 {
     setOrganizationName(QStringLiteral("Quirel"));
     setOrganizationDomain(QStringLiteral("quirel.org"));
