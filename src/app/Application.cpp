@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Phidget22Wrapper.h"
 #include "RoastMetaTypes.h"
 
 #include <QIcon>
@@ -12,7 +13,9 @@ const char *const CurrentOperatorKey = "currentOperator";
 }
 
 Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv), m_translator(new QTranslator(this))
+    : QApplication(argc, argv),
+      m_translator(new QTranslator(this)),
+      m_phidget22Wrapper(std::make_unique<Phidget22Wrapper>())
 {
     // The device-library wrapper and the operator-list request are created
     // here, beside the translator, before anything can use them.

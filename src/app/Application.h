@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class Phidget22Wrapper;
 class QTranslator;
 
 // The process-wide hub: places the settings store, installs a translation,
@@ -20,6 +23,7 @@ public:
     static Application *instance();
 
     QString userName() const;
+    Phidget22Wrapper *phidget22Wrapper() const { return m_phidget22Wrapper.get(); }
 
     // Loads the first translation that exists for the given interface
     // languages ("de-DE", "en-US", ...) and installs it; returns whether one
@@ -39,6 +43,7 @@ public Q_SLOTS:
 
 private:
     QTranslator *m_translator = nullptr;
+    std::unique_ptr<Phidget22Wrapper> m_phidget22Wrapper;
     bool m_translationInstalled = false;
     QString m_userName;
 };
