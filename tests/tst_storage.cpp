@@ -2,6 +2,7 @@
 #include "PrivateTestServer.h"
 #include "RequestInfo.h"
 #include "RequestRecorder.h"
+#include "SilentServer.h"
 #include "StorageInterface.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
@@ -415,6 +416,26 @@ private Q_SLOTS:
         QVERIFY(timer.elapsed() < 5000);
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM slept")).toInt(), 2);
         delete dropped;
+    }
+
+    void hangingServerIsBoundedByTheConnectTimeout()
+    {
+        QVERIFY(send(Request_ConnectionTest).succeeded()); // the first connect is done
+        SilentServer server;
+        QVERIFY(server.isValid());
+        QSettings().setValue(QStringLiteral("database/hostName"), QStringLiteral("127.0.0.1"));
+        qputenv("PGPORT", QByteArray::number(server.port()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Database connection failed:.*timeout")));
+        m_storage->sendReset();
+        auto *request = new RequestInfo(Request_ConnectionTest);
+        request->setOwner(m_recorder);
+        m_recorder->watch(request);
+        m_storage->sendRequest(request);
+        // Served once the reset's connect gave up; the quit waits no longer
+        // than one more connect.
+        QVERIFY(QTest::qWaitFor([&] { return m_recorder->results.size() == 1; }, 15000));
+        QCOMPARE(m_recorder->results.at(0).errorType, int(RequestResult::ConnectionError));
+        m_database->writeSettings();
     }
 
     void unreachableServerDeliversOnceAfterRetries()

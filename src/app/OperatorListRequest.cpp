@@ -7,6 +7,8 @@ OperatorListRequest::OperatorListRequest() : RequestInfo(Request_Run) {}
 
 void OperatorListRequest::run(QSqlDatabase &db)
 {
+    if (!db.isOpen())
+        return; // the list keeps what it had
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral("SELECT name FROM quirel_users WHERE active = true ORDER BY name"))
         || !query.exec())

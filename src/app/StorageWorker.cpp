@@ -98,7 +98,7 @@ void StorageWorker::connectDatabase()
 
     m_connectionBroken = false;
     if (!m_db.open()) {
-        qWarning().noquote() << "Database connection failed:" << m_db.lastError().text();
+        qWarning().noquote() << "Database connection failed:" << m_db.lastError().text().simplified();
         return;
     }
     runSchemaCheck();
