@@ -431,10 +431,9 @@ private Q_SLOTS:
         request->setOwner(m_recorder);
         m_recorder->watch(request);
         m_storage->sendRequest(request);
-        // Served once the reset's connect gave up; the quit waits no longer
-        // than one more connect.
-        QVERIFY(QTest::qWaitFor([&] { return m_recorder->results.size() == 1; }, 15000));
-        QCOMPARE(m_recorder->results.at(0).errorType, int(RequestResult::ConnectionError));
+        // Served once the reset's connect and its own reconnect gave up.
+        QVERIFY(m_recorder->waitFor(2, 15000));
+        QCOMPARE(m_recorder->results.at(1).errorType, int(RequestResult::ConnectionError));
         m_database->writeSettings();
     }
 

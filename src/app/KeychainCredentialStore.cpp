@@ -109,15 +109,24 @@ bool KeychainCredentialStore::writePassword(const QString &password)
 void KeychainCredentialStore::writePasswordLater(const QString &password, QObject *context,
                                                  std::function<void(bool)> done)
 {
-    // Runs on the caller's own thread and event loop, the way QtKeychain is
-    // meant to be used; the context guards the callback.
-    auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(ServiceName));
-    configure(job);
-    job->setTextData(password);
-    QObject::connect(job, &QKeychain::Job::finished, context, [done, job] {
-        if (job->error() != QKeychain::NoError)
-            qWarning() << "The keyring could not store the password, error" << int(job->error());
-        done(job->error() == QKeychain::NoError);
+    // The answer crosses back as the relay's destroyed signal: a queued call
+    // on context's thread, which Qt drops when context is gone first.
+    QObject *jobs = jobContext();
+    auto written = std::make_shared<bool>(false);
+    auto *relay = new QObject;
+    QObject::connect(relay, &QObject::destroyed, context, [done, written] { done(*written); },
+                     Qt::QueuedConnection);
+    relay->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(jobs, [relay, written, password] {
+        auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(ServiceName));
+        configure(job);
+        job->setTextData(password);
+        QObject::connect(job, &QKeychain::Job::finished, relay, [relay, written, job] {
+            *written = job->error() == QKeychain::NoError;
+            if (!*written)
+                qWarning() << "The keyring could not store the password, error" << int(job->error());
+            delete relay;
+        });
+        job->start();
     });
-    job->start();
 }

@@ -7,8 +7,9 @@
 #include <mutex>
 
 // The password in the desktop keyring through QtKeychain, never with its
-// plain-text fallback. QtKeychain answers asynchronously, so blocking calls
-// run the job on a private thread and wait for it there.
+// plain-text fallback. QtKeychain answers asynchronously and keeps its job
+// queue on one thread, so every job runs on a private thread; blocking calls
+// wait for it there.
 class KeychainCredentialStore : public CredentialStore
 {
 public:
