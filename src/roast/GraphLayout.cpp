@@ -19,6 +19,27 @@ QString minutesLabel(qint64 seconds)
     return QString::number(seconds / 60);
 }
 
+QString valueLabel(qint64 value)
+{
+    return QString::number(value);
+}
+
+// The ticks first, first + step, ... up to last with their labels and the
+// labels' sizes; placed later, once the plot area is known.
+QList<GraphLayout::Tick> measuredTicks(const QFontMetrics &metrics, int flags, qint64 first,
+                                       qint64 last, qint64 step,
+                                       QString (*labelOf)(qint64))
+{
+    QList<GraphLayout::Tick> ticks;
+    for (qint64 at = first; at <= last; at += step) {
+        GraphLayout::Tick tick;
+        tick.label = labelOf(at);
+        tick.labelRect.setSize(labelSize(metrics, flags, tick.label));
+        ticks.append(tick);
+    }
+    return ticks;
+}
+
 } // namespace
 
 GraphLayout::GraphLayout(const GraphScale &scale, const QFontMetrics &metrics, const QSize &size)
@@ -28,14 +49,16 @@ GraphLayout::GraphLayout(const GraphScale &scale, const QFontMetrics &metrics, c
         || scale.valueMax == scale.valueMin)
         return;
 
-    for (qint64 u = 0; u <= scale.duration; u += scale.durationInterval)
-        m_timeLabelHeight = qMax(m_timeLabelHeight,
-                                 labelSize(metrics, TimeLabelFlags, minutesLabel(u)).height());
-    for (qint64 v = scale.valueMin; v <= scale.valueMax; v += scale.valueInterval)
-        m_valueLabelWidth = qMax(m_valueLabelWidth,
-                                 labelSize(metrics, ValueLabelFlags, QString::number(v)).width());
+    QList<Tick> timeTicks = measuredTicks(metrics, TimeLabelFlags, 0, scale.duration,
+                                          scale.durationInterval, minutesLabel);
+    QList<Tick> valueTicks = measuredTicks(metrics, ValueLabelFlags, scale.valueMin,
+                                           scale.valueMax, scale.valueInterval, valueLabel);
+    for (const Tick &tick : std::as_const(timeTicks))
+        m_timeLabelHeight = qMax(m_timeLabelHeight, tick.labelRect.height());
+    for (const Tick &tick : std::as_const(valueTicks))
+        m_valueLabelWidth = qMax(m_valueLabelWidth, tick.labelRect.width());
     const int halfTop =
-        labelSize(metrics, ValueLabelFlags, QString::number(scale.valueMax)).height() / 2;
+        labelSize(metrics, ValueLabelFlags, valueLabel(scale.valueMax)).height() / 2;
     const int halfRight =
         labelSize(metrics, TimeLabelFlags, minutesLabel(scale.duration)).width() / 2;
 
@@ -50,34 +73,34 @@ GraphLayout::GraphLayout(const GraphScale &scale, const QFontMetrics &metrics, c
         return;
 
     m_paintable = true;
-    placeTimeTicks(metrics);
-    placeValueTicks(metrics);
+    m_timeTicks = std::move(timeTicks);
+    m_valueTicks = std::move(valueTicks);
+    placeTimeTicks();
+    placeValueTicks();
 }
 
-void GraphLayout::placeTimeTicks(const QFontMetrics &metrics)
+void GraphLayout::placeTimeTicks()
 {
-    for (qint64 u = 0; u <= m_scale.duration; u += m_scale.durationInterval) {
-        Tick tick;
+    qint64 u = 0;
+    for (Tick &tick : m_timeTicks) {
         tick.position = int(m_left + u * plotWidth() / m_scale.duration);
-        tick.label = minutesLabel(u);
-        const QSize size = labelSize(metrics, TimeLabelFlags, tick.label);
+        const QSize size = tick.labelRect.size();
         tick.labelRect = QRect(tick.position - size.width() / 2, m_bottom + 5, size.width(),
                                size.height());
-        m_timeTicks.append(tick);
+        u += m_scale.durationInterval;
     }
 }
 
-void GraphLayout::placeValueTicks(const QFontMetrics &metrics)
+void GraphLayout::placeValueTicks()
 {
     const qint64 span = qint64(m_scale.valueMax) - m_scale.valueMin;
-    for (qint64 v = m_scale.valueMin; v <= m_scale.valueMax; v += m_scale.valueInterval) {
-        Tick tick;
+    qint64 v = m_scale.valueMin;
+    for (Tick &tick : m_valueTicks) {
         tick.position = int(m_bottom - (v - m_scale.valueMin) * plotHeight() / span);
-        tick.label = QString::number(v);
-        const QSize size = labelSize(metrics, ValueLabelFlags, tick.label);
+        const QSize size = tick.labelRect.size();
         tick.labelRect = QRect(m_valueLabelWidth - 2 - size.width(),
                                tick.position - size.height() / 2, size.width(), size.height());
-        m_valueTicks.append(tick);
+        v += m_scale.valueInterval;
     }
 }
 
@@ -96,8 +119,10 @@ int GraphLayout::markerX(qint64 time) const
 QPolygonF GraphLayout::sampleSeries(const ValueSource &valueAt, qint64 from, qint64 until) const
 {
     QPolygonF points;
-    if (!m_paintable)
+    if (!m_paintable || until < from)
         return points;
+    const qint64 last = qMin(until, (qint64(m_scale.duration) + 1) * 1000);
+    points.reserve(qMax<qint64>(0, (last - from) / m_samplingStep + 1));
     for (qint64 t = from; t <= until; t += m_samplingStep) {
         if (t / 1000 > m_scale.duration)
             break;

@@ -69,8 +69,8 @@ public:
     QRect noteBox(double dotX, const QSize &textSize) const;
 
 private:
-    void placeTimeTicks(const QFontMetrics &metrics);
-    void placeValueTicks(const QFontMetrics &metrics);
+    void placeTimeTicks();
+    void placeValueTicks();
 
     GraphScale m_scale;
     bool m_paintable = false;

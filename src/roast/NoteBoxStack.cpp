@@ -1,7 +1,6 @@
 #include "NoteBoxStack.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -27,7 +26,7 @@ QRect NoteBoxStack::place(const QRect &box)
     const qint64 step = box.height();
     QRect result = box;
     if (step > 0 && box.width() > 0) {
-        QList<std::pair<qint64, qint64>> blocked;
+        m_blocked.clear();
         for (const QRect &other : std::as_const(m_placed)) {
             if (other.isEmpty() || other.left() > box.right() || box.left() > other.right())
                 continue;
@@ -36,11 +35,11 @@ QRect NoteBoxStack::place(const QRect &box)
             const qint64 first = ceilDivide(qint64(box.top()) - other.bottom(), step);
             const qint64 last = floorDivide(qint64(box.bottom()) - other.top(), step);
             if (last >= 0 && first <= last)
-                blocked.append({qMax<qint64>(first, 0), last});
+                m_blocked.emplace_back(qMax<qint64>(first, 0), last);
         }
-        std::sort(blocked.begin(), blocked.end());
+        std::sort(m_blocked.begin(), m_blocked.end());
         qint64 k = 0;
-        for (const auto &[first, last] : std::as_const(blocked)) {
+        for (const auto &[first, last] : m_blocked) {
             if (first > k)
                 break;
             k = qMax(k, last + 1);

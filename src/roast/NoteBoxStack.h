@@ -2,6 +2,10 @@
 
 #include <QList>
 #include <QRect>
+#include <QtGlobal>
+
+#include <utility>
+#include <vector>
 
 // Places the label boxes of a graph's notes so that none overlaps another: a
 // box that meets one already placed moves up by its own height until it is
@@ -15,4 +19,6 @@ public:
 
 private:
     QList<QRect> m_placed;
+    // Scratch space of place(), kept to spare an allocation per box.
+    std::vector<std::pair<qint64, qint64>> m_blocked;
 };
