@@ -3,6 +3,8 @@
 #include "DatabaseConfigWindow.h"
 #include "MachineSettings.h"
 #include "OperatorsConfigWindow.h"
+#include "Roaster.h"
+#include "RoastingWindow.h"
 #include "RoasterConfigWindow.h"
 #include "RoasterSelector.h"
 
@@ -60,6 +62,8 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
     m_machineSelector->setCurrentIndex(QSettings().value(MachineSelectionKey, 0).toInt());
 }
 
+LaunchWindow::~LaunchWindow() = default;
+
 void LaunchWindow::roastCoffee()
 {
     QSettings().setValue(MachineSelectionKey, m_machineSelector->currentIndex());
@@ -70,9 +74,12 @@ void LaunchWindow::roastCoffee()
     }
     if (key != m_machineKey) {
         m_machineKey = key;
-        // The Roaster for the new machine replaces the current one here.
+        // Released first, so a session without windows frees its devices
+        // (a serial port, say) before the new session opens them.
+        m_roaster.reset();
+        m_roaster = std::make_shared<Roaster>(key);
     }
-    // A new roasting window over the current Roaster opens here.
+    (new RoastingWindow(m_roaster))->show();
 }
 
 void LaunchWindow::openPurchaseWindow() {}

@@ -2,7 +2,10 @@
 
 #include "QuirelWindow.h"
 
+#include <memory>
+
 class QPushButton;
+class Roaster;
 class RoasterSelector;
 
 // The first window and the hub: selects a machine, opens the roasting window
@@ -13,6 +16,7 @@ class LaunchWindow : public QuirelWindow
 
 public:
     LaunchWindow();
+    ~LaunchWindow() override;
 
 private Q_SLOTS:
     void roastCoffee();
@@ -26,4 +30,7 @@ private Q_SLOTS:
 private:
     RoasterSelector *m_machineSelector = nullptr;
     QString m_machineKey;
+    // Shared with every roasting window over it: a session outlives the
+    // launch window, and a replaced one lives until its last window closes.
+    std::shared_ptr<Roaster> m_roaster;
 };

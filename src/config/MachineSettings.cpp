@@ -164,6 +164,12 @@ QColor MachineSettings::value(const QSettings &settings, const ColorKey &key, De
     return stored.isValid() ? toColor(stored) : defaultOf(key, use);
 }
 
+int MachineSettings::measurementInterval(const QSettings &settings)
+{
+    return qBound(MinimumMeasurementInterval, value(settings, MeasurementInterval, Default::AtRoast),
+                  MaximumMeasurementInterval);
+}
+
 double MachineSettings::doubleValue(const QSettings &settings, const IntKey &key, Default use)
 {
     return settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble();

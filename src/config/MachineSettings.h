@@ -74,6 +74,12 @@ public:
     static constexpr DoubleKey MaximumBatchWeight{"maximumBatchWeight", 1000.0, 1000.0};
     static constexpr TextKey MaximumBatchUnit{"maximumBatchUnit", {nullptr, "Lb"}, {nullptr, "Lb"}};
     static constexpr IntKey MeasurementInterval{"measurementInterval", 250, 250};
+    static constexpr int MinimumMeasurementInterval = 1;    // ms
+    static constexpr int MaximumMeasurementInterval = 1000; // ms
+    // The sample period at roast time: a stored value outside the range the
+    // configuration offers is taken to the nearer bound, so a 0 or negative
+    // value can never make the sample timer spin.
+    static int measurementInterval(const QSettings &settings);
     static constexpr const char *DeviceList = "deviceList";
     static constexpr const char *ControlList = "controlList";
     static constexpr const char *RangeList = "rangeList";
