@@ -1,0 +1,527 @@
+#include "Application.h"
+#include "Batch.h"
+#include "EmptyDisplay.h"
+#include "GraphWidget.h"
+#include "LaunchWindow.h"
+#include "MachineSettings.h"
+#include "MultiBatchModel.h"
+#include "NoteColumn.h"
+#include "Roaster.h"
+#include "RoasterSelector.h"
+#include "RoastingWindow.h"
+#include "SplitterSizes.h"
+#include "TestEnvironment.h"
+#include "TestMachine.h"
+#include "TestSession.h"
+#include "TimerDisplay.h"
+#include "ValueColumn.h"
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+using M = MachineSettings;
+
+void runDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A machine with two Phidget22 channels, "Bean" and "Air", and a button.
+TestMachine twoChannelMachine(const QString &name = QStringLiteral("Roaster A"))
+{
+    TestMachine machine(name);
+    for (const QString &channel : {QStringLiteral("Bean"), QStringLiteral("Air")}) {
+        const QString device = machine.addDevice(QLatin1String(M::Phidget22TemperatureDriver));
+        TestMachine::set(device, QLatin1String(M::ChannelName.name), channel);
+        TestMachine::set(device, QLatin1String(M::LogRate.name), false);
+    }
+    machine.addControl(QLatin1String(M::ButtonControlType), QStringLiteral("Mark"), QStringLiteral("M"));
+    return machine;
+}
+
+QSplitter *splitter(QWidget *window, int level)
+{
+    // Central (0), indicators (1), data views (2), graphs (3), in build order
+    // of the window's own splitters.
+    auto *central = qobject_cast<QSplitter *>(qobject_cast<QMainWindow *>(window)->centralWidget());
+    if (level == 0)
+        return central;
+    if (level == 1)
+        return qobject_cast<QSplitter *>(central->widget(0));
+    auto *dataViews = central->widget(1)->findChild<QSplitter *>(QString(), Qt::FindDirectChildrenOnly);
+    if (level == 2)
+        return dataViews;
+    return qobject_cast<QSplitter *>(dataViews->widget(1));
+}
+
+QStringList entryTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QMenu *menuNamed(QMainWindow *window, const QString &title)
+{
+    for (QAction *action : window->menuBar()->actions()) {
+        if (action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QAction *entry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu()) {
+            if (QAction *inner = entry(action->menu(), text))
+                return inner;
+        }
+    }
+    return nullptr;
+}
+
+// Answers the next file dialog with a path, as an operator would.
+void answerNextFileDialog(const QString &path)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->selectFile(path);
+        // selectFile leaves the name field alone while it has the focus.
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog *>(dialog)->accept();
+        poll->deleteLater();
+    });
+    poll->start(10);
+}
+
+QByteArray beanDocument()
+{
+    Batch batch;
+    ValueColumn bean(QStringLiteral("Bean"));
+    NoteColumn notes(QStringLiteral("Note"));
+    batch.addColumn(&bean);
+    batch.addColumn(&notes);
+    bean.input(Measurement(0, 212));
+    bean.input(Measurement(90000, 392));
+    return batch.toXml();
+}
+
+QList<RoastingWindow *> roastingWindows()
+{
+    QList<RoastingWindow *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<RoastingWindow *>(widget); window && window->isVisible())
+            windows.append(window);
+    }
+    return windows;
+}
+
+class ActivationCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+class RoastingWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The file dialogs are answered by the test, so they are Qt's own.
+    void initTestCase() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+    void init() { TestEnvironment::clearSettings(); }
+    void cleanup()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            widget->close();
+        runDeferredDeletes();
+    }
+
+    void menus();
+    void rowsOfDisplays();
+    void defaultSizes();
+    void layoutKeptPerMachine();
+    void timerSplitAbsentKeepsTimerSizes();
+    void tableColumnWidths();
+    void unchangedSettingsLeaveTheTable();
+    void celsiusChangesTheTableOnly();
+    void openAndClearSetTheTitle();
+    void saveWritesTheLiveBatch();
+    void everyWindowRaisesOnLoad();
+    void tableFollowsTheNewestRow();
+    void roastCoffeeSharesOneRoaster();
+    void switchingMachinesKeepsOldWindowsWorking();
+};
+
+void RoastingWindowTest::menus()
+{
+    TestMachine machine;
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    const QStringList titles{"&File", "&Batch", "&Tools", "Reports", "&Settings"};
+    QStringList shown;
+    for (QAction *action : window.menuBar()->actions())
+        shown.append(action->text());
+    QCOMPARE(shown, titles);
+    QCOMPARE(entryTexts(menuNamed(&window, "&File")), (QStringList{"&Open", "&Save", "-", "&Quit"}));
+    QCOMPARE(entryTexts(menuNamed(&window, "&Batch")),
+             (QStringList{"&New Batch", "-", "Start Batch", "Stop Batch", "-", "Clear"}));
+    QCOMPARE(entryTexts(menuNamed(&window, "&Tools")),
+             (QStringList{"Immediate Translation", "Reset Translation"}));
+    QMenu *settings = menuNamed(&window, "&Settings");
+    QCOMPARE(entryTexts(settings), (QStringList{"Table &Resolution", "Temperature Units"}));
+    QCOMPARE(entryTexts(settings->actions().at(0)->menu()),
+             (QStringList{"1 second", "5 seconds", "10 seconds", "15 seconds", "30 seconds", "1 minute"}));
+    QCOMPARE(entryTexts(settings->actions().at(1)->menu()), (QStringList{"C", "F"}));
+
+    QCOMPARE(entry(menuNamed(&window, "&File"), "&Open")->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(entry(menuNamed(&window, "&Batch"), "&New Batch")->shortcut(), QKeySequence(QKeySequence::New));
+    QCOMPARE(entry(menuNamed(&window, "&Batch"), "Clear")->shortcut(), QKeySequence("Ctrl+L"));
+    QCOMPARE(entry(menuNamed(&window, "&Tools"), "Immediate Translation")->shortcut(), QKeySequence("Ctrl+T"));
+    QCOMPARE(entry(menuNamed(&window, "&Tools"), "Reset Translation")->shortcut(), QKeySequence("Ctrl+R"));
+
+    // The batch entries reach the session; "Stop Batch" ends the batch.
+    QSignalSpy recording(session.roaster(), &Roaster::recordingChanged);
+    entry(menuNamed(&window, "&Batch"), "Start Batch")->trigger();
+    entry(menuNamed(&window, "&Batch"), "Stop Batch")->trigger();
+    QCOMPARE(recording.count(), 2);
+    QCOMPARE(session.liveNoteColumn()->notes().last().text, QStringLiteral("End"));
+}
+
+void RoastingWindowTest::rowsOfDisplays()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    QSplitter *indicators = splitter(&window, 1);
+    QCOMPARE(indicators->count(), 5);
+    QVERIFY(qobject_cast<EmptyDisplay *>(indicators->widget(0)));
+    QVERIFY(qobject_cast<TimerDisplay *>(indicators->widget(1)));
+    QVERIFY(qobject_cast<EmptyDisplay *>(indicators->widget(4)));
+    QVERIFY(!indicators->childrenCollapsible());
+
+    QStringList buttons;
+    for (QPushButton *button : window.centralWidget()->findChildren<QPushButton *>())
+        buttons.append(button->text());
+    QCOMPARE(buttons, (QStringList{"Start Batch", "End Batch", "Mark"}));
+
+    QSplitter *graphs = splitter(&window, 3);
+    QCOMPARE(graphs->count(), 3);
+    QCOMPARE(qobject_cast<GraphWidget *>(graphs->widget(1))->seriesType(), SeriesType::RelativeTemperature);
+    auto *table = window.findChild<QTableView *>();
+    QCOMPARE(table->model(), session.roaster()->model());
+    QCOMPARE(table->selectionMode(), QAbstractItemView::NoSelection);
+    QCOMPARE(table->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(splitter(&window, 2)->widget(0), table);
+}
+
+void RoastingWindowTest::defaultSizes()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    // The indicator row is given 50 pixels, or its minimum when that is more.
+    const int indicatorRow = qMax(50, splitter(&window, 1)->minimumSizeHint().height());
+    QCOMPARE(givenSplitterSizes(splitter(&window, 0)), (QList<int>{indicatorRow, 950}));
+    QCOMPARE(givenSplitterSizes(splitter(&window, 1)), (QList<int>{5, 600, 200, 200, 5}));
+    QCOMPARE(givenSplitterSizes(splitter(&window, 2)), (QList<int>{400, 600}));
+    QCOMPARE(givenSplitterSizes(splitter(&window, 3)), (QList<int>{800, 100, 100}));
+    for (int level = 0; level < 4; ++level)
+        QCOMPARE(splitter(&window, level)->handleWidth(), 3);
+}
+
+void RoastingWindowTest::layoutKeptPerMachine()
+{
+    TestMachine first = twoChannelMachine();
+    TestMachine second = twoChannelMachine(QStringLiteral("Roaster B"));
+    TestSession session(first.key());
+    auto *window = new RoastingWindow(session.shared());
+    window->show();
+    splitter(window, 0)->setSizes({300, 700});
+    splitter(window, 3)->setSizes({500, 250, 250});
+    const QByteArray central = splitter(window, 0)->saveState();
+    const QByteArray graphs = splitter(window, 3)->saveState();
+    window->close();
+    runDeferredDeletes();
+
+    RoastingWindow again(session.shared());
+    QCOMPARE(splitter(&again, 0)->saveState(), central);
+    QCOMPARE(splitter(&again, 3)->saveState(), graphs);
+    // Another machine has a layout of its own.
+    TestSession other(second.key());
+    RoastingWindow elsewhere(other.shared());
+    QCOMPARE(givenSplitterSizes(splitter(&elsewhere, 0)).last(), 950);
+}
+
+void RoastingWindowTest::timerSplitAbsentKeepsTimerSizes()
+{
+    TestMachine machine = twoChannelMachine();
+    machine.addRange(QStringLiteral("Whole"));
+    TestSession session(machine.key());
+    auto *window = new RoastingWindow(session.shared());
+    window->show();
+    window->close();
+    runDeferredDeletes();
+    const QString group = QStringLiteral("RoastingWindow/") + machine.key();
+    QVERIFY(M::contains(group, "timerSplit"));
+    QSettings().remove(group + QStringLiteral("/timerSplit"));
+
+    RoastingWindow again(session.shared());
+    auto *timer = again.findChild<TimerDisplay *>();
+    QCOMPARE(splitterSizesInState(timer->saveState()), (QList<int>{200, 400}));
+}
+
+void RoastingWindowTest::tableColumnWidths()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    const QString widths = QStringLiteral("RoastingWindow/%1/tableColumnWidths").arg(machine.key());
+    TestMachine::set(widths, QStringLiteral("1"), 140);
+    TestMachine::set(widths, QStringLiteral("2"), 0);
+    auto *window = new RoastingWindow(session.shared());
+    auto *table = window->findChild<QTableView *>();
+    QCOMPARE(table->columnWidth(0), 80);
+    QCOMPARE(table->columnWidth(1), 140);
+    QCOMPARE(table->columnWidth(2), 80); // a stored 0 reads as 80
+
+    table->setColumnWidth(3, 55);
+    window->show();
+    window->close();
+    runDeferredDeletes();
+    QSettings settings;
+    settings.beginGroup(widths);
+    QCOMPARE(settings.value(QStringLiteral("3")).toInt(), 55);
+    QCOMPARE(settings.value(QStringLiteral("1")).toInt(), 140);
+
+    // Columns that come later, with a reference batch, get their widths too.
+    TestMachine::set(widths, QStringLiteral("5"), 33);
+    RoastingWindow again(session.shared());
+    QBuffer buffer;
+    buffer.setData(beanDocument());
+    buffer.open(QIODevice::ReadOnly);
+    session.roaster()->loadBatch(&buffer, QStringLiteral("ref"));
+    QTRY_COMPARE(again.findChild<QTableView *>()->model()->columnCount(), 6);
+    QCOMPARE(again.findChild<QTableView *>()->columnWidth(5), 33);
+}
+
+void RoastingWindowTest::unchangedSettingsLeaveTheTable()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    MultiBatchModel *model = session.roaster()->model();
+    QMenu *settings = menuNamed(&window, "&Settings");
+    entry(settings, "10 seconds")->trigger();
+    QSignalSpy resets(model, &QAbstractItemModel::modelAboutToBeReset);
+    entry(settings, "10 seconds")->trigger();
+    entry(settings, "F")->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.count(), 0);
+    entry(settings, "1 minute")->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(resets.count() > 0);
+}
+
+void RoastingWindowTest::celsiusChangesTheTableOnly()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    QBuffer buffer;
+    buffer.setData(beanDocument());
+    buffer.open(QIODevice::ReadOnly);
+    session.roaster()->loadBatch(&buffer, QStringLiteral("ref"));
+    MultiBatchModel *model = session.roaster()->model();
+    QCoreApplication::processEvents();
+    const int bean = model->columnCount() - 2; // the reference's "Bean"
+    QCOMPARE(model->headerData(bean, Qt::Horizontal).toString(), QStringLiteral("Bean"));
+    QCOMPARE(model->index(0, bean).data().toDouble(), 212.0);
+    entry(menuNamed(&window, "&Settings"), "C")->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(model->index(0, bean).data().toDouble(), 100.0);
+    auto *graph = qobject_cast<GraphWidget *>(splitter(&window, 3)->widget(0));
+    QCOMPARE(graph->scale().valueMax, 0); // the Fahrenheit range as configured (none: 0)
+}
+
+void RoastingWindowTest::openAndClearSetTheTitle()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Roasting Window - Quirel"));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("yirgacheffe.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(beanDocument());
+    file.close();
+
+    answerNextFileDialog(path);
+    window.openFile();
+    QCOMPARE(window.windowTitle(), QStringLiteral("yirgacheffe.xml - Quirel"));
+    QCOMPARE(session.roaster()->referenceBatch()->untranslatedMaxTime(), 90000);
+    entry(menuNamed(&window, "&Batch"), "Clear")->trigger();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Roasting Window - Quirel"));
+}
+
+void RoastingWindowTest::saveWritesTheLiveBatch()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    session.roaster()->startBatch();
+    session.feedAndTick(0, 0, 1000, 300.0);
+    session.roaster()->endBatch();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("batch"));
+    answerNextFileDialog(path);
+    window.saveFile();
+    QFile file(path); // no extension added
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), session.liveBatch()->toXml());
+}
+
+void RoastingWindowTest::everyWindowRaisesOnLoad()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow first(session.shared());
+    RoastingWindow second(session.shared());
+    QWidget elsewhere;
+    for (QWidget *window : {static_cast<QWidget *>(&first), static_cast<QWidget *>(&second), &elsewhere}) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    elsewhere.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &elsewhere);
+    ActivationCounter firstActivations;
+    ActivationCounter secondActivations;
+    first.installEventFilter(&firstActivations);
+    second.installEventFilter(&secondActivations);
+    session.roaster()->loadBatch();
+    QTRY_VERIFY(QApplication::activeWindow() != &elsewhere);
+    QTRY_VERIFY(firstActivations.count > 0 && secondActivations.count > 0);
+}
+
+void RoastingWindowTest::tableFollowsTheNewestRow()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    window.resize(900, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    entry(menuNamed(&window, "&Settings"), "1 second")->trigger();
+    session.roaster()->startBatch();
+    for (qint64 t = 1000; t <= 300000; t += 1000)
+        session.feedAndTick(0, 0, t, 200.0 + t / 10000.0);
+    auto *table = window.findChild<QTableView *>();
+    MultiBatchModel *model = session.roaster()->model();
+    QTRY_COMPARE(model->currentRow(), model->rowCount() - 1);
+    QTRY_VERIFY(table->verticalScrollBar()->value() > 0);
+    const QRect current = table->visualRect(model->index(model->currentRow(), 0));
+    QVERIFY(table->viewport()->rect().intersects(current));
+}
+
+void RoastingWindowTest::roastCoffeeSharesOneRoaster()
+{
+    TestMachine machine = twoChannelMachine();
+    auto *launch = new LaunchWindow;
+    launch->show();
+    auto *roast = launch->findChild<QPushButton *>(QStringLiteral("roastCoffee"));
+    QTest::mouseClick(roast, Qt::LeftButton);
+    QTest::mouseClick(roast, Qt::LeftButton);
+    const QList<RoastingWindow *> windows = roastingWindows();
+    QCOMPARE(windows.size(), 2);
+    QCOMPARE(windows.at(0)->roaster(), windows.at(1)->roaster());
+    QCOMPARE(windows.at(0)->roaster()->key(), machine.key());
+    QCOMPARE(QSettings().value(QLatin1String(M::MachineSelectionIndex)).toInt(), 0);
+
+    // Closing the launch window leaves the session with its windows.
+    QPointer<Roaster> roaster = windows.at(0)->roaster();
+    launch->close();
+    runDeferredDeletes();
+    QVERIFY(roaster);
+    roaster->startBatch();
+    windows.at(0)->close();
+    runDeferredDeletes();
+    QVERIFY(roaster);
+    windows.at(1)->close();
+    runDeferredDeletes();
+    QVERIFY(!roaster);
+}
+
+void RoastingWindowTest::switchingMachinesKeepsOldWindowsWorking()
+{
+    TestMachine first = twoChannelMachine();
+    TestMachine second = twoChannelMachine(QStringLiteral("Roaster B"));
+    auto *launch = new LaunchWindow;
+    launch->show();
+    auto *selector = launch->findChild<RoasterSelector *>();
+    auto *roast = launch->findChild<QPushButton *>(QStringLiteral("roastCoffee"));
+    QTest::mouseClick(roast, Qt::LeftButton);
+    QPointer<Roaster> old = roastingWindows().first()->roaster();
+    RoastingWindow *oldWindow = roastingWindows().first();
+
+    selector->setCurrentIndex(1);
+    QTest::mouseClick(roast, Qt::LeftButton);
+    QCOMPARE(QSettings().value(QLatin1String(M::MachineSelectionIndex)).toInt(), 1);
+    QCOMPARE(roastingWindows().size(), 2);
+    QVERIFY(old);
+    Roaster *current = nullptr;
+    for (RoastingWindow *window : roastingWindows()) {
+        if (window != oldWindow)
+            current = window->roaster();
+    }
+    QVERIFY(current && current != old);
+    QCOMPARE(current->key(), second.key());
+
+    // The old window still drives its own session.
+    entry(menuNamed(oldWindow, "&Batch"), "Start Batch")->trigger();
+    entry(menuNamed(oldWindow, "&Batch"), "Stop Batch")->trigger();
+    QCOMPARE(old->model()->batches().first()->column(2)->notes().last().text, QStringLiteral("End"));
+    oldWindow->close();
+    runDeferredDeletes();
+    QVERIFY(!old);
+
+    // Back to the first machine: a new session is built for it.
+    selector->setCurrentIndex(0);
+    QTest::mouseClick(roast, Qt::LeftButton);
+    QCOMPARE(roastingWindows().size(), 2);
+    QVERIFY(first.key() != second.key());
+}
+
+QUIREL_APPLICATION_TEST_MAIN(RoastingWindowTest)
+#include "tst_roastingwindow.moc"
