@@ -4,6 +4,7 @@
 #include "GraphWidget.h"
 #include "MultiBatchModel.h"
 #include "NoteColumn.h"
+#include "PaintCounter.h"
 #include "TestEnvironment.h"
 #include "ValueColumn.h"
 
@@ -15,22 +16,6 @@
 #include <memory>
 
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 std::unique_ptr<GraphWidget> displayOf(GraphModel &model)
 {

@@ -4,22 +4,10 @@
 #include "GraphLayout.h"
 #include "MultiBatchModel.h"
 #include "NoteBoxStack.h"
+#include "ValueChange.h"
 
 #include <QEvent>
 #include <QPainter>
-
-namespace {
-
-template <typename T>
-bool assign(T &member, const T &value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
-}
-
-} // namespace
 
 GraphWidget::GraphWidget(QWidget *parent) : QWidget(parent)
 {
@@ -76,25 +64,25 @@ void GraphWidget::setRecording(bool r)
 
 void GraphWidget::setRecordingTime(qlonglong t)
 {
-    if (assign(m_recordingTime, qint64(t)))
+    if (assignChanged(m_recordingTime, qint64(t)))
         update();
 }
 
 void GraphWidget::setNoteRadius(int r)
 {
-    if (assign(m_noteRadius, r))
+    if (assignChanged(m_noteRadius, r))
         update();
 }
 
 void GraphWidget::setShowNotes(bool show)
 {
-    if (assign(m_showNotes, show))
+    if (assignChanged(m_showNotes, show))
         update();
 }
 
 void GraphWidget::setLiveTranslation(qlonglong t)
 {
-    if (assign(m_liveTranslation, qint64(t)))
+    if (assignChanged(m_liveTranslation, qint64(t)))
         update();
 }
 
