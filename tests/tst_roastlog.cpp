@@ -263,7 +263,7 @@ private Q_SLOTS:
             << QStringList{"Bean", "Note"} << SeriesType::Temperature
             << Series{{86400000, 100}} << Notes{{86400000, "End"}};
         QTest::newRow("numbers and times with surrounding white space")
-            << document(BeanDeclared, tuple(" 00:01.000\n", bean("\n  2.5e2 ")))
+            << document(BeanDeclared, tuple(" 00:01.000\n", bean("\n  +2.5e2 ")))
             << QStringList{"Bean", "Note"} << SeriesType::Temperature << Series{{1000, 250}}
             << Notes{{1000, "End"}};
         QTest::newRow("an empty value is no value")
@@ -347,6 +347,10 @@ private Q_SLOTS:
         QTest::newRow("value that is not a number")
             << document(BeanDeclared, twoSeconds + tuple("00:03.000", bean("hot")))
             << "\"hot\" is not a number" << QStringList{"Bean", "Note"}
+            << Series{{1000, 300}, {2000, 310}};
+        QTest::newRow("value out of range")
+            << document(BeanDeclared, twoSeconds + tuple("00:03.000", bean("1e400")))
+            << "\"1e400\" is not a number" << QStringList{"Bean", "Note"}
             << Series{{1000, 300}, {2000, 310}};
         QTest::newRow("element inside a value")
             << document(BeanDeclared, tuple("00:01.000", bean("<b>1</b>"))) << "Expected character data"
