@@ -306,6 +306,26 @@ private Q_SLOTS:
         QVERIFY(!hasDarkLineAt(image, x + 3, middle));
     }
 
+    void aRepaintFollowsNewSettingsAndSize()
+    {
+        GraphModel graph;
+        configure(graph, nullptr);
+        graph.setRecording(true);
+        graph.setRecordingTime(300000);
+        const std::unique_ptr<GraphWidget> widget = displayOf(graph);
+        paint(*widget);
+
+        graph.setDuration(1200);
+        widget->resize(Width + 200, Height);
+        const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const GraphLayout layout = layoutOf(*widget);
+        const int middle = (layout.top() + layout.bottom()) / 2;
+        const int x = layout.markerX(300000);
+        QCOMPARE(x, layout.left() + layout.plotWidth() / 4);
+        QVERIFY(hasDarkLineAt(image, x, middle));
+        QVERIFY(!hasDarkLineAt(image, layout.left() + layout.plotWidth() / 2, middle));
+    }
+
     void notesAreMarkedOnTheTemperatureGraphOnly_data()
     {
         QTest::addColumn<bool>("showNotes");
