@@ -50,18 +50,29 @@ double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// The device's four channels, each feeding a processing chain with its
-// default settings, as the roasting session wires them.
-struct Chains
+// A DI-145 device with four inputs on a port, each channel feeding a
+// processing chain with its default settings, as the roasting session wires
+// them, and a count of the scans that reached the first channel.
+struct WiredDevice
 {
-    explicit Chains(DI145Interface &device)
+    explicit WiredDevice(const QString &port)
     {
-        for (int i = 0; i < device.channelCount(); ++i) {
+        configureFourInputs(port);
+        timer.start();
+        clock = std::make_unique<OffsetClock>(&timer);
+        device = std::make_unique<DI145Interface>(clock.get(), deviceGroup());
+        for (int i = 0; i < device->channelCount(); ++i) {
             transformers.push_back(std::make_unique<Transformer>(MachineSettings::channelGroup(deviceGroup(), i + 1)));
-            QObject::connect(device.channel(i), &Channel::newData, transformers.back().get(), &Transformer::input);
+            QObject::connect(device->channel(i), &Channel::newData, transformers.back().get(), &Transformer::input);
         }
+        QObject::connect(device->channel(0), &Channel::newData, [this](Measurement) { ++received; });
     }
+
+    QElapsedTimer timer;
+    std::unique_ptr<OffsetClock> clock;
+    std::unique_ptr<DI145Interface> device;
     std::vector<std::unique_ptr<Transformer>> transformers;
+    qint64 received = 0;
 };
 
 void silence(QtMsgType, const QMessageLogContext &, const QString &) {}
@@ -81,16 +92,11 @@ Q_SIGNALS:
 // GUI thread: one scan line into four channels and their chains.
 static void BM_ReceiveScanline(benchmark::State &state)
 {
-    configureFourInputs(QString());
-    QElapsedTimer timer;
-    timer.start();
-    OffsetClock clock(&timer);
-    DI145Interface device(&clock, deviceGroup());
-    Chains chains(device);
+    WiredDevice wired{QString()};
     qlonglong time = 0;
     for (auto _ : state) {
         time += 4;  // 240 lines a second
-        device.receiveScanline(time, ScanLine);
+        wired.device->receiveScanline(time, ScanLine);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -116,23 +122,16 @@ static void BM_QueuedHandOver(benchmark::State &state)
 {
     const qint64 lines = state.range(0);
     for (auto _ : state) {
-        configureFourInputs(QString());
-        QElapsedTimer timer;
-        timer.start();
-        OffsetClock clock(&timer);
-        DI145Interface device(&clock, deviceGroup());
-        Chains chains(device);
+        WiredDevice wired{QString()};
         ScanSource source;
-        QObject::connect(&source, &ScanSource::scanLine, &device, &DI145Interface::receiveScanline);
-        qint64 received = 0;
-        QObject::connect(device.channel(0), &Channel::newData, [&received](Measurement) { ++received; });
+        QObject::connect(&source, &ScanSource::scanLine, wired.device.get(), &DI145Interface::receiveScanline);
 
         const double cpuBefore = threadCpuSeconds();
         std::thread emitter([&source, lines] {
             for (qint64 i = 0; i < lines; ++i)
                 Q_EMIT source.scanLine(i * 4, ScanLine);
         });
-        while (received < lines)
+        while (wired.received < lines)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double cpu = threadCpuSeconds() - cpuBefore;
         emitter.join();
@@ -155,17 +154,10 @@ static void BM_SimulatedUnit(benchmark::State &state)
             state.SkipWithError("no pseudo-terminal");
             return;
         }
-        configureFourInputs(unit.portName());
-        QElapsedTimer timer;
-        timer.start();
-        OffsetClock clock(&timer);
-        DI145Interface device(&clock, deviceGroup());
-        Chains chains(device);
-        qint64 received = 0;
-        QObject::connect(device.channel(0), &Channel::newData, [&received](Measurement) { ++received; });
+        WiredDevice wired(unit.portName());
         unit.waitForScanCount(1);
         QCoreApplication::processEvents();
-        received = 0;
+        wired.received = 0;
         const qint64 sentBefore = unit.scanCount();
 
         const double cpuBefore = threadCpuSeconds();
@@ -174,8 +166,8 @@ static void BM_SimulatedUnit(benchmark::State &state)
         const double cpu = threadCpuSeconds() - cpuBefore;
 
         state.counters["sent_per_s"] = double(unit.scanCount() - sentBefore) / 2.0;
-        state.counters["received_per_s"] = double(received) / 2.0;
-        state.counters["gui_us_per_line"] = received ? cpu * 1e6 / double(received) : 0.0;
+        state.counters["received_per_s"] = double(wired.received) / 2.0;
+        state.counters["gui_us_per_line"] = wired.received ? cpu * 1e6 / double(wired.received) : 0.0;
         state.counters["gui_cpu_percent"] = cpu / 2.0 * 100.0;
     }
 }
