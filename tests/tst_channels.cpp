@@ -2,6 +2,7 @@
 #include "Device.h"
 #include "OffsetClock.h"
 #include "RateOfChange.h"
+#include "NonFiniteRows.h"
 #include "TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -51,13 +52,7 @@ private Q_SLOTS:
         QCOMPARE(spy.at(0).at(0).value<Measurement>(), Measurement(123456789012LL, -17.25));
     }
 
-    void channelDropsUnusableReadings_data()
-    {
-        QTest::addColumn<double>("value");
-        QTest::newRow("nan") << std::nan("");
-        QTest::newRow("infinity") << HUGE_VAL;
-        QTest::newRow("minus infinity") << -HUGE_VAL;
-    }
+    void channelDropsUnusableReadings_data() { addNonFiniteValueRows(); }
     void channelDropsUnusableReadings()
     {
         QFETCH(double, value);

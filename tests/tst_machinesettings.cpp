@@ -266,6 +266,24 @@ private Q_SLOTS:
         QCOMPARE(raw.value("machineList/size").toInt(), 2);
     }
 
+    // An empty key would make the group path that of every machine or entry.
+    void emptyKeysRemoveNothing()
+    {
+        const QString machine = MS::createMachine("M");
+        const QString device = MS::newKey();
+        MS::write(MS::deviceGroup(machine, device), MS::Driver, MS::DI145Driver);
+        MS::appendEntry(machine, MS::Entry::Device, device);
+        const QStringList before = QSettings().allKeys();
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no machine key given"));
+        QVERIFY(!MS::removeMachine(QString()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("empty key names no entry"));
+        MS::removeEntries(machine, MS::Entry::Device, {QString()});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no machine key given"));
+        MS::removeEntries(QString(), MS::Entry::Device, {device});
+        QCOMPARE(QSettings().allKeys(), before);
+    }
+
     void removingEntriesKeepsOrderAndIgnoresTheTail()
     {
         const QString machine = MS::createMachine("M");

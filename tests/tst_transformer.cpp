@@ -1,4 +1,5 @@
 #include "MachineSettings.h"
+#include "NonFiniteRows.h"
 #include "TestEnvironment.h"
 #include "TimeAdjuster.h"
 #include "Transformer.h"
@@ -207,22 +208,16 @@ private Q_SLOTS:
         QCOMPARE(out.rates.count(), 1);
     }
 
-    void unusableReadingsNeverEnterTheWindow_data()
-    {
-        QTest::addColumn<double>("bad");
-        QTest::newRow("nan") << std::nan("");
-        QTest::newRow("infinity") << HUGE_VAL;
-        QTest::newRow("minus infinity") << -HUGE_VAL;
-    }
+    void unusableReadingsNeverEnterTheWindow_data() { addNonFiniteValueRows(); }
     void unusableReadingsNeverEnterTheWindow()
     {
-        QFETCH(double, bad);
+        QFETCH(double, value);
         writeChannel({{MS::EwmaAlpha.name, 0.5}, {MS::SmoothingWindow.name, 10}});
         Transformer transformer(Group);
         Output out(&transformer);
         transformer.input({1000, 100});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped a reading"));
-        transformer.input({1500, bad});
+        transformer.input({1500, value});
         transformer.input({2000, 100});
         QCOMPARE(transformer.windowSize(), 2);
         transformer.produceNewData(2000);

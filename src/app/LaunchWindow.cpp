@@ -1,7 +1,10 @@
 #include "LaunchWindow.h"
 
+#include "MachineSettings.h"
+#include "RoasterConfigWindow.h"
+#include "RoasterSelector.h"
+
 #include <QAction>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -12,7 +15,7 @@
 #include <QWidget>
 
 namespace {
-const char *const MachineSelectionKey = "machineSelectionIndex";
+const char *const MachineSelectionKey = MachineSettings::MachineSelectionIndex;
 }
 
 LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
@@ -32,7 +35,7 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
 
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
-    m_machineSelector = new QComboBox;
+    m_machineSelector = new RoasterSelector;
     m_machineSelector->setObjectName(QStringLiteral("machineSelector"));
     layout->addWidget(m_machineSelector);
 
@@ -64,5 +67,8 @@ void LaunchWindow::openPurchaseWindow() {}
 void LaunchWindow::openRoastedItemsWindow() {}
 void LaunchWindow::openUpdateInventoryWindow() {}
 void LaunchWindow::openDatabaseConfigWindow() {}
-void LaunchWindow::openRoasterConfigWindow() {}
+void LaunchWindow::openRoasterConfigWindow()
+{
+    (new RoasterConfigWindow)->show();
+}
 void LaunchWindow::openOperatorsConfigWindow() {}

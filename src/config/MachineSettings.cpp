@@ -1,6 +1,7 @@
 #include "MachineSettings.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -10,6 +11,23 @@ const MachineSettings::ColorKey MachineSettings::Phidget22ChannelColor{"color", 
 const MachineSettings::ColorKey MachineSettings::RateColor{"RateColor", QColor(), QColor()};
 
 namespace {
+// Value lists are removed whole first, so no element of a longer old list
+// survives, then written in the map's order.
+template <typename Map>
+void rewriteArray(QSettings &settings, const QString &arrayPath, const Map &elements,
+                  const char *keyName, const char *valueName)
+{
+    settings.remove(arrayPath);
+    settings.beginWriteArray(arrayPath, int(elements.size()));
+    int i = 0;
+    for (auto it = elements.cbegin(); it != elements.cend(); ++it, ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QLatin1String(keyName), it.key());
+        settings.setValue(QLatin1String(valueName), it.value());
+    }
+    settings.endArray();
+}
+
 template <typename K>
 const auto &defaultOf(const K &key, MachineSettings::Default use)
 {
@@ -267,12 +285,17 @@ QString MachineSettings::createMachine(const QString &name)
     return key;
 }
 
-void MachineSettings::removeMachine(const QString &machineKey)
+bool MachineSettings::removeMachine(const QString &machineKey)
 {
+    if (machineKey.isEmpty()) {
+        qWarning() << "MachineSettings: no machine key given; nothing removed";
+        return false;
+    }
     removeGroup(machineGroup(machineKey));
     QStringList kept = machineKeys();
     kept.removeAll(machineKey);
     replaceKeyList(QLatin1String(MachineList), kept);
+    return true;
 }
 
 QStringList MachineSettings::entryKeys(const QString &machineKey, Entry entry)
@@ -288,9 +311,17 @@ void MachineSettings::appendEntry(const QString &machineKey, Entry entry, const 
 void MachineSettings::removeEntries(const QString &machineKey, Entry entry,
                                     const QStringList &entryKeys)
 {
+    if (machineKey.isEmpty()) {
+        qWarning() << "MachineSettings: no machine key given; no entries removed";
+        return;
+    }
     const QString listPath = entryListPath(machineKey, entry);
     QStringList keys = readKeyList(listPath);
     for (const QString &key : entryKeys) {
+        if (key.isEmpty()) {
+            qWarning() << "MachineSettings: an empty key names no entry; nothing removed for it";
+            continue;
+        }
         removeGroup(entryGroup(machineKey, entry, key));
         keys.removeOne(key);
     }
@@ -323,15 +354,7 @@ void MachineSettings::writeSeriesColors(const QString &arrayPath,
                                         const QMap<QString, QColor> &colors)
 {
     QSettings settings;
-    settings.remove(arrayPath);
-    settings.beginWriteArray(arrayPath, int(colors.size()));
-    int i = 0;
-    for (auto it = colors.cbegin(); it != colors.cend(); ++it, ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(QLatin1String(SeriesElement), it.key());
-        settings.setValue(QLatin1String(ColorElement), it.value());
-    }
-    settings.endArray();
+    rewriteArray(settings, arrayPath, colors, SeriesElement, ColorElement);
 }
 
 QList<MachineSettings::ControlPoint> MachineSettings::controlPoints(const QString &channelGroup)
@@ -354,13 +377,5 @@ void MachineSettings::writeControlPoints(const QString &channelGroup,
 {
     QSettings settings;
     settings.beginGroup(channelGroup);
-    settings.remove(QLatin1String(ControlPoints));
-    settings.beginWriteArray(QLatin1String(ControlPoints), int(points.size()));
-    int i = 0;
-    for (auto it = points.cbegin(); it != points.cend(); ++it, ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(QLatin1String(InputElement), it.key());
-        settings.setValue(QLatin1String(OutputElement), it.value());
-    }
-    settings.endArray();
+    rewriteArray(settings, QLatin1String(ControlPoints), points, InputElement, OutputElement);
 }

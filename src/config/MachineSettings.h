@@ -115,7 +115,9 @@ public:
     static constexpr const char *Phidget22TemperatureDriver = "Phidget22Temperature";
     static constexpr int DI145ChannelCount = 4;
     static constexpr TextKey Driver{"driver", {}, {}};
-    static constexpr TextKey DI145DeviceName{"name", {"DI145ConfigDialog", "DI-145"}, {}};
+    static constexpr TextKey DI145DeviceName{"name",
+        {"DI145ConfigDialog", QT_TRANSLATE_NOOP("DI145ConfigDialog", "DI-145")},
+        {}};
     static constexpr TextKey Phidget22DeviceName{"name", {}, {}};
     static constexpr TextKey DeviceIdentifier{"deviceIdentifier", {}, {}};
     static constexpr TextKey Port{"port", {}, {}};
@@ -132,7 +134,9 @@ public:
 
     // Channel group: a DI-145 "channel1".."channel4" or a Phidget22 device group.
     static constexpr BoolKey ChannelEnabled{"enabled", false, false};
-    static constexpr TextKey ChannelName{"name", {"DI145ChannelConfigPage", "Channel Name"}, {}};
+    static constexpr TextKey ChannelName{"name",
+        {"DI145ChannelConfigPage", QT_TRANSLATE_NOOP("DI145ChannelConfigPage", "Channel Name")},
+        {}};
     static constexpr IntKey ChannelUnit{"unit", 0, 0}; // 0 temperature, 1 unitless
     static constexpr int UnitlessChannelUnit = 1;
     static constexpr BoolKey GrossCalibration{"GrossCalibration", true, false};
@@ -148,7 +152,9 @@ public:
     static constexpr BoolKey LimitPrecision{"limitPrecision", false, false};
     static constexpr IntKey DecimalPlaces{"decimalPlaces", 0, 0};
     static constexpr IntKey RateScale{"RateScale", 1, 1}; // seconds
-    static constexpr TextKey RateName{"RateName", {"RateConfigPage", "Rate"}, {"Roaster", "Rate"}};
+    static constexpr TextKey RateName{"RateName",
+        {"RateConfigPage", QT_TRANSLATE_NOOP("RateConfigPage", "Rate")},
+        {"Roaster", QT_TRANSLATE_NOOP("Roaster", "Rate")}};
     static constexpr BoolKey LogRate{"LogRate", true, true};
     static const ColorKey RateColor;
     static constexpr DoubleKey EwmaAlpha{"EWMAalpha", 1.0, 1.0};
@@ -159,12 +165,20 @@ public:
     // Control group "machines/%1/controls/%2".
     static constexpr const char *ButtonControlType = "Button";
     static constexpr TextKey ControlType{"controlType", {}, {}};
-    static constexpr TextKey ControlName{"name", {"ButtonDialog", "Button"}, {}};
-    static constexpr TextKey ControlText{"text", {"ButtonDialog", "Button"}, {}};
-    static constexpr TextKey ControlNote{"note", {"ButtonDialog", "Note"}, {}};
+    static constexpr TextKey ControlName{"name",
+        {"ButtonDialog", QT_TRANSLATE_NOOP("ButtonDialog", "Button")},
+        {}};
+    static constexpr TextKey ControlText{"text",
+        {"ButtonDialog", QT_TRANSLATE_NOOP("ButtonDialog", "Button")},
+        {}};
+    static constexpr TextKey ControlNote{"note",
+        {"ButtonDialog", QT_TRANSLATE_NOOP("ButtonDialog", "Note")},
+        {}};
 
     // Range group "machines/%1/ranges/%2".
-    static constexpr TextKey RangeName{"name", {"RangeSettingsDialog", "New Range"}, {}};
+    static constexpr TextKey RangeName{"name",
+        {"RangeSettingsDialog", QT_TRANSLATE_NOOP("RangeSettingsDialog", "New Range")},
+        {}};
     static constexpr TextKey RangeChannel{"channel", {}, {}};
     static constexpr IntKey StartCondition{"startCondition", 0, 0};
     static constexpr IntKey StartValue{"startValue", 0, 0};
@@ -251,13 +265,16 @@ public:
     static QStringList machineKeys();
     // Writes the new machine's name and appends its key; returns the key.
     static QString createMachine(const QString &name);
-    static void removeMachine(const QString &machineKey);
+    // Removes the machine's group and its list entry; refuses an empty key,
+    // whose group path would be every machine's.
+    static bool removeMachine(const QString &machineKey);
 
     // A machine's devices, controls and ranges.
     static QString entryListPath(const QString &machineKey, Entry entry);
     static QStringList entryKeys(const QString &machineKey, Entry entry);
     static void appendEntry(const QString &machineKey, Entry entry, const QString &entryKey);
-    // Removes each entry's group and drops the first equal key from the list.
+    // Removes each entry's group and drops the first equal key from the list;
+    // empty keys are skipped, as their group path would be the whole kind's.
     static void removeEntries(const QString &machineKey, Entry entry, const QStringList &entryKeys);
 
     // The series colour list, as stored, and as a name-ordered map in which a

@@ -7,25 +7,23 @@ LinearCalibrator::LinearCalibrator(QObject *parent) : QObject(parent) {}
 void LinearCalibrator::setMeasuredLower(double lower)
 {
     m_measuredLower = lower;
-    boundsChanged();
+    measuredPointsChanged();
 }
 
 void LinearCalibrator::setMeasuredUpper(double upper)
 {
     m_measuredUpper = upper;
-    boundsChanged();
+    measuredPointsChanged();
 }
 
 void LinearCalibrator::setMappedLower(double lower)
 {
     m_mappedLower = lower;
-    boundsChanged();
 }
 
 void LinearCalibrator::setMappedUpper(double upper)
 {
     m_mappedUpper = upper;
-    boundsChanged();
 }
 
 void LinearCalibrator::setClosedRange(bool closed)

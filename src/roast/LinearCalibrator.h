@@ -39,7 +39,7 @@ public Q_SLOTS:
     Measurement input(Measurement measure);
 
 private:
-    void boundsChanged() { m_degenerateReported = false; }
+    void measuredPointsChanged() { m_degenerateReported = false; }
 
     double m_measuredLower = 0.0;
     double m_measuredUpper = 0.0;
