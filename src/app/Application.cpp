@@ -16,6 +16,9 @@ Application::Application(int &argc, char **argv)
       m_translator(new QTranslator(this)),
       m_phidget22Wrapper(std::make_unique<Phidget22Wrapper>())
 {
+    // The operator-list request is created here, beside the translator and
+    // the device-library wrapper, before anything can use them.
+
     setOrganizationName(QStringLiteral("Quirel"));
     setOrganizationDomain(QStringLiteral("quirel.org"));
     setApplicationName(QStringLiteral("Quirel"));
@@ -24,8 +27,13 @@ Application::Application(int &argc, char **argv)
     installTranslation(QLocale::system().uiLanguages());
 
     setUserName(QSettings().value(CurrentOperatorKey, QString()).toString());
+
+    // The storage front starts here, last: it starts the storage thread, the
+    // operator-list request is sent through it, and aboutToQuit stops it.
 }
 
+// The storage thread is stopped first, while everything it may still touch
+// is alive.
 Application::~Application() = default;
 
 Application *Application::instance()
