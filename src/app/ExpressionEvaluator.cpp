@@ -13,9 +13,14 @@ using Tokens = QList<Token>;
 
 constexpr int ResultDecimals = 12;
 
-bool isNumberCharacter(char c)
+bool isNumberCharacter(QChar c)
 {
-    return (c >= '0' && c <= '9') || c == '.';
+    return (c >= u'0' && c <= u'9') || c == u'.';
+}
+
+bool isOperatorCharacter(QChar c)
+{
+    return c == u'(' || c == u')' || c == u'*' || c == u'/' || c == u'+' || c == u'-';
 }
 
 Token numberToken(double value)
@@ -164,11 +169,10 @@ bool ExpressionEvaluator::tokenise(const QString &text)
     const qsizetype size = text.size();
     qsizetype i = 0;
     while (i < size) {
-        const char16_t code = text.at(i).unicode();
-        const char c = code > 255 ? '\0' : char(code);
+        const QChar c = text.at(i);
         if (isNumberCharacter(c)) {
             const qsizetype start = i;
-            while (i < size && text.at(i).unicode() <= 255 && isNumberCharacter(char(text.at(i).unicode())))
+            while (i < size && isNumberCharacter(text.at(i)))
                 ++i;
             bool ok = false;
             const double value = QStringView(text).mid(start, i - start).toDouble(&ok);
@@ -177,22 +181,12 @@ bool ExpressionEvaluator::tokenise(const QString &text)
             m_tokens.append(numberToken(value));
             continue;
         }
-        switch (c) {
-        case '(':
-        case ')':
-        case '*':
-        case '/':
-        case '+':
-        case '-': {
+        if (isOperatorCharacter(c)) {
             Token token;
-            token.op = c;
+            token.op = char(c.unicode());
             m_tokens.append(token);
-            break;
         }
-        default:
-            break; // commas, spaces, letters and the rest
-        }
-        ++i;
+        ++i; // commas, spaces, letters and every other character are skipped
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #include "LaunchWindow.h"
 
+#include "DatabaseConfigWindow.h"
 #include "MachineSettings.h"
+#include "OperatorsConfigWindow.h"
 #include "RoasterConfigWindow.h"
 #include "RoasterSelector.h"
 
@@ -76,9 +78,15 @@ void LaunchWindow::roastCoffee()
 void LaunchWindow::openPurchaseWindow() {}
 void LaunchWindow::openRoastedItemsWindow() {}
 void LaunchWindow::openUpdateInventoryWindow() {}
-void LaunchWindow::openDatabaseConfigWindow() {}
+void LaunchWindow::openDatabaseConfigWindow()
+{
+    (new DatabaseConfigWindow)->show();
+}
 void LaunchWindow::openRoasterConfigWindow()
 {
     (new RoasterConfigWindow)->show();
 }
-void LaunchWindow::openOperatorsConfigWindow() {}
+void LaunchWindow::openOperatorsConfigWindow()
+{
+    (new OperatorsConfigWindow)->show();
+}
