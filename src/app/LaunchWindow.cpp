@@ -1,7 +1,12 @@
 #include "LaunchWindow.h"
 
+#include "DatabaseConfigWindow.h"
+#include "MachineSettings.h"
+#include "OperatorsConfigWindow.h"
+#include "RoasterConfigWindow.h"
+#include "RoasterSelector.h"
+
 #include <QAction>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -13,7 +18,7 @@
 #include <QtDebug>
 
 namespace {
-const char *const MachineSelectionKey = "machineSelectionIndex";
+const char *const MachineSelectionKey = MachineSettings::MachineSelectionIndex;
 }
 
 LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
@@ -36,7 +41,7 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
 
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
-    m_machineSelector = new QComboBox;
+    m_machineSelector = new RoasterSelector;
     m_machineSelector->setObjectName(QStringLiteral("machineSelector"));
     layout->addWidget(m_machineSelector);
 
@@ -73,6 +78,15 @@ void LaunchWindow::roastCoffee()
 void LaunchWindow::openPurchaseWindow() {}
 void LaunchWindow::openRoastedItemsWindow() {}
 void LaunchWindow::openUpdateInventoryWindow() {}
-void LaunchWindow::openDatabaseConfigWindow() {}
-void LaunchWindow::openRoasterConfigWindow() {}
-void LaunchWindow::openOperatorsConfigWindow() {}
+void LaunchWindow::openDatabaseConfigWindow()
+{
+    (new DatabaseConfigWindow)->show();
+}
+void LaunchWindow::openRoasterConfigWindow()
+{
+    (new RoasterConfigWindow)->show();
+}
+void LaunchWindow::openOperatorsConfigWindow()
+{
+    (new OperatorsConfigWindow)->show();
+}

@@ -2,8 +2,8 @@
 
 #include "QuirelWindow.h"
 
-class QComboBox;
 class QPushButton;
+class RoasterSelector;
 
 // The first window and the hub: selects a machine, opens the roasting window
 // for it and every other window of the program.
@@ -24,6 +24,6 @@ private Q_SLOTS:
     void openOperatorsConfigWindow();
 
 private:
-    QComboBox *m_machineSelector = nullptr;
+    RoasterSelector *m_machineSelector = nullptr;
     QString m_machineKey;
 };
