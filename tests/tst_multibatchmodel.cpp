@@ -53,6 +53,20 @@ struct Session
     }
 };
 
+// A session whose model is shown in a table view and checked by the model
+// tester all along.
+struct ViewedSession : Session
+{
+    QTableView view;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
+
+    ViewedSession()
+    {
+        view.setModel(&model);
+        view.show();
+    }
+};
+
 void settle()
 {
     QCoreApplication::processEvents();
@@ -347,12 +361,7 @@ private Q_SLOTS:
 
     void referenceLoadedFromADocumentResetsOnce()
     {
-        Session session;
-        QTableView view;
-        view.setModel(&session.model);
-        view.show();
-        QAbstractItemModelTester tester(&session.model,
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ViewedSession session;
         session.bean.input({0, 200});
         settle();
         QSignalSpy resets(&session.model, &QAbstractItemModel::modelReset);
@@ -363,17 +372,13 @@ private Q_SLOTS:
         QCOMPARE(columns.count(), 1);
         QCOMPARE(session.model.columnCount(), 1 + 2 + 3);
         QCOMPARE(session.model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("Note"));
-        QCOMPARE(view.horizontalHeader()->count(), 6);
+        QCOMPARE(session.view.horizontalHeader()->count(), 6);
         QCOMPARE(session.model.index(session.model.rowForTime(300000), 4).data().toDouble(), 100.0);
     }
 
     void loadingNothingDropsTheReferenceColumns()
     {
-        Session session;
-        QTableView view;
-        view.setModel(&session.model);
-        QAbstractItemModelTester tester(&session.model,
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ViewedSession session;
         loadDocument(session.reference, roastLog(30));
         settle();
         QCOMPARE(session.model.columnCount(), 6);
@@ -383,19 +388,14 @@ private Q_SLOTS:
         settle();
         QCOMPARE(columns.count(), 1);
         QCOMPARE(session.model.columnCount(), 3);
-        QCOMPARE(view.horizontalHeader()->count(), 3);
+        QCOMPARE(session.view.horizontalHeader()->count(), 3);
     }
 
     // A whole session under the model tester: live readings, a reference,
     // alignment, clearing, unit and resolution changes.
     void sessionKeepsTheItemModelContract()
     {
-        Session session;
-        QTableView view;
-        view.setModel(&session.model);
-        view.show();
-        QAbstractItemModelTester tester(&session.model,
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ViewedSession session;
         for (int s = 0; s < 40; ++s) {
             session.bean.input({s * 1000LL, 200.0 + s});
             if (s % 4 == 0)
