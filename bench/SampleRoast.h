@@ -4,7 +4,6 @@
 #include "NoteColumn.h"
 #include "ValueColumn.h"
 
-#include <QBuffer>
 #include <QtMath>
 
 #include <memory>
@@ -47,11 +46,3 @@ struct SampleRoast
         }
     }
 };
-
-inline void loadDocument(Batch &batch, const QByteArray &document)
-{
-    QBuffer buffer;
-    buffer.setData(document);
-    buffer.open(QIODevice::ReadOnly);
-    batch.loadBatch(&buffer);
-}

@@ -1,5 +1,6 @@
 #include "MultiBatchModel.h"
 #include "SampleRoast.h"
+#include "../tests/support/BatchDocument.h"
 
 #include <QApplication>
 #include <QTableView>

@@ -1,4 +1,5 @@
 #include "SampleRoast.h"
+#include "../tests/support/BatchDocument.h"
 
 #include <QXmlStreamReader>
 

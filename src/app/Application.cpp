@@ -1,6 +1,9 @@
 #include "Application.h"
 
+#include "OperatorListRequest.h"
+#include "Phidget22Wrapper.h"
 #include "RoastMetaTypes.h"
+#include "StorageInterface.h"
 
 #include <QIcon>
 #include <QLocale>
@@ -12,7 +15,10 @@ const char *const CurrentOperatorKey = "currentOperator";
 }
 
 Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv), m_translator(new QTranslator(this))
+    : QApplication(argc, argv),
+      m_translator(new QTranslator(this)),
+      m_phidget22Wrapper(std::make_unique<Phidget22Wrapper>()),
+      m_operatorListRequest(new OperatorListRequest)
 {
     registerRoastMetaTypes();
     setOrganizationName(QStringLiteral("Quirel"));
@@ -23,9 +29,25 @@ Application::Application(int &argc, char **argv)
     installTranslation(QLocale::system().uiLanguages());
 
     setUserName(QSettings().value(CurrentOperatorKey, QString()).toString());
+
+    m_storage = new StorageInterface;
+    // The names travel by value, so the list is never read while the
+    // storage thread writes it.
+    connect(m_operatorListRequest, &OperatorListRequest::namesListed, this,
+            [this](const QStringList &names) { m_userList = names; }, Qt::QueuedConnection);
+    connect(m_operatorListRequest, &RequestInfo::requestFinished, this, &Application::userListChanged,
+            Qt::QueuedConnection);
+    refreshUserList();
+    connect(this, &QCoreApplication::aboutToQuit, m_storage, &StorageInterface::stop);
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    // The storage thread ends before anything it may still touch goes.
+    delete m_storage;
+    m_storage = nullptr;
+    delete m_operatorListRequest;
+}
 
 Application *Application::instance()
 {
@@ -68,4 +90,15 @@ void Application::setUserName(const QString &name)
     Q_EMIT userNameChanged(name);
     if (!name.isEmpty())
         QSettings().setValue(CurrentOperatorKey, name);
+}
+
+void Application::resetStorage()
+{
+    m_storage->sendReset();
+    refreshUserList();
+}
+
+void Application::refreshUserList()
+{
+    m_storage->sendRequest(m_operatorListRequest);
 }

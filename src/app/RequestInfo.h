@@ -1,0 +1,69 @@
+#pragma once
+
+#include "RequestResult.h"
+#include "RequestType.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+class QSqlDatabase;
+
+// A database request. The sender creates it without a parent, connects to
+// requestFinished and hands it to StorageInterface::sendRequest; the result
+// comes back queued on the sender's thread. A request may be sent again; its
+// retry count carries over.
+//
+// Ownership: the sender deletes the request once requestFinished arrived, or
+// keeps it to send again. A sender that may go away while its request is in
+// flight names itself with setOwner(): when the owner is destroyed, the
+// request deletes itself right away when idle, or after its last delivery.
+class RequestInfo : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RequestInfo(int requestType = Request_None);
+    ~RequestInfo() override;
+
+    QList<QVariant> parameters() const { return m_parameters; }
+    void setParameters(const QList<QVariant> &parameters) { m_parameters = parameters; }
+
+    int requestType() const { return m_requestType; }
+    void setRequestType(int requestType) { m_requestType = requestType; }
+
+    RequestResult result() const { return m_result; }
+    int retries() const { return m_retries; }
+
+    // Call on the request's own thread, before sending.
+    void setOwner(QObject *owner);
+    // Counted on the request's own thread by StorageInterface::sendRequest.
+    void markSent();
+    bool isInFlight() const { return m_deliveriesPending > 0; }
+
+    // Kind 7: runs on the storage thread with its connection. The base
+    // version checks that the connection answers.
+    virtual void run(QSqlDatabase &db);
+
+Q_SIGNALS:
+    void requestFinished(RequestResult result);
+
+public Q_SLOTS:
+    void finishRequest(RequestResult result);
+    void incrementRetries();
+
+private:
+    void deliveryArrived();
+    void ownerDestroyed();
+
+    RequestResult m_result;
+    QList<QVariant> m_parameters;
+    int m_requestType = Request_None;
+    int m_retries = 0;
+
+    // Touched on the request's own thread only.
+    QPointer<QObject> m_owner;
+    bool m_hadOwner = false;
+    int m_deliveriesPending = 0;
+};
