@@ -16,6 +16,9 @@ Application::Application(int &argc, char **argv)
     : QApplication(argc, argv), m_translator(new QTranslator(this)),
       m_operatorListRequest(new OperatorListRequest)
 {
+    // The device-library wrapper is created here, beside the translator and
+    // the operator-list request, before anything can use them.
+
     setOrganizationName(QStringLiteral("Quirel"));
     setOrganizationDomain(QStringLiteral("quirel.org"));
     setApplicationName(QStringLiteral("Quirel"));
@@ -25,6 +28,8 @@ Application::Application(int &argc, char **argv)
 
     setUserName(QSettings().value(CurrentOperatorKey, QString()).toString());
 
+    // The storage front starts here, last: it starts the storage thread, the
+    // operator-list request is sent through it, and aboutToQuit stops it.
     m_storage = new StorageInterface;
     // The names travel by value, so the list is never read while the
     // storage thread writes it.
@@ -38,7 +43,8 @@ Application::Application(int &argc, char **argv)
 
 Application::~Application()
 {
-    // The storage thread ends before anything it may still touch goes.
+    // The storage thread is stopped first, while everything it may still
+    // touch is alive.
     delete m_storage;
     m_storage = nullptr;
     delete m_operatorListRequest;
