@@ -103,8 +103,11 @@ void TestDatabase::writeSettings() const
     settings.setValue(QStringLiteral("hostName"), TestDatabaseServer::host());
     settings.setValue(QStringLiteral("databaseName"), m_name);
     settings.setValue(QStringLiteral("userName"), TestDatabaseServer::userName());
-    // The program sets no port; the driver's default follows PGPORT.
-    qputenv("PGPORT", QByteArray::number(TestDatabaseServer::port()));
+    // The program sets no port; the driver's default follows PGPORT, which
+    // TestEnvironment set already unless a test pointed it elsewhere.
+    const QByteArray port = QByteArray::number(TestDatabaseServer::port());
+    if (qgetenv("PGPORT") != port)
+        qputenv("PGPORT", port);
 }
 
 QSqlDatabase TestDatabase::connection()

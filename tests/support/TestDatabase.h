@@ -34,6 +34,7 @@ public:
 
     // Writes "hostName", "databaseName" and "userName" of the "database"
     // settings group and points the driver's default port at the server.
+    // Call while the storage thread is idle: it reads them when it connects.
     void writeSettings() const;
 
     // A connection of the test's own to the database (not the storage
