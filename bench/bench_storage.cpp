@@ -52,6 +52,13 @@ struct Fixture
         storage = std::make_unique<StorageInterface>();
         Round(*storage).sendAndWait({&warmUp});
     }
+    // False, with the benchmark skipped, when there is no test server.
+    bool ready(benchmark::State &state)
+    {
+        if (!storage)
+            state.SkipWithError("no test server");
+        return storage != nullptr;
+    }
     TestEnvironment environment;
     TestDatabase database;
     RequestInfo warmUp{Request_ConnectionTest};
@@ -63,10 +70,8 @@ void roundTrip(benchmark::State &state, int kind)
 {
     RequestInfo request(kind);
     Fixture fixture;
-    if (!fixture.storage) {
-        state.SkipWithError("no test server");
+    if (!fixture.ready(state))
         return;
-    }
     Round round(*fixture.storage);
     for (auto _ : state)
         round.sendAndWait({&request});
@@ -84,10 +89,8 @@ void burstOf10000(benchmark::State &state)
         requests << owned.back().get();
     }
     Fixture fixture;
-    if (!fixture.storage) {
-        state.SkipWithError("no test server");
+    if (!fixture.ready(state))
         return;
-    }
     Round round(*fixture.storage);
     for (auto _ : state)
         round.sendAndWait(requests);
@@ -99,10 +102,8 @@ void saveBatch3MB(benchmark::State &state)
 {
     std::vector<std::unique_ptr<RequestInfo>> sent;
     Fixture fixture;
-    if (!fixture.storage) {
-        state.SkipWithError("no test server");
+    if (!fixture.ready(state))
         return;
-    }
     // A roast log of about 3 MB: a long batch sampled four times a second.
     QByteArray document = "<roastlog>";
     for (int row = 0; document.size() < 3 * 1024 * 1024; ++row)

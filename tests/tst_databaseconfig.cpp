@@ -1,11 +1,13 @@
 #include "Application.h"
 #include "DatabaseConfigWindow.h"
 #include "InMemoryCredentialStore.h"
+#include "LaunchWindow.h"
 #include "SilentServer.h"
 #include "StorageInterface.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -166,6 +168,36 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtDebugMsg, "Connection Test Failed");
         QTest::mouseClick(button(&window, "testSettings"), Qt::LeftButton);
         window.close();
+    }
+
+    void settingsMenuOpensTheWindows_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("windowClass");
+        QTest::newRow("Databases") << QStringLiteral("Databases") << QStringLiteral("DatabaseConfigWindow");
+        QTest::newRow("Operators") << QStringLiteral("Operators") << QStringLiteral("OperatorsConfigWindow");
+    }
+    void settingsMenuOpensTheWindows()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, windowClass);
+        auto *launch = new LaunchWindow;
+        QAction *action = nullptr;
+        for (QAction *candidate : launch->findChildren<QAction *>())
+            if (candidate->text() == entry)
+                action = candidate;
+        QVERIFY(action);
+        action->trigger();
+        action->trigger();
+        int opened = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (QString::fromLatin1(widget->metaObject()->className()) == windowClass && widget->isVisible()) {
+                ++opened;
+                widget->close();
+            }
+        }
+        QCOMPARE(opened, 2);
+        launch->close();
     }
 
     void testOfAnUnreachableHostIsBounded()

@@ -433,6 +433,29 @@ private Q_SLOTS:
         m_database->writeSettings();
     }
 
+    void serverDownAtStartIsFoundOnceItIsUp()
+    {
+        PrivateTestServer server;
+        if (!server.isValid())
+            QSKIP("needs QUIREL_TEST_PGBIN");
+        QVERIFY(server.createDatabase(QStringLiteral("roastery")));
+        QVERIFY(server.stop());
+        m_storage.reset();
+        server.writeSettings(QStringLiteral("roastery"));
+        // The first connect and the one before serving a request both fail.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Database connection failed:")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Database connection failed:")));
+        startStorage();
+        QVERIFY(send(Request_None).succeeded());
+        QVERIFY(server.start());
+        // Reconnects before serving, and checks the schema first.
+        const RequestResult result = send(
+            2, {QVariant(statement(QStringLiteral("SELECT count(*) FROM QuirelFeatures")))});
+        QVERIFY2(result.succeeded(), qPrintable(result.errorText));
+        QCOMPARE(result.value(0, 0, 0).toInt(), 2);
+        m_storage.reset();
+    }
+
     void unreachableServerDeliversOnceAfterRetries()
     {
         PrivateTestServer server;
