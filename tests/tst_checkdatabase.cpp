@@ -3,6 +3,7 @@
 #include "SchemaCatalog.h"
 #include "SchemaStatementRunner.h"
 #include "SchemaSteps.h"
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 
 #include <QDate>
@@ -105,6 +106,17 @@ void check(QSqlDatabase db)
     request.run(db);
 }
 
+void failOnAnyWarning()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+}
+
+void verifyCurrentSchema(QSqlDatabase db)
+{
+    QCOMPARE(SchemaCatalog::describe(db), fixtureObjects());
+    QCOMPARE(featureRows(db), CurrentFeatures);
+}
+
 // Gives a database the state that an older program left: the feature table,
 // the first stepCount steps, then one statement of its own.
 bool seed(QSqlDatabase db, int stepCount, const QString &adjustment = QString())
@@ -125,12 +137,12 @@ public:
     TemporaryLogin()
         : m_name(QStringLiteral("quirel_login_") + QUuid::createUuid().toString(QUuid::Id128))
     {
-        m_created = EmptyDatabase::execOnServer(QStringLiteral("CREATE ROLE %1 LOGIN").arg(m_name));
+        m_created = TestDatabase::execOnServer(QStringLiteral("CREATE ROLE %1 LOGIN").arg(m_name));
     }
     ~TemporaryLogin()
     {
         if (m_created)
-            EmptyDatabase::execOnServer(QStringLiteral("DROP ROLE %1").arg(m_name));
+            TestDatabase::execOnServer(QStringLiteral("DROP ROLE %1").arg(m_name));
     }
     bool isValid() const { return m_created; }
     QString name() const { return m_name; }
@@ -279,10 +291,9 @@ private Q_SLOTS:
         EmptyDatabase database;
         REQUIRE_DATABASE(database);
         QSqlDatabase db = database.connect();
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        failOnAnyWarning();
         check(db);
-        QCOMPARE(SchemaCatalog::describe(db), fixtureObjects());
-        QCOMPARE(featureRows(db), CurrentFeatures);
+        verifyCurrentSchema(db);
     }
 
     void secondCheckChangesNothing()
@@ -292,7 +303,7 @@ private Q_SLOTS:
         QSqlDatabase db = currentDatabase(database);
         const QStringList objects = SchemaCatalog::describe(db);
         const QMap<QString, QString> definitions = SchemaCatalog::definitions(db);
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        failOnAnyWarning();
         check(db);
         QCOMPARE(SchemaCatalog::describe(db), objects);
         QCOMPARE(SchemaCatalog::definitions(db), definitions);
@@ -346,7 +357,7 @@ private Q_SLOTS:
         QSqlDatabase db = database.connect();
         QVERIFY(seed(db, seededSteps, adjustment));
 
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        failOnAnyWarning();
         check(db);
 
         QStringList expected = fixtureObjects();
@@ -373,10 +384,9 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtDebugMsg,
                              QRegularExpression(QStringLiteral(
                                  "^Schema statement skipped: CREATE TRIGGER log_person .* 42710")));
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        failOnAnyWarning();
         check(db);
-        QCOMPARE(SchemaCatalog::describe(db), fixtureObjects());
-        QCOMPARE(featureRows(db), CurrentFeatures);
+        verifyCurrentSchema(db);
     }
 
     void failedUpgradeKeepsNothingAndIsTriedAgain()
@@ -398,10 +408,9 @@ private Q_SLOTS:
         QCOMPARE(featureRows(db), QStringList{"base-features true 7"});
 
         QVERIFY(exec(db, QStringLiteral("DROP VIEW scheduled_roasts")).isActive());
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        failOnAnyWarning();
         check(db);
-        QCOMPARE(SchemaCatalog::describe(db), fixtureObjects());
-        QCOMPARE(featureRows(db), CurrentFeatures);
+        verifyCurrentSchema(db);
     }
 
     void loginWithoutCreateRightsIsToldSo_data()
@@ -439,7 +448,7 @@ private Q_SLOTS:
         QSqlDatabase db = database.connect(login.name());
         QVERIFY(db.isOpen());
         if (stop.isEmpty()) {
-            QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+            failOnAnyWarning();
         } else {
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression(QStringLiteral("^Schema upgrade stopped at ")

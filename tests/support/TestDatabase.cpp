@@ -1,7 +1,6 @@
 #include "TestDatabase.h"
 
 #include "CheckDatabase.h"
-#include "EmptyDatabase.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -50,7 +49,7 @@ bool ensureTemplate()
         return false;
     server.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(QLatin1String(TemplateName)));
     ready = server.next();
-    if (!ready && EmptyDatabase::execOnServer(QStringLiteral("CREATE DATABASE %1").arg(QLatin1String(TemplateName)))) {
+    if (!ready && TestDatabase::execOnServer(QStringLiteral("CREATE DATABASE %1").arg(QLatin1String(TemplateName)))) {
         {
             QSqlDatabase db = openOn(QStringLiteral("quirel_test_template"), QLatin1String(TemplateName));
             CheckDatabase().run(db);
@@ -79,10 +78,10 @@ TestDatabase::TestDatabase(Contents contents)
     m_name = uniqueName();
     m_connectionName = m_name + QStringLiteral("_check");
     if (contents == Empty)
-        m_valid = EmptyDatabase::execOnServer(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+        m_valid = execOnServer(QStringLiteral("CREATE DATABASE %1").arg(m_name));
     else
         m_valid = ensureTemplate()
-                  && EmptyDatabase::execOnServer(
+                  && execOnServer(
                       QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, QLatin1String(TemplateName)));
 }
 
@@ -93,7 +92,7 @@ TestDatabase::~TestDatabase()
         QSqlDatabase::removeDatabase(m_connectionName);
     }
     if (m_valid)
-        EmptyDatabase::execOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+        execOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
 }
 
 void TestDatabase::writeSettings() const
@@ -149,4 +148,13 @@ int TestDatabase::terminateOtherSessions()
     if (!query.exec() || !query.next())
         return 0;
     return query.value(0).toInt();
+}
+
+bool TestDatabase::execOnServer(const QString &statement)
+{
+    QSqlQuery query(adminConnection());
+    if (query.exec(statement))
+        return true;
+    qWarning() << "Server statement failed:" << statement << query.lastError().text();
+    return false;
 }

@@ -49,6 +49,9 @@ public:
     // returns how many ended.
     int terminateOtherSessions();
 
+    // Runs a statement on the server's maintenance database "postgres".
+    static bool execOnServer(const QString &statement);
+
 private:
     QString m_name;
     QString m_connectionName;
