@@ -2,6 +2,8 @@
 #include "DatabaseConfigWindow.h"
 #include "InMemoryCredentialStore.h"
 #include "LaunchWindow.h"
+#include "RequestInfo.h"
+#include "RequestRecorder.h"
 #include "SilentServer.h"
 #include "StorageInterface.h"
 #include "TestDatabase.h"
@@ -202,8 +204,16 @@ private Q_SLOTS:
 
     void testOfAnUnreachableHostIsBounded()
     {
+        // The storage thread reads the port when it connects: let it settle.
+        RequestRecorder recorder;
+        RequestInfo settled(Request_None);
+        recorder.watch(&settled);
+        Application::instance()->storage()->sendRequest(&settled);
+        QVERIFY(recorder.waitFor(1));
+
         SilentServer server;
         QVERIFY(server.isValid());
+        const QByteArray testPort = qgetenv("PGPORT");
         qputenv("PGPORT", QByteArray::number(server.port()));
         DatabaseConfigWindow window;
         edit(&window, "hostName")->setText("127.0.0.1");
@@ -213,6 +223,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtDebugMsg, "Connection Test Failed");
         QTest::mouseClick(button(&window, "testSettings"), Qt::LeftButton);
         QVERIFY(timer.elapsed() < 8000);
+        qputenv("PGPORT", testPort);
         window.close();
     }
 };
