@@ -302,6 +302,35 @@ private Q_SLOTS:
         QCOMPARE(production.value(0, 0, 1).toDouble(), 12.5);
     }
 
+    void savedBatchLowersGreenStock_data()
+    {
+        QTest::addColumn<QString>("ids");
+        QTest::addColumn<QString>("weights");
+        QTest::addColumn<QString>("stocks");
+        QTest::addColumn<int>("useRows");
+        QTest::newRow("two green coffees") << "{1,2}" << "{10,5}" << "30,15" << 2;
+        QTest::newRow("no green coffee") << "{}" << "{}" << "40,20" << 0;
+    }
+    void savedBatchLowersGreenStock()
+    {
+        QFETCH(QString, ids);
+        QFETCH(QString, weights);
+        QFETCH(QString, stocks);
+        QFETCH(int, useRows);
+        QVERIFY(m_database->exec(QStringLiteral(
+            "INSERT INTO coffees (id, name, unit, quantity, origin) VALUES (1, 'Kenya', 'lb', 40, 'Kenya'),"
+            " (2, 'Aceh', 'lb', 20, 'Sumatra')")));
+        QList<QVariant> parameters = saveBatchParameters(QStringLiteral("2024-05-01T10:00:00"));
+        parameters[3] = ids;
+        parameters[4] = weights;
+        const RequestResult result = send(Request_SaveBatch, parameters);
+        QVERIFY2(result.succeeded(), qPrintable(result.errorText));
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT string_agg(quantity::text, ',' ORDER BY id) FROM coffees"))
+                     .toString(),
+                 stocks);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM use WHERE person = 'Ana'")).toInt(), useRows);
+    }
+
     void failedRoastingRecordKeepsTheFile()
     {
         const QList<QVariant> parameters = saveBatchParameters(QStringLiteral("2024-05-01T10:00:00"));
