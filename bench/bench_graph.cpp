@@ -8,11 +8,9 @@
 #include "MultiBatchModel.h"
 #include "NoteColumn.h"
 #include "ValueColumn.h"
+#include "WidgetBenchmarkMain.h"
 
-#include <QApplication>
 #include <QImage>
-
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
@@ -82,11 +80,5 @@ BENCHMARK(BM_GraphPaint)->Arg(20)->Arg(60)->Arg(120)->Unit(benchmark::kMilliseco
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

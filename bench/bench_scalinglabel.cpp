@@ -1,10 +1,7 @@
 // Refitting a value label's font when its window is maximised and restored,
 // and on a new value at the same size.
 #include "ScalingLabel.h"
-
-#include <QApplication>
-
-#include <benchmark/benchmark.h>
+#include "WidgetBenchmarkMain.h"
 
 namespace {
 
@@ -40,11 +37,5 @@ BENCHMARK(BM_ScalingLabelNewValue)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

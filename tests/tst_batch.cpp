@@ -1,9 +1,9 @@
 #include "Batch.h"
+#include "BatchDocument.h"
 #include "NoteColumn.h"
 #include "SignalRecorder.h"
 #include "ValueColumn.h"
 
-#include <QBuffer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -238,6 +238,8 @@ private Q_SLOTS:
                               "cleared", "columnsChanged"}));
         QCOMPARE(columns.at(0).at(0).toInt(), 0);
         QCOMPARE(batch.columns(), 0);
+        QVERIFY(batch.metaObject()->indexOfSlot("loadBatch()") >= 0);
+        QVERIFY(batch.metaObject()->indexOfSlot("loadBatch(QIODevice*)") >= 0);
         recorder.clear();
         bean.input({2000, 310}); // no longer part of the batch
         QCOMPARE(recorder.names(), QStringList());
@@ -253,10 +255,7 @@ private Q_SLOTS:
         QPointer<BatchColumn> first;
         {
             Batch batch;
-            QBuffer buffer;
-            buffer.setData(document);
-            buffer.open(QIODevice::ReadOnly);
-            batch.loadBatch(&buffer);
+            loadDocument(batch, document);
             first = batch.column(0);
             QVERIFY(first);
             QCOMPARE(first->parent(), &batch);

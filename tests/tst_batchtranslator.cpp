@@ -1,9 +1,9 @@
 #include "Batch.h"
+#include "BatchDocument.h"
 #include "BatchTranslator.h"
 #include "NoteColumn.h"
 #include "ValueColumn.h"
 
-#include <QBuffer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -216,10 +216,7 @@ private Q_SLOTS:
         const QByteArray document = a.reference.toXml();
         a.reference.clear();
         a.translator.setTranslation(-5000);
-        QBuffer buffer;
-        buffer.setData(document);
-        buffer.open(QIODevice::ReadOnly);
-        a.reference.loadBatch(&buffer); // first back to 0, then the new crossing
+        loadDocument(a.reference, document); // first back to 0, then the new crossing
         QCOMPARE(a.translator.translation(), 0);
         a.feedLive({{119000, 290}, {120000, 310}});
         QCOMPARE(a.translator.translation(), 20000);

@@ -3,6 +3,7 @@
 #include "SchemaCatalog.h"
 #include "SchemaStatementRunner.h"
 #include "SchemaSteps.h"
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 
 #include <QDate>
@@ -136,12 +137,12 @@ public:
     TemporaryLogin()
         : m_name(QStringLiteral("quirel_login_") + QUuid::createUuid().toString(QUuid::Id128))
     {
-        m_created = EmptyDatabase::execOnServer(QStringLiteral("CREATE ROLE %1 LOGIN").arg(m_name));
+        m_created = TestDatabase::execOnServer(QStringLiteral("CREATE ROLE %1 LOGIN").arg(m_name));
     }
     ~TemporaryLogin()
     {
         if (m_created)
-            EmptyDatabase::execOnServer(QStringLiteral("DROP ROLE %1").arg(m_name));
+            TestDatabase::execOnServer(QStringLiteral("DROP ROLE %1").arg(m_name));
     }
     bool isValid() const { return m_created; }
     QString name() const { return m_name; }

@@ -1,11 +1,15 @@
 #include "Application.h"
 #include "DatabaseConfigWindow.h"
 #include "InMemoryCredentialStore.h"
+#include "LaunchWindow.h"
+#include "RequestInfo.h"
+#include "RequestRecorder.h"
 #include "SilentServer.h"
 #include "StorageInterface.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -168,10 +172,48 @@ private Q_SLOTS:
         window.close();
     }
 
+    void settingsMenuOpensTheWindows_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("windowClass");
+        QTest::newRow("Databases") << QStringLiteral("Databases") << QStringLiteral("DatabaseConfigWindow");
+        QTest::newRow("Operators") << QStringLiteral("Operators") << QStringLiteral("OperatorsConfigWindow");
+    }
+    void settingsMenuOpensTheWindows()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, windowClass);
+        auto *launch = new LaunchWindow;
+        QAction *action = nullptr;
+        for (QAction *candidate : launch->findChildren<QAction *>())
+            if (candidate->text() == entry)
+                action = candidate;
+        QVERIFY(action);
+        action->trigger();
+        action->trigger();
+        int opened = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (QString::fromLatin1(widget->metaObject()->className()) == windowClass && widget->isVisible()) {
+                ++opened;
+                widget->close();
+            }
+        }
+        QCOMPARE(opened, 2);
+        launch->close();
+    }
+
     void testOfAnUnreachableHostIsBounded()
     {
+        // The storage thread reads the port when it connects: let it settle.
+        RequestRecorder recorder;
+        RequestInfo settled(Request_None);
+        recorder.watch(&settled);
+        Application::instance()->storage()->sendRequest(&settled);
+        QVERIFY(recorder.waitFor(1));
+
         SilentServer server;
         QVERIFY(server.isValid());
+        const QByteArray testPort = qgetenv("PGPORT");
         qputenv("PGPORT", QByteArray::number(server.port()));
         DatabaseConfigWindow window;
         edit(&window, "hostName")->setText("127.0.0.1");
@@ -181,6 +223,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtDebugMsg, "Connection Test Failed");
         QTest::mouseClick(button(&window, "testSettings"), Qt::LeftButton);
         QVERIFY(timer.elapsed() < 8000);
+        qputenv("PGPORT", testPort);
         window.close();
     }
 };

@@ -313,12 +313,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QCoreApplication app(argc, argv);
-    DI145Test test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUIREL_CORE_TEST_MAIN(DI145Test)
 
 #include "tst_di145.moc"

@@ -1,5 +1,6 @@
 #include "AuxLabel.h"
 #include "EmptyDisplay.h"
+#include "PaintCounter.h"
 #include "ScalingLabel.h"
 #include "TestEnvironment.h"
 
@@ -11,22 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 QSize textSize(QFont font, int pointSize, const QString &text)
 {

@@ -4,6 +4,7 @@
 #include "GraphWidget.h"
 #include "MultiBatchModel.h"
 #include "NoteColumn.h"
+#include "PaintCounter.h"
 #include "TestEnvironment.h"
 #include "ValueColumn.h"
 
@@ -15,22 +16,6 @@
 #include <memory>
 
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 std::unique_ptr<GraphWidget> displayOf(GraphModel &model)
 {
@@ -319,6 +304,26 @@ private Q_SLOTS:
         QVERIFY(hasDarkLineAt(image, x, middle));
         QVERIFY(!hasDarkLineAt(image, x - 3, middle));
         QVERIFY(!hasDarkLineAt(image, x + 3, middle));
+    }
+
+    void aRepaintFollowsNewSettingsAndSize()
+    {
+        GraphModel graph;
+        configure(graph, nullptr);
+        graph.setRecording(true);
+        graph.setRecordingTime(300000);
+        const std::unique_ptr<GraphWidget> widget = displayOf(graph);
+        paint(*widget);
+
+        graph.setDuration(1200);
+        widget->resize(Width + 200, Height);
+        const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const GraphLayout layout = layoutOf(*widget);
+        const int middle = (layout.top() + layout.bottom()) / 2;
+        const int x = layout.markerX(300000);
+        QCOMPARE(x, layout.left() + layout.plotWidth() / 4);
+        QVERIFY(hasDarkLineAt(image, x, middle));
+        QVERIFY(!hasDarkLineAt(image, layout.left() + layout.plotWidth() / 2, middle));
     }
 
     void notesAreMarkedOnTheTemperatureGraphOnly_data()

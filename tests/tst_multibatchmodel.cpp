@@ -1,11 +1,11 @@
 #include "Batch.h"
+#include "BatchDocument.h"
 #include "MultiBatchModel.h"
 #include "NoteColumn.h"
 #include "ValueColumn.h"
 
 #include <QAbstractItemModelTester>
 #include <QBrush>
-#include <QBuffer>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableView>
@@ -37,12 +37,33 @@ struct Session
         model.addBatch(&reference);
     }
 
+    // Live readings rising from 200 at 0 s to 400 at `end`.
+    void recordLive(qint64 end)
+    {
+        bean.input({0, 200});
+        bean.input({end, 400});
+    }
+
     QStringList rowTexts() const
     {
         QStringList texts;
         for (int row = 0; row < model.rowCount(); ++row)
             texts.append(model.index(row, 0).data().toString());
         return texts;
+    }
+};
+
+// A session whose model is shown in a table view and checked by the model
+// tester all along.
+struct ViewedSession : Session
+{
+    QTableView view;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
+
+    ViewedSession()
+    {
+        view.setModel(&model);
+        view.show();
     }
 };
 
@@ -66,14 +87,6 @@ QByteArray roastLog(int seconds)
     }
     notes.input({seconds * 500LL + 250, "Crack"});
     return batch.toXml();
-}
-
-void loadReference(Batch &batch, const QByteArray &document)
-{
-    QBuffer buffer;
-    buffer.setData(document);
-    buffer.open(QIODevice::ReadOnly);
-    batch.loadBatch(&buffer);
 }
 
 } // namespace
@@ -166,8 +179,7 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&session.model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         session.model.setTableResolution(resolution);
-        session.bean.input({0, 200});
-        session.bean.input({liveEnd, 400});
+        session.recordLive(liveEnd);
         for (const Note &n : liveNotes)
             session.notes.input(n);
         if (referenceEnd > 0) {
@@ -213,8 +225,7 @@ private Q_SLOTS:
     {
         Session session;
         session.live.translate(30000);
-        session.bean.input({0, 200});
-        session.bean.input({95000, 400}); // batch time 125 s, row time 95 s
+        session.recordLive(95000); // batch time 125 s, row time 95 s
         settle();
         QCOMPARE(session.model.currentRow(), session.model.rowForTime(95000));
         QCOMPARE(session.model.index(session.model.currentRow(), 0).data().toString(),
@@ -228,8 +239,7 @@ private Q_SLOTS:
     void newestLiveRowIsYellow()
     {
         Session session;
-        session.bean.input({0, 200});
-        session.bean.input({95000, 400});
+        session.recordLive(95000);
         settle();
         const int last = session.model.rowCount() - 1;
         QCOMPARE(session.model.index(last, 0).data(Qt::BackgroundRole).value<QBrush>(),
@@ -323,8 +333,7 @@ private Q_SLOTS:
     void rowLookups()
     {
         Session session;
-        session.bean.input({0, 200});
-        session.bean.input({95000, 400});
+        session.recordLive(95000);
         settle();
         QCOMPARE(session.model.rowForTime(1000000), session.model.rowCount() - 1);
         QCOMPARE(session.model.rowForTime(-5), 0);
@@ -352,34 +361,25 @@ private Q_SLOTS:
 
     void referenceLoadedFromADocumentResetsOnce()
     {
-        Session session;
-        QTableView view;
-        view.setModel(&session.model);
-        view.show();
-        QAbstractItemModelTester tester(&session.model,
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ViewedSession session;
         session.bean.input({0, 200});
         settle();
         QSignalSpy resets(&session.model, &QAbstractItemModel::modelReset);
         QSignalSpy columns(&session.model, &MultiBatchModel::columnsChanged);
-        loadReference(session.reference, roastLog(600));
+        loadDocument(session.reference, roastLog(600));
         settle();
         QCOMPARE(resets.count(), 1);
         QCOMPARE(columns.count(), 1);
         QCOMPARE(session.model.columnCount(), 1 + 2 + 3);
         QCOMPARE(session.model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("Note"));
-        QCOMPARE(view.horizontalHeader()->count(), 6);
+        QCOMPARE(session.view.horizontalHeader()->count(), 6);
         QCOMPARE(session.model.index(session.model.rowForTime(300000), 4).data().toDouble(), 100.0);
     }
 
     void loadingNothingDropsTheReferenceColumns()
     {
-        Session session;
-        QTableView view;
-        view.setModel(&session.model);
-        QAbstractItemModelTester tester(&session.model,
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
-        loadReference(session.reference, roastLog(30));
+        ViewedSession session;
+        loadDocument(session.reference, roastLog(30));
         settle();
         QCOMPARE(session.model.columnCount(), 6);
         QSignalSpy columns(&session.model, &MultiBatchModel::columnsChanged);
@@ -388,26 +388,21 @@ private Q_SLOTS:
         settle();
         QCOMPARE(columns.count(), 1);
         QCOMPARE(session.model.columnCount(), 3);
-        QCOMPARE(view.horizontalHeader()->count(), 3);
+        QCOMPARE(session.view.horizontalHeader()->count(), 3);
     }
 
     // A whole session under the model tester: live readings, a reference,
     // alignment, clearing, unit and resolution changes.
     void sessionKeepsTheItemModelContract()
     {
-        Session session;
-        QTableView view;
-        view.setModel(&session.model);
-        view.show();
-        QAbstractItemModelTester tester(&session.model,
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ViewedSession session;
         for (int s = 0; s < 40; ++s) {
             session.bean.input({s * 1000LL, 200.0 + s});
             if (s % 4 == 0)
                 settle();
         }
         session.notes.input({12500, "Charge"});
-        loadReference(session.reference, roastLog(90));
+        loadDocument(session.reference, roastLog(90));
         session.reference.translate(15000);
         settle();
         session.model.setTableResolution(5000);

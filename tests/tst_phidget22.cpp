@@ -270,12 +270,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QCoreApplication app(argc, argv);
-    Phidget22Test test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUIREL_CORE_TEST_MAIN(Phidget22Test)
 
 #include "tst_phidget22.moc"

@@ -256,12 +256,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QCoreApplication app(argc, argv);
-    Phidget22WrapperTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUIREL_CORE_TEST_MAIN(Phidget22WrapperTest)
 
 #include "tst_phidget22wrapper.moc"

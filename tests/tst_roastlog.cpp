@@ -1,4 +1,5 @@
 #include "Batch.h"
+#include "BatchDocument.h"
 #include "NoteColumn.h"
 #include "ValueColumn.h"
 
@@ -22,14 +23,6 @@ QByteArray resource(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing test resource %s", qPrintable(name));
     return file.readAll();
-}
-
-void load(Batch &batch, const QByteArray &document)
-{
-    QBuffer buffer;
-    buffer.setData(document);
-    buffer.open(QIODevice::ReadOnly);
-    batch.loadBatch(&buffer);
 }
 
 Series samplesOf(const Batch &batch, int column)
@@ -111,7 +104,7 @@ private Q_SLOTS:
     {
         Batch batch;
         QSignalSpy loaded(&batch, &Batch::batchLoaded);
-        load(batch, resource("golden.xml"));
+        loadDocument(batch, resource("golden.xml"));
         QCOMPARE(loaded.count(), 2); // once by the clear, once at the end
         QCOMPARE(columnNames(batch), QStringList({"Bean", "RoR", "Gas & Air", "Note"}));
         QCOMPARE(batch.columnType(0), SeriesType::Temperature);
@@ -134,7 +127,7 @@ private Q_SLOTS:
     void goldenDocumentRoundTripsByteForByte()
     {
         Batch batch;
-        load(batch, resource("golden.xml"));
+        loadDocument(batch, resource("golden.xml"));
         QCOMPARE(batch.toXml(), resource("golden.xml"));
     }
 
@@ -142,7 +135,7 @@ private Q_SLOTS:
     {
         Batch batch;
         QSignalSpy loaded(&batch, &Batch::batchLoaded);
-        load(batch, resource("older.xml"));
+        loadDocument(batch, resource("older.xml"));
         QCOMPARE(loaded.count(), 2);
         QCOMPARE(columnNames(batch), QStringList({"Bean", "Note"}));
         QCOMPARE(batch.columnType(0), SeriesType::Temperature);
@@ -179,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(!xml.contains("Too early"));
         QCOMPARE(xml.count("<tuple>"), 2); // 00:00.000 and 00:00.500
         Batch read;
-        load(read, xml);
+        loadDocument(read, xml);
         QCOMPARE(read.column(0)->notes(), Notes({{500, "End"}}));
     }
 
@@ -202,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(xml.contains("<time>30:00.250</time>"));
         QCOMPARE(xml.count("<tuple>"), 62 * 60 + 3 + 1 + 2);
         Batch read;
-        load(read, xml);
+        loadDocument(read, xml);
         QCOMPARE(columnNames(read), QStringList({"Bean", "Note"})); // the note column is "Note"
         QCOMPARE(read.untranslatedMaxTime(), end);
         QCOMPARE(samplesOf(read, 0).last(), Measurement(end - 4, 430));
@@ -221,7 +214,7 @@ private Q_SLOTS:
         bean.input({1000, 2}); // the "End" note goes here
         notes.input({0, "a < b & c > \"d\"\ttab"});
         Batch read;
-        load(read, batch.toXml());
+        loadDocument(read, batch.toXml());
         QCOMPARE(read.columnName(0), bean.name());
         QCOMPARE(samplesOf(read, 0), Series({{0, 1}, {1000, 2}}));
         QCOMPARE(read.column(1)->notes().first().text, notes.notes().first().text);
@@ -263,7 +256,7 @@ private Q_SLOTS:
             << QStringList{"Bean", "Note"} << SeriesType::Temperature
             << Series{{86400000, 100}} << Notes{{86400000, "End"}};
         QTest::newRow("numbers and times with surrounding white space")
-            << document(BeanDeclared, tuple(" 00:01.000\n", bean("\n  2.5e2 ")))
+            << document(BeanDeclared, tuple(" 00:01.000\n", bean("\n  +2.5e2 ")))
             << QStringList{"Bean", "Note"} << SeriesType::Temperature << Series{{1000, 250}}
             << Notes{{1000, "End"}};
         QTest::newRow("an empty value is no value")
@@ -281,7 +274,7 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(".*"));
         Batch batch;
         QSignalSpy loaded(&batch, &Batch::batchLoaded);
-        load(batch, xml);
+        loadDocument(batch, xml);
         QCOMPARE(loaded.count(), 2);
         QCOMPARE(columnNames(batch), names);
         QCOMPARE(batch.columnType(0), firstType);
@@ -293,7 +286,7 @@ private Q_SLOTS:
     {
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("values of undeclared series passed over: 2$"));
         Batch batch;
-        load(batch, document(BeanDeclared,
+        loadDocument(batch, document(BeanDeclared,
                              tuple("00:01.000", bean("1") + "<temperature series=\"Air\">2</temperature>"
                                                     + "<control>3</control>")));
         QCOMPARE(columnNames(batch), QStringList({"Bean", "Note"}));
@@ -348,6 +341,10 @@ private Q_SLOTS:
             << document(BeanDeclared, twoSeconds + tuple("00:03.000", bean("hot")))
             << "\"hot\" is not a number" << QStringList{"Bean", "Note"}
             << Series{{1000, 300}, {2000, 310}};
+        QTest::newRow("value out of range")
+            << document(BeanDeclared, twoSeconds + tuple("00:03.000", bean("1e400")))
+            << "\"1e400\" is not a number" << QStringList{"Bean", "Note"}
+            << Series{{1000, 300}, {2000, 310}};
         QTest::newRow("element inside a value")
             << document(BeanDeclared, tuple("00:01.000", bean("<b>1</b>"))) << "Expected character data"
             << QStringList{"Bean", "Note"} << Series();
@@ -383,7 +380,7 @@ private Q_SLOTS:
         QSignalSpy loaded(&batch, &Batch::batchLoaded);
         QElapsedTimer timer;
         timer.start();
-        load(batch, xml);
+        loadDocument(batch, xml);
         QVERIFY2(timer.elapsed() < 5000, "reading a malformed document must not hang");
         QCOMPARE(loaded.count(), 1); // only the clear before the read
         QCOMPARE(columnNames(batch), names);
@@ -420,9 +417,9 @@ private Q_SLOTS:
     void reloadingReplacesTheColumns()
     {
         Batch batch;
-        load(batch, resource("golden.xml"));
+        loadDocument(batch, resource("golden.xml"));
         QSignalSpy columns(&batch, &Batch::columnsChanged);
-        load(batch, resource("older.xml"));
+        loadDocument(batch, resource("older.xml"));
         QCOMPARE(columns.first().at(0).toInt(), 0); // the old columns went first
         QCOMPARE(columns.last().at(0).toInt(), 2);
         QCOMPARE(columnNames(batch), QStringList({"Bean", "Note"}));

@@ -44,7 +44,8 @@ Application::Application(int &argc, char **argv)
 
 Application::~Application()
 {
-    // The storage thread ends before anything it may still touch goes.
+    // The storage thread is stopped first, while everything it may still
+    // touch is alive.
     delete m_storage;
     m_storage = nullptr;
     delete m_operatorListRequest;

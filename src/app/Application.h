@@ -25,8 +25,8 @@ public:
     static Application *instance();
 
     QString userName() const;
-    Phidget22Wrapper *phidget22Wrapper() const { return m_phidget22Wrapper.get(); }
     StorageInterface *storage() const { return m_storage; }
+    Phidget22Wrapper *phidget22Wrapper() const { return m_phidget22Wrapper.get(); }
     // The operators of the last successful listing, in name order.
     QStringList userList() const { return m_userList; }
 

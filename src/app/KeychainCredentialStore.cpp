@@ -3,9 +3,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
-#include <QSemaphore>
 
 #include <qt6keychain/keychain.h>
+
+#include <future>
 
 namespace {
 const char *const ServiceName = "Quirel";
@@ -21,10 +22,22 @@ void configure(QKeychain::Job *job)
 
 struct Answer
 {
-    QSemaphore done;
     QKeychain::Error error = QKeychain::OtherError;
     QString password;
 };
+using PromisedAnswer = std::shared_ptr<std::promise<Answer>>;
+
+// Waits for the keyring thread's answer; false when it did not come in time.
+bool awaitAnswer(const PromisedAnswer &promise, Answer &answer)
+{
+    std::future<Answer> future = promise->get_future();
+    if (future.wait_for(std::chrono::milliseconds(AnswerTimeoutMs)) != std::future_status::ready) {
+        qWarning() << "The keyring did not answer in time.";
+        return false;
+    }
+    answer = future.get();
+    return true;
+}
 }
 
 KeychainCredentialStore::KeychainCredentialStore()
@@ -53,32 +66,29 @@ QObject *KeychainCredentialStore::jobContext()
 
 CredentialStore::Reading KeychainCredentialStore::readPassword()
 {
-    auto answer = std::make_shared<Answer>();
-    QMetaObject::invokeMethod(jobContext(), [answer] {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    QMetaObject::invokeMethod(jobContext(), [promise] {
         auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(ServiceName));
         configure(job);
-        QObject::connect(job, &QKeychain::Job::finished, [answer, job] {
-            answer->error = job->error();
-            answer->password = job->textData();
-            answer->done.release();
+        QObject::connect(job, &QKeychain::Job::finished, [promise, job] {
+            promise->set_value({job->error(), job->textData()});
         });
         job->start();
     });
     Reading reading;
-    if (!answer->done.tryAcquire(1, AnswerTimeoutMs)) {
-        qWarning() << "The keyring did not answer in time.";
+    Answer answer;
+    if (!awaitAnswer(promise, answer))
         return reading;
-    }
-    switch (answer->error) {
+    switch (answer.error) {
     case QKeychain::NoError:
         reading.status = ReadStatus::Found;
-        reading.password = answer->password;
+        reading.password = answer.password;
         break;
     case QKeychain::EntryNotFound:
         reading.status = ReadStatus::Missing;
         break;
     default:
-        qWarning() << "The keyring could not be read, error" << int(answer->error);
+        qWarning() << "The keyring could not be read, error" << int(answer.error);
         break;
     }
     return reading;
@@ -86,24 +96,22 @@ CredentialStore::Reading KeychainCredentialStore::readPassword()
 
 bool KeychainCredentialStore::writePassword(const QString &password)
 {
-    auto answer = std::make_shared<Answer>();
-    QMetaObject::invokeMethod(jobContext(), [answer, password] {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    QMetaObject::invokeMethod(jobContext(), [promise, password] {
         auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(ServiceName));
         configure(job);
         job->setTextData(password);
-        QObject::connect(job, &QKeychain::Job::finished, [answer, job] {
-            answer->error = job->error();
-            answer->done.release();
+        QObject::connect(job, &QKeychain::Job::finished, [promise, job] {
+            promise->set_value({job->error(), QString()});
         });
         job->start();
     });
-    if (!answer->done.tryAcquire(1, AnswerTimeoutMs)) {
-        qWarning() << "The keyring did not answer in time.";
+    Answer answer;
+    if (!awaitAnswer(promise, answer))
         return false;
-    }
-    if (answer->error != QKeychain::NoError)
-        qWarning() << "The keyring could not store the password, error" << int(answer->error);
-    return answer->error == QKeychain::NoError;
+    if (answer.error != QKeychain::NoError)
+        qWarning() << "The keyring could not store the password, error" << int(answer.error);
+    return answer.error == QKeychain::NoError;
 }
 
 void KeychainCredentialStore::writePasswordLater(const QString &password, QObject *context,

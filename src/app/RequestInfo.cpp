@@ -41,10 +41,10 @@ void RequestInfo::run(QSqlDatabase &db)
 void RequestInfo::finishRequest(RequestResult result)
 {
     m_result = result;
-    Q_EMIT requestFinished(m_result);
-    // Queued behind the receivers' own queued calls, so the sender has seen
-    // the result before an orphaned request goes away.
+    // Posted before the signal: once requestFinished is out, the sender may
+    // delete the request, so nothing here touches it afterwards.
     QMetaObject::invokeMethod(this, &RequestInfo::deliveryArrived, Qt::QueuedConnection);
+    Q_EMIT requestFinished(m_result);
 }
 
 void RequestInfo::incrementRetries()

@@ -28,6 +28,8 @@ StorageInterface::~StorageInterface()
 
 void StorageInterface::sendRequest(RequestInfo *request)
 {
+    if (!request)
+        return;
     request->markSent();
     Q_EMIT newRequest(request);
 }

@@ -1,5 +1,7 @@
 #include "AuxLabel.h"
 
+#include "ValueChange.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -10,9 +12,8 @@ AuxLabel::AuxLabel(QWidget *parent) : QWidget(parent)
 
 void AuxLabel::setText(const QString &value)
 {
-    if (value == m_text)
+    if (!assignChanged(m_text, value))
         return;
-    m_text = value;
     Q_EMIT textChanged(value);
     updateGeometry();
     update();
@@ -20,18 +21,16 @@ void AuxLabel::setText(const QString &value)
 
 void AuxLabel::setBackgroundColor(const QColor &value)
 {
-    if (value == m_backgroundColor)
+    if (!assignChanged(m_backgroundColor, value))
         return;
-    m_backgroundColor = value;
     Q_EMIT backgroundColorChanged(value);
     update();
 }
 
 void AuxLabel::setColor(const QColor &value)
 {
-    if (value == m_color)
+    if (!assignChanged(m_color, value))
         return;
-    m_color = value;
     Q_EMIT colorChanged(value);
     update();
 }

@@ -1,20 +1,7 @@
 #include "GraphModel.h"
 
 #include "GraphWidget.h"
-
-namespace {
-
-// Stores a value and reports whether it changed.
-template <typename T>
-bool assign(T &member, const T &value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
-}
-
-} // namespace
+#include "ValueChange.h"
 
 int GraphModel::addUnitRange(int minimum, int maximum, int tickInterval)
 {
@@ -24,13 +11,13 @@ int GraphModel::addUnitRange(int minimum, int maximum, int tickInterval)
 
 void GraphModel::setDuration(int duration)
 {
-    if (assign(m_duration, duration))
+    if (assignChanged(m_duration, duration))
         Q_EMIT durationChanged(duration);
 }
 
 void GraphModel::setDurationTickInterval(int interval)
 {
-    if (assign(m_durationTickInterval, interval))
+    if (assignChanged(m_durationTickInterval, interval))
         Q_EMIT durationIntervalChanged(interval);
 }
 
@@ -48,37 +35,37 @@ void GraphModel::setPenWidth(double width)
 
 void GraphModel::setRecording(bool r)
 {
-    if (assign(m_recording, r))
+    if (assignChanged(m_recording, r))
         Q_EMIT recordingChanged(r);
 }
 
 void GraphModel::setRecordingTime(qlonglong t)
 {
-    if (assign(m_recordingTime, qint64(t)))
+    if (assignChanged(m_recordingTime, qint64(t)))
         Q_EMIT recordingTimeChanged(t);
 }
 
 void GraphModel::setNoteRadius(int r)
 {
-    if (assign(m_noteRadius, r))
+    if (assignChanged(m_noteRadius, r))
         Q_EMIT noteRadiusChanged(r);
 }
 
 void GraphModel::setShowNotes(bool show)
 {
-    if (assign(m_showNotes, show))
+    if (assignChanged(m_showNotes, show))
         Q_EMIT showNotesChanged(show);
 }
 
 void GraphModel::setSeriesType(SeriesType type)
 {
-    if (assign(m_seriesType, type))
+    if (assignChanged(m_seriesType, type))
         Q_EMIT seriesTypeChanged(type);
 }
 
 void GraphModel::setLiveTranslation(qlonglong t)
 {
-    if (assign(m_liveTranslation, qint64(t)))
+    if (assignChanged(m_liveTranslation, qint64(t)))
         Q_EMIT liveTranslationChanged(t);
 }
 

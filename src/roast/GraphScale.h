@@ -9,4 +9,12 @@ struct GraphScale
     int valueMin = 0;
     int valueMax = 500;
     int valueInterval = 100;
+
+    friend bool operator==(const GraphScale &a, const GraphScale &b)
+    {
+        return a.duration == b.duration && a.durationInterval == b.durationInterval
+            && a.valueMin == b.valueMin && a.valueMax == b.valueMax
+            && a.valueInterval == b.valueInterval;
+    }
+    friend bool operator!=(const GraphScale &a, const GraphScale &b) { return !(a == b); }
 };

@@ -4,19 +4,43 @@
 #include "GraphLayout.h"
 #include "MultiBatchModel.h"
 #include "NoteBoxStack.h"
+#include "ValueChange.h"
 
 #include <QEvent>
 #include <QPainter>
 
 namespace {
 
-template <typename T>
-bool assign(T &member, const T &value)
+QStaticText laidOutText(const QString &text, const QFont &font)
 {
-    if (member == value)
-        return false;
-    member = value;
-    return true;
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.prepare(QTransform(), font);
+    return laidOut;
+}
+
+QList<QStaticText> laidOutLabels(const QList<GraphLayout::Tick> &ticks, const QFont &font)
+{
+    QList<QStaticText> labels;
+    labels.reserve(ticks.size());
+    for (const GraphLayout::Tick &tick : ticks)
+        labels.append(laidOutText(tick.label, font));
+    return labels;
+}
+
+// Draws a prepared text aligned within `area` as drawText() would.
+void drawAligned(QPainter &painter, const QRect &area, int flags, const QStaticText &text)
+{
+    const QSizeF size = text.size();
+    qreal x = area.left();
+    if (flags & Qt::AlignHCenter)
+        x += (area.width() - size.width()) / 2;
+    else if (flags & Qt::AlignRight)
+        x += area.width() - size.width();
+    qreal y = area.top();
+    if (flags & Qt::AlignVCenter)
+        y += (area.height() - size.height()) / 2;
+    painter.drawStaticText(QPointF(x, y), text);
 }
 
 } // namespace
@@ -76,25 +100,25 @@ void GraphWidget::setRecording(bool r)
 
 void GraphWidget::setRecordingTime(qlonglong t)
 {
-    if (assign(m_recordingTime, qint64(t)))
+    if (assignChanged(m_recordingTime, qint64(t)))
         update();
 }
 
 void GraphWidget::setNoteRadius(int r)
 {
-    if (assign(m_noteRadius, r))
+    if (assignChanged(m_noteRadius, r))
         update();
 }
 
 void GraphWidget::setShowNotes(bool show)
 {
-    if (assign(m_showNotes, show))
+    if (assignChanged(m_showNotes, show))
         update();
 }
 
 void GraphWidget::setLiveTranslation(qlonglong t)
 {
-    if (assign(m_liveTranslation, qint64(t)))
+    if (assignChanged(m_liveTranslation, qint64(t)))
         update();
 }
 
@@ -114,12 +138,12 @@ void GraphWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const GraphLayout layout(m_scale, painter.fontMetrics(), size());
+    const GraphLayout &layout = currentLayout(painter.fontMetrics());
     if (!layout.isPaintable())
         return;
     const QPen initialPen = painter.pen();
 
-    paintAxes(painter, layout);
+    paintAxes(painter);
     if (m_recording) {
         const int x = layout.markerX(m_liveTranslation + m_recordingTime);
         painter.drawLine(x, layout.top(), x, layout.bottom());
@@ -135,6 +159,20 @@ void GraphWidget::paintEvent(QPaintEvent *)
         if (*batch)
             paintBatch(painter, layout, **batch, noteBoxes, initialPen);
     }
+}
+
+const GraphLayout &GraphWidget::currentLayout(const QFontMetrics &metrics)
+{
+    if (!m_laidOut || m_laidOut->scale != m_scale || m_laidOut->size != size()
+        || m_laidOut->font != font()) {
+        GraphLayout layout(m_scale, metrics, size());
+        QList<QStaticText> timeLabels = laidOutLabels(layout.timeTicks(), font());
+        QList<QStaticText> valueLabels = laidOutLabels(layout.valueTicks(), font());
+        m_laidOut = LaidOut{m_scale,         size(),
+                            font(),          std::move(layout),
+                            std::move(timeLabels), std::move(valueLabels)};
+    }
+    return m_laidOut->layout;
 }
 
 void GraphWidget::changeEvent(QEvent *event)
@@ -153,25 +191,27 @@ const GraphWidget::NoteText &GraphWidget::noteText(const QFontMetrics &metrics,
     // Numbered notes of a long session would otherwise grow it without end.
     if (m_noteTexts.size() >= 4096)
         m_noteTexts.clear();
-    NoteText laidOut{metrics.boundingRect(QRect(), Qt::AlignCenter, text).size(),
-                     QStaticText(text)};
-    laidOut.text.setTextFormat(Qt::PlainText);
-    laidOut.text.prepare(QTransform(), font());
-    return *m_noteTexts.insert(text, laidOut);
+    return *m_noteTexts.insert(text, {metrics.boundingRect(QRect(), Qt::AlignCenter, text).size(),
+                                      laidOutText(text, font())});
 }
 
-void GraphWidget::paintAxes(QPainter &painter, const GraphLayout &layout) const
+void GraphWidget::paintAxes(QPainter &painter) const
 {
+    const GraphLayout &layout = m_laidOut->layout;
     painter.drawLine(layout.left(), layout.top(), layout.left(), layout.bottom());
     painter.drawLine(layout.left(), layout.bottom(), layout.right(), layout.bottom());
-    for (const GraphLayout::Tick &tick : layout.timeTicks()) {
+    for (int i = 0; i < layout.timeTicks().size(); ++i) {
+        const GraphLayout::Tick &tick = layout.timeTicks().at(i);
         painter.drawLine(tick.position, layout.bottom(), tick.position, layout.bottom() + 3);
-        painter.drawText(tick.labelRect, Qt::AlignHCenter | Qt::AlignTop, tick.label);
+        drawAligned(painter, tick.labelRect, Qt::AlignHCenter | Qt::AlignTop,
+                    m_laidOut->timeLabels.at(i));
     }
-    for (const GraphLayout::Tick &tick : layout.valueTicks()) {
+    for (int i = 0; i < layout.valueTicks().size(); ++i) {
+        const GraphLayout::Tick &tick = layout.valueTicks().at(i);
         painter.drawLine(layout.valueLabelWidth() + 1, tick.position, layout.left(),
                          tick.position);
-        painter.drawText(tick.labelRect, Qt::AlignRight | Qt::AlignVCenter, tick.label);
+        drawAligned(painter, tick.labelRect, Qt::AlignRight | Qt::AlignVCenter,
+                    m_laidOut->valueLabels.at(i));
     }
 }
 
@@ -226,10 +266,7 @@ void GraphWidget::paintNotes(QPainter &painter, const GraphLayout &layout, const
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(inner);
         painter.setPen(initialPen);
-        const QSizeF textSize = label.text.size();
-        painter.drawStaticText(QPointF(inner.left() + (inner.width() - textSize.width()) / 2,
-                                       inner.top() + (inner.height() - textSize.height()) / 2),
-                               label.text);
+        drawAligned(painter, inner, Qt::AlignCenter, label.text);
     }
     painter.setBrush(previousBrush);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "GraphLayout.h"
 #include "GraphScale.h"
 #include "MultiBatchModel.h"
 #include "SeriesType.h"
 
+#include <QFont>
 #include <QHash>
 #include <QPointer>
 #include <QSize>
@@ -11,8 +13,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class Batch;
-class GraphLayout;
 class NoteBoxStack;
 class QPainter;
 class QPen;
@@ -59,7 +62,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void paintAxes(QPainter &painter, const GraphLayout &layout) const;
+    // The layout for the current settings, size and font; measuring the
+    // labels again on every reading would cost more than the series.
+    const GraphLayout &currentLayout(const QFontMetrics &metrics);
+    void paintAxes(QPainter &painter) const;
     void paintBatch(QPainter &painter, const GraphLayout &layout, const Batch &batch,
                     NoteBoxStack &noteBoxes, const QPen &initialPen) const;
     void paintNotes(QPainter &painter, const GraphLayout &layout, const Batch &batch,
@@ -84,4 +90,14 @@ private:
     bool m_showNotes = true;
     qint64 m_liveTranslation = 0;
     mutable QHash<QString, NoteText> m_noteTexts;
+    struct LaidOut
+    {
+        GraphScale scale;
+        QSize size;
+        QFont font;
+        GraphLayout layout;
+        QList<QStaticText> timeLabels;
+        QList<QStaticText> valueLabels;
+    };
+    std::optional<LaidOut> m_laidOut;
 };

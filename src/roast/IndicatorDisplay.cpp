@@ -2,6 +2,7 @@
 
 #include "AuxLabel.h"
 #include "ScalingLabel.h"
+#include "ValueChange.h"
 
 #include <QVBoxLayout>
 
@@ -52,8 +53,7 @@ void IndicatorDisplay::setRate(double value)
 
 void IndicatorDisplay::setTitle(const QString &t)
 {
-    if (t == m_title)
+    if (!assignChanged(m_title, t))
         return;
-    m_title = t;
     Q_EMIT titleChanged(t);
 }

@@ -1,6 +1,7 @@
 #include "IndicatorModel.h"
 
 #include "IndicatorDisplay.h"
+#include "ValueChange.h"
 
 void IndicatorModel::newRateMeasurement(Measurement m)
 {
@@ -10,9 +11,8 @@ void IndicatorModel::newRateMeasurement(Measurement m)
 
 void IndicatorModel::setTitle(const QString &t)
 {
-    if (t == m_title)
+    if (!assignChanged(m_title, t))
         return;
-    m_title = t;
     Q_EMIT titleChanged(t);
 }
 

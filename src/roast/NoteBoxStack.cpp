@@ -4,12 +4,13 @@
 
 namespace {
 
-qint64 floorDivide(qint64 a, qint64 b)
+// For a positive divisor b; pixel rows fit an int, whose division is cheap.
+int floorDivide(int a, int b)
 {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+    return a / b - (a % b < 0 ? 1 : 0);
 }
 
-qint64 ceilDivide(qint64 a, qint64 b)
+int ceilDivide(int a, int b)
 {
     return -floorDivide(-a, b);
 }
@@ -23,7 +24,7 @@ qint64 ceilDivide(qint64 a, qint64 b)
 // the boxes instead of one pass per step.
 QRect NoteBoxStack::place(const QRect &box)
 {
-    const qint64 step = box.height();
+    const int step = box.height();
     QRect result = box;
     if (step > 0 && box.width() > 0) {
         m_blocked.clear();
@@ -32,19 +33,19 @@ QRect NoteBoxStack::place(const QRect &box)
                 continue;
             // Moved up by k steps the box spans rows top - k*step to
             // bottom - k*step; it meets `other` while those overlap.
-            const qint64 first = ceilDivide(qint64(box.top()) - other.bottom(), step);
-            const qint64 last = floorDivide(qint64(box.bottom()) - other.top(), step);
+            const int first = ceilDivide(box.top() - other.bottom(), step);
+            const int last = floorDivide(box.bottom() - other.top(), step);
             if (last >= 0 && first <= last)
-                m_blocked.emplace_back(qMax<qint64>(first, 0), last);
+                m_blocked.emplace_back(qMax(first, 0), last);
         }
         std::sort(m_blocked.begin(), m_blocked.end());
-        qint64 k = 0;
+        int k = 0;
         for (const auto &[first, last] : m_blocked) {
             if (first > k)
                 break;
             k = qMax(k, last + 1);
         }
-        result.translate(0, int(-k * step));
+        result.translate(0, -k * step);
     }
     m_placed.append(result);
     return result;

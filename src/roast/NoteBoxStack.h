@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QRect>
-#include <QtGlobal>
 
 #include <utility>
 #include <vector>
@@ -20,5 +19,5 @@ public:
 private:
     QList<QRect> m_placed;
     // Scratch space of place(), kept to spare an allocation per box.
-    std::vector<std::pair<qint64, qint64>> m_blocked;
+    std::vector<std::pair<int, int>> m_blocked;
 };

@@ -7,6 +7,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -64,6 +65,30 @@ bool parseTime(QStringView text, qint64 *milliseconds)
         return false;
     *milliseconds = minutes * 60000 + seconds * 1000 + millis;
     return true;
+}
+
+// A number in the C locale. The standard conversion is tried first, as it is
+// many times faster than the locale-aware one; texts it does not take whole
+// (a leading "+", say) go to the latter, so the same texts are accepted.
+bool parseNumber(QStringView text, double *value)
+{
+    char ascii[64];
+    if (text.size() < qsizetype(sizeof ascii)) {
+        bool isAscii = true;
+        for (qsizetype i = 0; i < text.size() && isAscii; ++i) {
+            isAscii = text.at(i).unicode() < 0x80;
+            ascii[i] = char(text.at(i).unicode());
+        }
+        if (isAscii) {
+            const char *end = ascii + text.size();
+            const auto [stop, error] = std::from_chars(ascii, end, *value);
+            if (error == std::errc() && stop == end)
+                return true;
+        }
+    }
+    bool isNumber = false;
+    *value = text.toDouble(&isNumber);
+    return isNumber;
 }
 
 QString excerpt(const QString &text)
@@ -199,9 +224,8 @@ bool RoastLogReader::readValue()
     const QStringView number = QStringView(text).trimmed();
     if (number.isEmpty())
         return true; // the writer's mark for "no value at this time"
-    bool isNumber = false;
-    const double value = number.toDouble(&isNumber);
-    if (!isNumber) {
+    double value = 0.0;
+    if (!parseNumber(number, &value)) {
         m_xml.raiseError(QStringLiteral("the value \"%1\" is not a number").arg(excerpt(text)));
         return false;
     }

@@ -1,5 +1,7 @@
 #include "ScalingLabel.h"
 
+#include "ValueChange.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -10,9 +12,8 @@ ScalingLabel::ScalingLabel(QWidget *parent) : QWidget(parent), m_drawingFont(fon
 
 void ScalingLabel::setText(const QString &value)
 {
-    if (value == m_text)
+    if (!assignChanged(m_text, value))
         return;
-    m_text = value;
     rescaleFont();
     Q_EMIT textChanged(value);
     updateGeometry();
@@ -21,9 +22,8 @@ void ScalingLabel::setText(const QString &value)
 
 void ScalingLabel::setPadding(int value)
 {
-    if (value == m_padding)
+    if (!assignChanged(m_padding, value))
         return;
-    m_padding = value;
     rescaleFont();
     Q_EMIT paddingChanged(value);
     updateGeometry();

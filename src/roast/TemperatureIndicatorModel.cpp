@@ -1,6 +1,7 @@
 #include "TemperatureIndicatorModel.h"
 
 #include "TemperatureDisplay.h"
+#include "ValueChange.h"
 
 void TemperatureIndicatorModel::newTemperatureMeasurement(Measurement m)
 {
@@ -10,9 +11,8 @@ void TemperatureIndicatorModel::newTemperatureMeasurement(Measurement m)
 
 void TemperatureIndicatorModel::setDisplayPrecision(int p)
 {
-    if (p == m_displayPrecision)
+    if (!assignChanged(m_displayPrecision, p))
         return;
-    m_displayPrecision = p;
     Q_EMIT displayPrecisionChanged(p);
 }
 

@@ -47,8 +47,9 @@ qint64 ValueColumn::maxTime() const
 // piece at a time: a reading, the stretch before the first reading (no value,
 // so 0), or the open stretch between two readings. Along such a stretch the
 // interpolated values, computed exactly as valueAt() does, are monotonic
-// (every rounding step preserves order), so a binary search finds the first
-// millisecond at or above the threshold.
+// (every rounding step preserves order), so its last value tells whether it
+// reaches the threshold, and a binary search finds the first millisecond
+// that does.
 qint64 ValueColumn::findRisingCrossing(double x, qint64 from) const
 {
     const qint64 end = maxTime();
@@ -56,44 +57,47 @@ qint64 ValueColumn::findRisingCrossing(double x, qint64 from) const
         return end;
     double previous = valueOrZeroAt(from);
     qint64 t = from + 1;
-    while (t <= end) {
-        const auto next = std::lower_bound(m_samples.cbegin(), m_samples.cend(), t, isBefore);
-        if (next == m_samples.cend())
-            break; // only when readings arrived out of order
-        if (next->time == t) {
-            if (previous < x && x <= next->value)
+    const qsizetype count = m_samples.size();
+    qsizetype next = std::lower_bound(m_samples.cbegin(), m_samples.cend(), t, isBefore)
+        - m_samples.cbegin();
+    while (t <= end && next < count) {
+        const Measurement &b = m_samples.at(next);
+        if (b.time == t) {
+            if (previous < x && x <= b.value)
                 return t;
-            previous = next->value;
+            previous = b.value;
             ++t;
+            while (next < count && m_samples.at(next).time < t)
+                ++next;
             continue;
         }
-        const qint64 last = std::min(next->time - 1, end);
-        if (next == m_samples.cbegin()) {
+        const qint64 last = std::min(b.time - 1, end);
+        if (next == 0) {
             if (previous < x && x <= 0.0)
                 return t;
             previous = 0.0;
-            t = last + 1;
-            continue;
-        }
-        const Measurement &a = *(next - 1);
-        const Measurement &b = *next;
-        if (b.value - a.value >= 0.0) {
-            qint64 low = t;
-            qint64 high = last + 1; // first time at or above x lies in [low, high]
-            while (low < high) {
-                const qint64 middle = low + (high - low) / 2;
-                if (interpolate(a, b, middle) >= x)
-                    high = middle;
-                else
-                    low = middle + 1;
+        } else {
+            const Measurement &a = m_samples.at(next - 1);
+            const double atLast = interpolate(a, b, last);
+            if (b.value - a.value >= 0.0) {
+                if (atLast >= x) {
+                    qint64 low = t;
+                    qint64 high = last; // the first time at or above x lies in [low, high]
+                    while (low < high) {
+                        const qint64 middle = low + (high - low) / 2;
+                        if (interpolate(a, b, middle) >= x)
+                            high = middle;
+                        else
+                            low = middle + 1;
+                    }
+                    if (low > t || previous < x)
+                        return low;
+                }
+            } else if (previous < x && x <= interpolate(a, b, t)) {
+                return t; // a falling stretch can only cross at its first millisecond
             }
-            if (low <= last && (low > t || previous < x))
-                return low;
-        } else if (previous < x && x <= interpolate(a, b, t)) {
-            // A falling stretch can only cross at its first millisecond.
-            return t;
+            previous = atLast;
         }
-        previous = interpolate(a, b, last);
         t = last + 1;
     }
     return end;

@@ -324,23 +324,62 @@ int getChannelValue(void *handle, const char *function, Field field, int *value)
     return Success;
 }
 
+template <typename T>
+int createHandle(void **handle, const char *function, std::set<T *> Library::*handles)
+{
+    Library &library = Library::instance();
+    std::lock_guard<std::mutex> lock(library.mutex);
+    library.log(function);
+    if (!handle)
+        return InvalidArgument;
+    if (const int failure = library.failureOf(function))
+        return failure;
+    auto *created = new T;
+    (library.*handles).insert(created);
+    *handle = created;
+    return Success;
+}
+
+template <typename T>
+int deleteHandle(void **handle, const char *function, std::set<T *> Library::*handles)
+{
+    Library &library = Library::instance();
+    std::lock_guard<std::mutex> lock(library.mutex);
+    library.log(function);
+    if (!handle)
+        return InvalidArgument;
+    auto *existing = static_cast<T *>(*handle);
+    if (!(library.*handles).erase(existing))
+        return InvalidArgument;
+    delete existing;
+    *handle = nullptr;
+    return Success;
+}
+
+template <typename Callback>
+int setSensorHandler(void *handle, const char *function, Callback Sensor::*slot, void *Sensor::*contextSlot,
+                     Callback callback, void *context)
+{
+    Library &library = Library::instance();
+    std::lock_guard<std::mutex> lock(library.mutex);
+    library.log(std::string(function) + " " + pointerText(context));
+    Sensor *sensor = library.findSensor(handle);
+    if (!sensor)
+        return InvalidArgument;
+    if (const int failure = library.failureOf(function))
+        return failure;
+    sensor->*slot = callback;
+    sensor->*contextSlot = context;
+    return Success;
+}
+
 } // namespace
 
 // ---- the library's functions, in the order the program resolves them ----
 
 STUB_API int PhidgetManager_create(void **manager)
 {
-    Library &library = Library::instance();
-    std::lock_guard<std::mutex> lock(library.mutex);
-    library.log("PhidgetManager_create");
-    if (!manager)
-        return InvalidArgument;
-    if (const int failure = library.failureOf("PhidgetManager_create"))
-        return failure;
-    auto *created = new Manager;
-    library.managers.insert(created);
-    *manager = created;
-    return Success;
+    return createHandle(manager, "PhidgetManager_create", &Library::managers);
 }
 
 static int setManagerHandler(void *handle, const char *function, bool attach, ManagerCallback callback,
@@ -388,19 +427,9 @@ STUB_API int PhidgetManager_open(void *handle)
     return Success;
 }
 
-STUB_API int PhidgetManager_delete(void **handle)
+STUB_API int PhidgetManager_delete(void **manager)
 {
-    Library &library = Library::instance();
-    std::lock_guard<std::mutex> lock(library.mutex);
-    library.log("PhidgetManager_delete");
-    if (!handle)
-        return InvalidArgument;
-    auto *manager = static_cast<Manager *>(*handle);
-    if (!library.managers.erase(manager))
-        return InvalidArgument;
-    delete manager;
-    *handle = nullptr;
-    return Success;
+    return deleteHandle(manager, "PhidgetManager_delete", &Library::managers);
 }
 
 STUB_API int Phidget_getChannelName(void *handle, const char **name)
@@ -446,19 +475,9 @@ STUB_API int Phidget_getChannel(void *handle, int *value)
                            value);
 }
 
-STUB_API int PhidgetTemperatureSensor_create(void **handle)
+STUB_API int PhidgetTemperatureSensor_create(void **sensor)
 {
-    Library &library = Library::instance();
-    std::lock_guard<std::mutex> lock(library.mutex);
-    library.log("PhidgetTemperatureSensor_create");
-    if (!handle)
-        return InvalidArgument;
-    if (const int failure = library.failureOf("PhidgetTemperatureSensor_create"))
-        return failure;
-    auto *sensor = new Sensor;
-    library.sensors.insert(sensor);
-    *handle = sensor;
-    return Success;
+    return createHandle(sensor, "PhidgetTemperatureSensor_create", &Library::sensors);
 }
 
 STUB_API int Phidget_setChannel(void *handle, int channel)
@@ -479,17 +498,8 @@ STUB_API int Phidget_setHubPort(void *handle, int hubPort)
 STUB_API int PhidgetTemperatureSensor_setOnTemperatureChangeHandler(void *handle, TemperatureCallback callback,
                                                                     void *context)
 {
-    Library &library = Library::instance();
-    std::lock_guard<std::mutex> lock(library.mutex);
-    library.log("PhidgetTemperatureSensor_setOnTemperatureChangeHandler " + pointerText(context));
-    Sensor *sensor = library.findSensor(handle);
-    if (!sensor)
-        return InvalidArgument;
-    if (const int failure = library.failureOf("PhidgetTemperatureSensor_setOnTemperatureChangeHandler"))
-        return failure;
-    sensor->onTemperature = callback;
-    sensor->temperatureContext = context;
-    return Success;
+    return setSensorHandler(handle, "PhidgetTemperatureSensor_setOnTemperatureChangeHandler", &Sensor::onTemperature,
+                            &Sensor::temperatureContext, callback, context);
 }
 
 STUB_API int Phidget_open(void *handle)
@@ -534,20 +544,9 @@ STUB_API int Phidget_close(void *handle)
     return library.failureOf("Phidget_close");
 }
 
-STUB_API int PhidgetTemperatureSensor_delete(void **handle)
+STUB_API int PhidgetTemperatureSensor_delete(void **sensor)
 {
-    Library &library = Library::instance();
-    std::lock_guard<std::mutex> lock(library.mutex);
-    library.log("PhidgetTemperatureSensor_delete");
-    if (!handle)
-        return InvalidArgument;
-    Sensor *sensor = library.findSensor(*handle);
-    if (!sensor)
-        return InvalidArgument;
-    library.sensors.erase(sensor);
-    delete sensor;
-    *handle = nullptr;
-    return Success;
+    return deleteHandle(sensor, "PhidgetTemperatureSensor_delete", &Library::sensors);
 }
 
 STUB_API int PhidgetTemperatureSensor_setThermocoupleType(void *handle, int type)
@@ -567,17 +566,8 @@ STUB_API int PhidgetTemperatureSensor_setRTDWireSetup(void *handle, int wireSetu
 
 STUB_API int Phidget_setOnAttachHandler(void *handle, AttachCallback callback, void *context)
 {
-    Library &library = Library::instance();
-    std::lock_guard<std::mutex> lock(library.mutex);
-    library.log("Phidget_setOnAttachHandler " + pointerText(context));
-    Sensor *sensor = library.findSensor(handle);
-    if (!sensor)
-        return InvalidArgument;
-    if (const int failure = library.failureOf("Phidget_setOnAttachHandler"))
-        return failure;
-    sensor->onAttach = callback;
-    sensor->attachContext = context;
-    return Success;
+    return setSensorHandler(handle, "Phidget_setOnAttachHandler", &Sensor::onAttach, &Sensor::attachContext, callback,
+                            context);
 }
 
 STUB_API int Phidget_getMinDataInterval(void *handle, uint32_t *interval)

@@ -1,10 +1,10 @@
 #include "EmptyDatabase.h"
 
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 
 #include <QDebug>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QUuid>
 
 namespace {
@@ -34,7 +34,7 @@ EmptyDatabase::EmptyDatabase()
     if (!TestDatabaseServer::isAvailable())
         return;
     m_name = uniqueName("quirel_empty_");
-    m_valid = execOnServer(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    m_valid = TestDatabase::execOnServer(QStringLiteral("CREATE DATABASE %1").arg(m_name));
 }
 
 EmptyDatabase::~EmptyDatabase()
@@ -44,24 +44,12 @@ EmptyDatabase::~EmptyDatabase()
         QSqlDatabase::removeDatabase(connectionName);
     }
     if (m_valid)
-        execOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+        TestDatabase::execOnServer(
+            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
 }
 
 QSqlDatabase EmptyDatabase::connect(const QString &userName)
 {
     m_connectionNames << uniqueName("empty_database_");
     return open(m_connectionNames.last(), m_name, userName);
-}
-
-bool EmptyDatabase::execOnServer(const QString &statement)
-{
-    const QString connectionName = QStringLiteral("empty_database_server");
-    QSqlDatabase server = QSqlDatabase::contains(connectionName)
-                              ? QSqlDatabase::database(connectionName)
-                              : open(connectionName, QStringLiteral("postgres"), QString());
-    QSqlQuery query(server);
-    if (query.exec(statement))
-        return true;
-    qWarning() << "Server statement failed:" << statement << query.lastError().text();
-    return false;
 }

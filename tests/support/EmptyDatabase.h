@@ -23,9 +23,6 @@ public:
     // login or as another login; every call gives a new connection.
     QSqlDatabase connect(const QString &userName = QString());
 
-    // Runs a statement on the server's maintenance database "postgres".
-    static bool execOnServer(const QString &statement);
-
 private:
     QString m_name;
     QStringList m_connectionNames;

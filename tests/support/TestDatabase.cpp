@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 
+#include "CheckDatabase.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 
 namespace {
 const char *const AdminConnection = "quirel_test_admin";
+const char *const TemplateName = "quirel_test_template";
+const int TemplateLock = 715517;
 
 QSqlDatabase openOn(const QString &connectionName, const QString &databaseName)
 {
@@ -34,6 +37,31 @@ QSqlDatabase adminConnection()
     return openOn(QString::fromLatin1(AdminConnection), QStringLiteral("postgres"));
 }
 
+// Every test process of a run shares one template; the first one to get the
+// lock builds it.
+bool ensureTemplate()
+{
+    static bool ready = false;
+    if (ready)
+        return true;
+    QSqlQuery server(adminConnection());
+    if (!server.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(TemplateLock)))
+        return false;
+    server.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(QLatin1String(TemplateName)));
+    ready = server.next();
+    if (!ready && TestDatabase::execOnServer(QStringLiteral("CREATE DATABASE %1").arg(QLatin1String(TemplateName)))) {
+        {
+            QSqlDatabase db = openOn(QStringLiteral("quirel_test_template"), QLatin1String(TemplateName));
+            CheckDatabase().run(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("quirel_test_template"));
+        ready = true;
+    }
+    server.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(TemplateLock));
+    return ready;
+}
+
 QString uniqueName()
 {
     static std::atomic_int counter{0};
@@ -43,13 +71,18 @@ QString uniqueName()
 }
 }
 
-TestDatabase::TestDatabase()
+TestDatabase::TestDatabase(Contents contents)
 {
     if (!TestDatabaseServer::isAvailable())
         return;
     m_name = uniqueName();
     m_connectionName = m_name + QStringLiteral("_check");
-    m_valid = execOnServer(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    if (contents == Empty)
+        m_valid = execOnServer(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    else
+        m_valid = ensureTemplate()
+                  && execOnServer(
+                      QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, QLatin1String(TemplateName)));
 }
 
 TestDatabase::~TestDatabase()
@@ -69,8 +102,11 @@ void TestDatabase::writeSettings() const
     settings.setValue(QStringLiteral("hostName"), TestDatabaseServer::host());
     settings.setValue(QStringLiteral("databaseName"), m_name);
     settings.setValue(QStringLiteral("userName"), TestDatabaseServer::userName());
-    // The program sets no port; the driver's default follows PGPORT.
-    qputenv("PGPORT", QByteArray::number(TestDatabaseServer::port()));
+    // The program sets no port; the driver's default follows PGPORT, which
+    // TestEnvironment set already unless a test pointed it elsewhere.
+    const QByteArray port = QByteArray::number(TestDatabaseServer::port());
+    if (qgetenv("PGPORT") != port)
+        qputenv("PGPORT", port);
 }
 
 QSqlDatabase TestDatabase::connection()

@@ -10,6 +10,10 @@ TestEnvironment::TestEnvironment()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder.path());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
     qputenv("XDG_CONFIG_HOME", m_folder.path().toLocal8Bit());
+    // The program sets no port, so the driver's default (PGPORT) must lead
+    // to the test server; set before any thread can read the environment.
+    if (qEnvironmentVariableIsSet("QUIREL_TEST_PGPORT"))
+        qputenv("PGPORT", qgetenv("QUIREL_TEST_PGPORT"));
 }
 
 void TestEnvironment::clearSettings()

@@ -38,3 +38,14 @@ struct TestDatabaseServer
         TestClass test;                                                        \
         return QTest::qExec(&test, argc, argv);                                \
     }
+
+// A main() for tests that need an event loop and the private settings store
+// but not the Application object.
+#define QUIREL_CORE_TEST_MAIN(TestClass)                                        \
+    int main(int argc, char **argv)                                            \
+    {                                                                          \
+        TestEnvironment environment;                                           \
+        QCoreApplication app(argc, argv);                                      \
+        TestClass test;                                                        \
+        return QTest::qExec(&test, argc, argv);                                \
+    }

@@ -1,0 +1,71 @@
+#include "MultiBatchModel.h"
+#include "SampleRoast.h"
+#include "../tests/support/BatchDocument.h"
+
+#include <QApplication>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A live batch and a reference batch in a model with a table view on it.
+struct Table
+{
+    SampleRoast live;
+    Batch reference;
+    MultiBatchModel model;
+    QTableView view;
+
+    Table(int liveSeries, int liveMinutes, bool shown) : live(liveSeries, liveMinutes, 250)
+    {
+        model.addBatch(&live.batch);
+        model.addBatch(&reference);
+        view.setModel(&model);
+        view.resize(1000, 600);
+        if (shown)
+            view.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+// The argument says whether the view is shown, and so painted on every pass.
+void loadReferenceIntoTable(benchmark::State &state)
+{
+    const QByteArray document = SampleRoast(10, 60, 1000).batch.toXml();
+    Table table(8, 0, state.range(0) != 0);
+    for (auto _ : state) {
+        loadDocument(table.reference, document);
+        QCoreApplication::processEvents(); // the rebuild and the view's update
+    }
+    state.counters["rows"] = double(table.model.rowCount());
+    state.counters["columns"] = double(table.model.columnCount());
+}
+BENCHMARK(loadReferenceIntoTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One sample tick: every live series gets a reading, then the event loop runs.
+void liveTick(benchmark::State &state)
+{
+    Table table(8, 60, state.range(0) != 0);
+    qint64 time = 3600000;
+    for (auto _ : state) {
+        time += 250;
+        table.live.record(time);
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = double(table.model.rowCount());
+}
+BENCHMARK(liveTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
