@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "RoastMetaTypes.h"
+
 #include <QIcon>
 #include <QLocale>
 #include <QSettings>
@@ -12,6 +14,7 @@ const char *const CurrentOperatorKey = "currentOperator";
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv), m_translator(new QTranslator(this))
 {
+    registerRoastMetaTypes();
     setOrganizationName(QStringLiteral("Quirel"));
     setOrganizationDomain(QStringLiteral("quirel.org"));
     setApplicationName(QStringLiteral("Quirel"));

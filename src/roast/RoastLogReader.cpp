@@ -1,0 +1,241 @@
+#include "RoastLogReader.h"
+
+#include "Batch.h"
+#include "NoteColumn.h"
+#include "ValueColumn.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace {
+
+// Attribute values by local name, whatever namespace prefix they carry.
+QStringView attributeValue(const QXmlStreamAttributes &attributes, QLatin1String name,
+                           bool *present = nullptr)
+{
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        if (attribute.name() == name) {
+            if (present)
+                *present = true;
+            return attribute.value();
+        }
+    }
+    if (present)
+        *present = false;
+    return {};
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Reads `digits` as a decimal number; numbers larger than `ceiling` read as
+// `ceiling`, so no count of digits can overflow.
+bool readNumber(QStringView digits, qint64 ceiling, qint64 *number)
+{
+    if (digits.isEmpty())
+        return false;
+    qint64 value = 0;
+    for (QChar c : digits) {
+        if (!isAsciiDigit(c))
+            return false;
+        value = std::min(value * 10 + (c.unicode() - u'0'), ceiling);
+    }
+    *number = value;
+    return true;
+}
+
+// "minutes:ss.zzz", minutes one or more digits; the result saturates just
+// beyond the longest time a document may hold.
+bool parseTime(QStringView text, qint64 *milliseconds)
+{
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 1 || text.size() != colon + 7 || text.at(colon + 3) != u'.')
+        return false;
+    const qint64 minuteCeiling = RoastLogReader::LongestTime / 60000 + 1;
+    qint64 minutes = 0;
+    qint64 seconds = 0;
+    qint64 millis = 0;
+    if (!readNumber(text.left(colon), minuteCeiling, &minutes)
+        || !readNumber(text.mid(colon + 1, 2), 99, &seconds)
+        || !readNumber(text.mid(colon + 4, 3), 999, &millis))
+        return false;
+    *milliseconds = minutes * 60000 + seconds * 1000 + millis;
+    return true;
+}
+
+QString excerpt(const QString &text)
+{
+    return text.size() <= 40 ? text : text.left(40) + QStringLiteral("...");
+}
+
+} // namespace
+
+RoastLogReader::RoastLogReader(QIODevice *device) : m_device(device) {}
+
+bool RoastLogReader::readInto(Batch &batch)
+{
+    m_batch = &batch;
+    if (!m_device->isReadable()) {
+        qWarning("Roast log not read: the device is not open for reading.");
+        return false;
+    }
+    m_xml.setDevice(m_device);
+    if (!readDocumentType())
+        return false;
+    if (m_xml.dtdName() == u"roastlog") {
+        // The older form: one temperature series, its values without a series name.
+        addSeries(QStringLiteral("Bean"), QString(), SeriesType::Temperature);
+    } else if (!readSeriesDeclarations()) {
+        return false;
+    }
+    m_noteColumn = new NoteColumn(QStringLiteral("Note"));
+    m_noteColumn->setParent(m_batch);
+    m_batch->addColumn(m_noteColumn);
+    const bool complete = readRoast();
+    if (m_skippedValues > 0)
+        qDebug("Roast log: %lld values of undeclared series were passed over.", m_skippedValues);
+    return complete;
+}
+
+bool RoastLogReader::readDocumentType()
+{
+    while (!m_xml.atEnd()) {
+        m_xml.readNext();
+        if (m_xml.isDTD())
+            return true;
+        if (m_xml.isStartElement())
+            break; // a document type can only come before the first element
+    }
+    return fail(QStringLiteral("no document type declaration; nothing was loaded"));
+}
+
+bool RoastLogReader::readSeriesDeclarations()
+{
+    while (!m_xml.atEnd()) {
+        if (m_xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView element = m_xml.name();
+        if (element == u"roast")
+            return true;
+        const bool temperature = element == u"tempseries";
+        if (temperature || element == u"controlseries") {
+            const QString name = attributeValue(m_xml.attributes(), QLatin1String("name")).toString();
+            addSeries(name, name, temperature ? SeriesType::Temperature : SeriesType::Control);
+        }
+    }
+    return fail(QStringLiteral("the document ends before its roast element"));
+}
+
+bool RoastLogReader::readRoast()
+{
+    for (;;) {
+        switch (m_xml.readNext()) {
+        case QXmlStreamReader::EndDocument:
+            m_noteColumn->input({m_time, QStringLiteral("End")});
+            return true;
+        case QXmlStreamReader::Invalid:
+            return fail({});
+        case QXmlStreamReader::StartElement:
+            break;
+        default:
+            continue;
+        }
+        const QStringView element = m_xml.name();
+        bool read = true;
+        if (element == u"time")
+            read = readTime();
+        else if (element == u"temperature" || element == u"control")
+            read = readValue();
+        else if (element == u"annotation")
+            read = readAnnotation();
+        if (!read)
+            return fail({});
+    }
+}
+
+bool RoastLogReader::readTime()
+{
+    const QString text = m_xml.readElementText();
+    if (m_xml.hasError())
+        return false;
+    qint64 time = 0;
+    if (!parseTime(QStringView(text).trimmed(), &time)) {
+        m_xml.raiseError(QStringLiteral("\"%1\" is not a time of the form minutes:ss.zzz")
+                             .arg(excerpt(text)));
+        return false;
+    }
+    if (time > LongestTime) {
+        m_xml.raiseError(QStringLiteral("the time %1 lies beyond 24 hours").arg(excerpt(text)));
+        return false;
+    }
+    if (time < m_time) {
+        m_xml.raiseError(QStringLiteral("the time %1 lies before the time read last").arg(text));
+        return false;
+    }
+    m_time = time;
+    return true;
+}
+
+bool RoastLogReader::readValue()
+{
+    const QXmlStreamAttributes attributes = m_xml.attributes();
+    ValueColumn *series =
+        m_series.value(attributeValue(attributes, QLatin1String("series")).toString());
+    if (!series) {
+        ++m_skippedValues;
+        m_xml.skipCurrentElement();
+        return !m_xml.hasError();
+    }
+    bool relative = false;
+    attributeValue(attributes, QLatin1String("relative"), &relative);
+    if (relative)
+        series->setType(SeriesType::RelativeTemperature);
+    const QString text = m_xml.readElementText();
+    if (m_xml.hasError())
+        return false;
+    const QStringView number = QStringView(text).trimmed();
+    if (number.isEmpty())
+        return true; // the writer's mark for "no value at this time"
+    bool isNumber = false;
+    const double value = number.toDouble(&isNumber);
+    if (!isNumber) {
+        m_xml.raiseError(QStringLiteral("the value \"%1\" is not a number").arg(excerpt(text)));
+        return false;
+    }
+    series->input({m_time, value});
+    return true;
+}
+
+bool RoastLogReader::readAnnotation()
+{
+    const QString text = m_xml.readElementText();
+    if (m_xml.hasError())
+        return false;
+    m_noteColumn->input({m_time, text});
+    return true;
+}
+
+ValueColumn *RoastLogReader::addSeries(const QString &name, const QString &registeredName,
+                                       SeriesType type)
+{
+    auto *column = new ValueColumn(name);
+    column->setType(type);
+    column->setParent(m_batch);
+    m_series.insert(registeredName, column); // a later declaration takes the name over
+    m_batch->addColumn(column);
+    return column;
+}
+
+bool RoastLogReader::fail(const QString &what)
+{
+    if (!m_xml.hasError())
+        m_xml.raiseError(what);
+    qWarning().noquote() << QStringLiteral("Roast log read stopped at line %1, column %2: %3")
+                                .arg(m_xml.lineNumber())
+                                .arg(m_xml.columnNumber())
+                                .arg(m_xml.errorString());
+    return false;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "BatchColumn.h"
+#include "Measurement.h"
+
+// A series of readings in arrival order; callers append in non-decreasing
+// time order. Values between readings are interpolated linearly.
+class ValueColumn : public BatchColumn
+{
+    Q_OBJECT
+
+public:
+    explicit ValueColumn(const QString &name);
+
+    QVariant valueAt(qint64 time) const override;
+    qint64 maxTime() const override;
+    SeriesType type() const override { return m_seriesType; }
+
+    // The first time after `from` at which the series rises through `x`
+    // (previous value below x, current value at or above it), on a 1 ms
+    // grid; maxTime() when it never does. A missing value counts as 0.
+    qint64 findRisingCrossing(double x, qint64 from) const;
+
+    const QList<Measurement> &samples() const { return m_samples; }
+
+Q_SIGNALS:
+    void measurementReceived(const Measurement &m);
+
+public Q_SLOTS:
+    void clear() override;
+    void input(const Measurement &m);
+    void setType(SeriesType t);
+
+private:
+    // The value valueAt() gives at time t, as a double (a missing value is 0).
+    double valueOrZeroAt(qint64 t) const;
+
+    QList<Measurement> m_samples;
+    SeriesType m_seriesType = SeriesType::Temperature;
+};

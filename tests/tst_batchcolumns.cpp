@@ -1,0 +1,334 @@
+#include "BatchColumn.h"
+#include "NoteColumn.h"
+#include "SignalRecorder.h"
+#include "ValueColumn.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+using Series = QList<Measurement>;
+using Notes = QList<Note>;
+
+namespace {
+
+void fill(ValueColumn &column, const Series &series)
+{
+    for (const Measurement &m : series)
+        column.input(m);
+}
+
+// The crossing as defined: step 1 ms at a time over the interpolated series.
+qint64 crossingByStepping(const ValueColumn &column, double x, qint64 from)
+{
+    double previous = column.valueAt(from).toDouble();
+    for (qint64 t = from; t < column.maxTime();) {
+        ++t;
+        const double current = column.valueAt(t).toDouble();
+        if (previous < x && x <= current)
+            return t;
+        previous = current;
+    }
+    return column.maxTime();
+}
+
+} // namespace
+
+class BatchColumnsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void baseColumnDefaults()
+    {
+        BatchColumn column("Bean");
+        QSignalSpy maxTime(&column, &BatchColumn::maxTimeChanged);
+        QCOMPARE(column.name(), QStringLiteral("Bean"));
+        QCOMPARE(column.columnIndex(), -1);
+        QCOMPARE(column.color(), QColor("black"));
+        QVERIFY(!column.valueAt(0).isValid());
+        QCOMPARE(column.maxTime(), 0);
+        QVERIFY(column.notes().isEmpty());
+        QCOMPARE(column.type(), SeriesType::Untyped);
+        QVERIFY(!column.parent());
+        column.clear();
+        QCOMPARE(maxTime.count(), 0);
+    }
+
+    void settersSignalOnlyOnChange()
+    {
+        BatchColumn column("Bean");
+        SignalRecorder recorder;
+        recorder.watch(&column);
+        column.setName("Bean");
+        column.setColor(QColor("black"));
+        column.setColumnIndex(-1);
+        QCOMPARE(recorder.names(), QStringList());
+
+        QSignalSpy name(&column, &BatchColumn::nameChanged);
+        QSignalSpy color(&column, &BatchColumn::colorChanged);
+        QSignalSpy index(&column, &BatchColumn::columnIndexChanged);
+        column.setName("Air");
+        column.setColor(Qt::red);
+        column.setColumnIndex(2);
+        QCOMPARE(recorder.names(),
+                 QStringList({"nameChanged", "colorChanged", "columnIndexChanged"}));
+        QCOMPARE(name.at(0).at(0).toString(), QStringLiteral("Air"));
+        QCOMPARE(color.at(0).at(0).value<QColor>(), QColor(Qt::red));
+        QCOMPARE(index.at(0).at(0).toInt(), 2);
+        QCOMPARE(column.property("name").toString(), QStringLiteral("Air"));
+        QCOMPARE(column.property("columnIndex").toInt(), 2);
+    }
+
+    void valueInputSignalsInOrder()
+    {
+        ValueColumn column("Bean");
+        column.setColumnIndex(3);
+        SignalRecorder recorder;
+        recorder.watch(&column);
+        QSignalSpy maxTime(&column, &BatchColumn::maxTimeChanged);
+        QSignalSpy newTime(&column, &BatchColumn::newTimeWithIndex);
+        QSignalSpy received(&column, &ValueColumn::measurementReceived);
+        column.input({1500, 212.5});
+        QCOMPARE(recorder.names(),
+                 QStringList({"maxTimeChanged", "newTimeWithIndex", "measurementReceived"}));
+        QCOMPARE(maxTime.at(0).at(0).toLongLong(), 1500);
+        QCOMPARE(newTime.at(0).at(0).toLongLong(), 1500);
+        QCOMPARE(newTime.at(0).at(1).toInt(), 3);
+        QCOMPARE(received.at(0).at(0).value<Measurement>(), Measurement(1500, 212.5));
+        QCOMPARE(column.maxTime(), 1500);
+        QCOMPARE(column.property("maxTime").toLongLong(), 1500);
+    }
+
+    void valueColumnTypeAndClear()
+    {
+        ValueColumn column("Bean");
+        QCOMPARE(column.type(), SeriesType::Temperature);
+        SignalRecorder recorder;
+        recorder.watch(&column);
+        column.setType(SeriesType::Control);
+        QCOMPARE(column.type(), SeriesType::Control);
+        QCOMPARE(recorder.names(), QStringList());
+
+        QSignalSpy maxTime(&column, &BatchColumn::maxTimeChanged);
+        column.clear(); // already empty: still reported
+        column.input({1000, 1});
+        column.clear();
+        QCOMPARE(maxTime.count(), 3);
+        QCOMPARE(maxTime.at(0).at(0).toLongLong(), 0);
+        QCOMPARE(maxTime.at(2).at(0).toLongLong(), 0);
+        QCOMPARE(column.maxTime(), 0);
+        QVERIFY(!column.valueAt(1000).isValid());
+        QVERIFY(column.notes().isEmpty());
+    }
+
+    void valueAt_data()
+    {
+        QTest::addColumn<Series>("series");
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<QVariant>("expected");
+        const Series two{{0, 100}, {1000, 200}};
+        QTest::newRow("empty") << Series() << qint64(0) << QVariant();
+        QTest::newRow("before first") << Series{{500, 100}} << qint64(499) << QVariant();
+        QTest::newRow("exact first") << two << qint64(0) << QVariant(100.0);
+        QTest::newRow("exact last") << two << qint64(1000) << QVariant(200.0);
+        QTest::newRow("halfway") << two << qint64(500) << QVariant(150.0);
+        QTest::newRow("a quarter") << two << qint64(250) << QVariant(125.0);
+        QTest::newRow("after last") << two << qint64(1001) << QVariant();
+        QTest::newRow("same time twice, exact gives the first")
+            << Series{{0, 0}, {1000, 10}, {1000, 20}, {2000, 40}} << qint64(1000) << QVariant(10.0);
+        QTest::newRow("same time twice, after interpolates from the last")
+            << Series{{0, 0}, {1000, 10}, {1000, 20}, {2000, 40}} << qint64(1500) << QVariant(30.0);
+        QTest::newRow("falling") << Series{{1000, 300}, {3000, 200}} << qint64(1500)
+                                 << QVariant(275.0);
+    }
+    void valueAt()
+    {
+        QFETCH(Series, series);
+        QFETCH(qint64, time);
+        QFETCH(QVariant, expected);
+        ValueColumn column("Bean");
+        fill(column, series);
+        const QVariant value = column.valueAt(time);
+        QCOMPARE(value.isValid(), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(value.toDouble(), expected.toDouble());
+    }
+
+    void findRisingCrossing_data()
+    {
+        QTest::addColumn<Series>("series");
+        QTest::addColumn<double>("threshold");
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("expected");
+        const Series ramp{{0, 0}, {1000, 100}};
+        QTest::newRow("empty") << Series() << 10.0 << qint64(0) << qint64(0);
+        QTest::newRow("from at the end") << ramp << 50.0 << qint64(1000) << qint64(1000);
+        QTest::newRow("from after the end") << ramp << 50.0 << qint64(5000) << qint64(1000);
+        QTest::newRow("interpolated, inclusive") << ramp << 50.0 << qint64(0) << qint64(500);
+        QTest::newRow("interpolated, between milliseconds") << ramp << 50.05 << qint64(0)
+                                                            << qint64(501);
+        QTest::newRow("at a reading, inclusive")
+            << Series{{0, 0}, {3000, 300}} << 300.0 << qint64(0) << qint64(3000);
+        QTest::newRow("a step between two readings")
+            << Series{{0, 10}, {1000, 10}, {1001, 300}} << 200.0 << qint64(0) << qint64(1001);
+        QTest::newRow("never crossing") << ramp << 100.5 << qint64(0) << qint64(1000);
+        QTest::newRow("starts above, only a later rise counts")
+            << Series{{0, 400}, {1000, 200}, {2000, 200}, {3000, 400}} << 300.0 << qint64(0)
+            << qint64(2500);
+        QTest::newRow("starts exactly at the threshold")
+            << Series{{0, 300}, {1000, 300}} << 300.0 << qint64(0) << qint64(1000);
+        QTest::newRow("after from only") << ramp << 20.0 << qint64(600) << qint64(1000);
+        QTest::newRow("a falling stretch crosses only at its start")
+            << Series{{0, 0}, {1000, 100}, {2000, 50}} << 100.0 << qint64(0) << qint64(1000);
+        QTest::newRow("before the first reading counts as zero")
+            << Series{{1000, 50}, {2000, 150}} << 100.0 << qint64(0) << qint64(1500);
+        QTest::newRow("a reading rising straight from no value")
+            << Series{{1000, 300}, {2000, 300}} << 200.0 << qint64(0) << qint64(1000);
+        QTest::newRow("negative threshold never crosses from zero")
+            << Series{{1000, -20}, {2000, -5}} << -10.0 << qint64(0) << qint64(1667);
+    }
+    void findRisingCrossing()
+    {
+        QFETCH(Series, series);
+        QFETCH(double, threshold);
+        QFETCH(qint64, from);
+        QFETCH(qint64, expected);
+        ValueColumn column("Bean");
+        fill(column, series);
+        QCOMPARE(column.findRisingCrossing(threshold, from), expected);
+        QCOMPARE(crossingByStepping(column, threshold, from), expected);
+    }
+
+    // Random series with flat, falling, repeated and near-threshold stretches
+    // must give exactly the answer of 1 ms stepping.
+    void findRisingCrossingMatchesSteppingOnRandomSeries()
+    {
+        QRandomGenerator random(20240611);
+        for (int round = 0; round < 300; ++round) {
+            ValueColumn column("Bean");
+            qint64 time = random.bounded(-500, 1500);
+            double value = random.bounded(400.0);
+            const int readings = random.bounded(1, 12);
+            for (int i = 0; i < readings; ++i) {
+                column.input({time, value});
+                time += random.bounded(4) == 0 ? 0 : random.bounded(1, 900);
+                switch (random.bounded(4)) {
+                case 0: break; // flat
+                case 1: value += random.bounded(1e-9); break; // nearly flat
+                default: value += random.bounded(200.0) - 100.0; break;
+                }
+            }
+            for (int probe = 0; probe < 10; ++probe) {
+                const qint64 from = random.bounded(-600, int(time) + 100);
+                double x = random.bounded(400.0) - 50.0;
+                if (probe == 0)
+                    x = column.samples().at(random.bounded(readings)).value; // exactly a reading
+                QCOMPARE(column.findRisingCrossing(x, from), crossingByStepping(column, x, from));
+            }
+        }
+    }
+
+    void noteInputSignalsInOrder()
+    {
+        NoteColumn column("Note");
+        column.setColumnIndex(4);
+        SignalRecorder recorder;
+        recorder.watch(&column);
+        QSignalSpy notes(&column, &BatchColumn::notesChanged);
+        QSignalSpy newTime(&column, &BatchColumn::newTimeWithIndex);
+        QSignalSpy received(&column, &NoteColumn::noteReceived);
+        column.input({2000, "Charge"});
+        QCOMPARE(recorder.names(), QStringList({"maxTimeChanged", "notesChanged",
+                                                "newTimeWithIndex", "noteReceived"}));
+        QCOMPARE(notes.at(0).at(0).value<Notes>(), Notes({{2000, "Charge"}}));
+        QCOMPARE(newTime.at(0).at(1).toInt(), 4);
+        QCOMPARE(received.at(0).at(0).value<Note>(), Note(2000, "Charge"));
+        QCOMPARE(column.type(), SeriesType::Annotation);
+        QCOMPARE(column.property("notes").value<Notes>(), Notes({{2000, "Charge"}}));
+    }
+
+    void noteAtTheLastTimeReplacesIt_data()
+    {
+        QTest::addColumn<Notes>("input");
+        QTest::addColumn<Notes>("kept");
+        QTest::newRow("same time as the last")
+            << Notes{{1000, "A"}, {2000, "B"}, {2000, "C"}} << Notes{{1000, "A"}, {2000, "C"}};
+        QTest::newRow("same time as an earlier note")
+            << Notes{{1000, "A"}, {2000, "B"}, {1000, "C"}}
+            << Notes{{1000, "A"}, {2000, "B"}, {1000, "C"}};
+        QTest::newRow("first note") << Notes{{0, "A"}} << Notes{{0, "A"}};
+    }
+    void noteAtTheLastTimeReplacesIt()
+    {
+        QFETCH(Notes, input);
+        QFETCH(Notes, kept);
+        NoteColumn column("Note");
+        QSignalSpy received(&column, &NoteColumn::noteReceived);
+        for (const Note &n : input)
+            column.input(n);
+        QCOMPARE(column.notes(), kept);
+        QCOMPARE(received.last().at(0).value<Note>(), input.last());
+        QCOMPARE(column.maxTime(), input.last().time);
+    }
+
+    void noteClearSignalsMaxTimeThenNotes()
+    {
+        NoteColumn column("Note");
+        column.input({1000, "A"});
+        SignalRecorder recorder;
+        recorder.watch(&column);
+        QSignalSpy notes(&column, &BatchColumn::notesChanged);
+        column.clear();
+        QCOMPARE(recorder.names(), QStringList({"maxTimeChanged", "notesChanged"}));
+        QVERIFY(notes.at(0).at(0).value<Notes>().isEmpty());
+        QCOMPARE(column.maxTime(), 0);
+    }
+
+    void noteValueAt_data()
+    {
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("exact") << qint64(1500) << QVariant(QStringLiteral("First crack"));
+        QTest::newRow("between") << qint64(1200) << QVariant();
+        QTest::newRow("after last") << qint64(9000) << QVariant();
+        QTest::newRow("before first") << qint64(0) << QVariant();
+    }
+    void noteValueAt()
+    {
+        QFETCH(qint64, time);
+        QFETCH(QVariant, expected);
+        NoteColumn column("Note");
+        column.input({1000, "Charge"});
+        column.input({1500, "First crack"});
+        QCOMPARE(column.valueAt(time), expected);
+    }
+
+    void findNoteTime_data()
+    {
+        QTest::addColumn<Notes>("notes");
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("expected");
+        const Notes notes{{1000, "Drop"}, {5000, "Drop"}, {6000, "End"}};
+        QTest::newRow("empty") << Notes() << qint64(0) << "Drop" << qint64(-1);
+        QTest::newRow("first match") << notes << qint64(0) << "Drop" << qint64(1000);
+        QTest::newRow("from inclusive") << notes << qint64(5000) << "Drop" << qint64(5000);
+        QTest::newRow("all before from") << notes << qint64(5001) << "Drop" << qint64(-1);
+        QTest::newRow("case differs") << notes << qint64(0) << "drop" << qint64(-1);
+    }
+    void findNoteTime()
+    {
+        QFETCH(Notes, notes);
+        QFETCH(qint64, from);
+        QFETCH(QString, text);
+        QFETCH(qint64, expected);
+        NoteColumn column("Note");
+        for (const Note &n : notes)
+            column.input(n);
+        QCOMPARE(column.findNoteTime(from, text), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(BatchColumnsTest)
+#include "tst_batchcolumns.moc"
