@@ -10,6 +10,22 @@ class ApplicationTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Runs first: the application started on an empty settings store.
+    void startupWithoutOperatorWritesNothing()
+    {
+        auto *app = Application::instance();
+        QCOMPARE(app->userName(), QString());
+        QVERIFY(QSettings().allKeys().isEmpty());
+    }
+
+    void placesTheSettingsStore()
+    {
+        QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Quirel"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Quirel"));
+        QVERIFY(!QCoreApplication::organizationDomain().isEmpty());
+        QVERIFY(!QApplication::windowIcon().isNull());
+    }
+
     void emptyOperatorIsNeverStored()
     {
         auto *app = Application::instance();

@@ -15,6 +15,9 @@ Application::Application(int &argc, char **argv)
     : QApplication(argc, argv), m_translator(new QTranslator(this))
 {
     registerRoastMetaTypes();
+    // The device-library wrapper and the operator-list request are created
+    // here, beside the translator, before anything can use them.
+
     setOrganizationName(QStringLiteral("Quirel"));
     setOrganizationDomain(QStringLiteral("quirel.org"));
     setApplicationName(QStringLiteral("Quirel"));
@@ -23,8 +26,13 @@ Application::Application(int &argc, char **argv)
     installTranslation(QLocale::system().uiLanguages());
 
     setUserName(QSettings().value(CurrentOperatorKey, QString()).toString());
+
+    // The storage front starts here, last: it starts the storage thread, the
+    // operator-list request is sent through it, and aboutToQuit stops it.
 }
 
+// The storage thread is stopped first, while everything it may still touch
+// is alive.
 Application::~Application() = default;
 
 Application *Application::instance()

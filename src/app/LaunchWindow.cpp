@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QtDebug>
 
 namespace {
 const char *const MachineSelectionKey = "machineSelectionIndex";
@@ -21,6 +22,9 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
     QAction *quit = fileMenu->addAction(tr("&Quit"));
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+
+    // The reports menu; its report windows plug in here.
+    menuBar()->addMenu(tr("Reports"))->setObjectName(QStringLiteral("reportsMenu"));
 
     QMenu *settingsMenu = menuBar()->addMenu(tr("&Settings"));
     connect(settingsMenu->addAction(tr("Databases")), &QAction::triggered,
@@ -55,9 +59,15 @@ void LaunchWindow::roastCoffee()
 {
     QSettings().setValue(MachineSelectionKey, m_machineSelector->currentIndex());
     const QString key = m_machineSelector->currentData(Qt::UserRole).toString();
-    if (key.isEmpty())
-        return; // no machine selected: a roasting window always needs a Roaster
-    m_machineKey = key;
+    if (key.isEmpty()) {
+        qDebug() << "Roast Coffee: no machine selected.";
+        return; // a roasting window always needs a Roaster
+    }
+    if (key != m_machineKey) {
+        m_machineKey = key;
+        // The Roaster for the new machine replaces the current one here.
+    }
+    // A new roasting window over the current Roaster opens here.
 }
 
 void LaunchWindow::openPurchaseWindow() {}

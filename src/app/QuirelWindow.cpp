@@ -11,7 +11,7 @@ const char *const GeometryKey = "geometry";
 QuirelWindow::QuirelWindow(const QString &settingsGroup)
     : QMainWindow(nullptr), m_settingsGroup(settingsGroup)
 {
-    statusBar();
+    statusBar(); // the operator switcher goes here
     if (!m_settingsGroup.isEmpty()) {
         QSettings settings;
         settings.beginGroup(m_settingsGroup);

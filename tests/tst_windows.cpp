@@ -1,0 +1,172 @@
+#include "Application.h"
+#include "LaunchWindow.h"
+#include "QuirelWindow.h"
+#include "TestEnvironment.h"
+
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+// Runs the deletions that closing windows scheduled.
+void runDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QList<QWidget *> openWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            windows.append(widget);
+    }
+    return windows;
+}
+
+QStringList actionTexts(const QList<QAction *> &actions)
+{
+    QStringList texts;
+    for (const QAction *action : actions)
+        texts.append(action->text());
+    return texts;
+}
+
+} // namespace
+
+class WindowsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { TestEnvironment::clearSettings(); }
+
+    void cleanup()
+    {
+        for (QWidget *window : openWindows())
+            window->close();
+        runDeferredDeletes();
+    }
+
+    void closingDeletesTheWindow()
+    {
+        QPointer<QuirelWindow> window = new QuirelWindow(QStringLiteral("TestWindow"));
+        window->show();
+        QVERIFY(window->close());
+        runDeferredDeletes();
+        QVERIFY(window.isNull());
+    }
+
+    void geometryRoundTrip()
+    {
+        auto *first = new QuirelWindow(QStringLiteral("TestWindow"));
+        QCOMPARE(first->settingsGroup(), QStringLiteral("TestWindow"));
+        first->show();
+        first->setGeometry(120, 90, 320, 240);
+        const QRect closedAt = first->geometry();
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+        first->close();
+        runDeferredDeletes();
+        QVERIFY(QSettings().contains("TestWindow/geometry"));
+
+        QPointer<QuirelWindow> next = new QuirelWindow(QStringLiteral("TestWindow"));
+        next->show();
+        QCOMPARE(next->geometry(), closedAt);
+        next->close();
+    }
+
+    void firstWindowHasDefaultGeometry()
+    {
+        QuirelWindow fresh(QStringLiteral("TestWindow"));
+        QuirelWindow plain;
+        QCOMPARE(fresh.geometry(), plain.geometry());
+    }
+
+    void emptyGroupKeepsNoGeometry()
+    {
+        QSettings().setValue("geometry", QByteArray("not a geometry"));
+        auto *window = new QuirelWindow;
+        window->show();
+        window->setGeometry(50, 60, 300, 200);
+        window->close();
+        runDeferredDeletes();
+        QCOMPARE(QSettings().allKeys(), QStringList{"geometry"});
+        QCOMPARE(QSettings().value("geometry").toByteArray(), QByteArray("not a geometry"));
+    }
+
+    void launchWindowMenus()
+    {
+        LaunchWindow window;
+        QCOMPARE(window.settingsGroup(), QStringLiteral("LaunchWindow"));
+        QVERIFY(window.windowTitle().isEmpty());
+        const QList<QAction *> menus = window.menuBar()->actions();
+        QCOMPARE(actionTexts(menus), (QStringList{"&File", "Reports", "&Settings"}));
+
+        const QList<QAction *> file = menus.at(0)->menu()->actions();
+        QCOMPARE(actionTexts(file), QStringList{"&Quit"});
+        QCOMPARE(file.at(0)->shortcut(), QKeySequence(QKeySequence::Quit));
+        QCOMPARE(actionTexts(menus.at(2)->menu()->actions()),
+                 (QStringList{"Databases", "Roasters", "Operators"}));
+    }
+
+    void launchWindowButtons()
+    {
+        LaunchWindow window;
+        QStringList texts;
+        for (const QPushButton *button : window.centralWidget()->findChildren<QPushButton *>())
+            texts.append(button->text());
+        QCOMPARE(texts, (QStringList{"Roast Coffee", "Purchase Green Coffee", "Roasted Coffee Items",
+                                     "Update Inventory"}));
+        QVERIFY(window.centralWidget()->findChild<QComboBox *>());
+    }
+
+    void roastCoffeeWithoutMachineOpensNothing()
+    {
+        QSettings().setValue("machineSelectionIndex", 4);
+        auto *window = new LaunchWindow;
+        window->show();
+        auto *selector = window->centralWidget()->findChild<QComboBox *>();
+        QCOMPARE(selector->currentIndex(), -1); // beyond the (empty) machine list
+        const QList<QWidget *> before = openWindows();
+
+        auto *roast = window->findChild<QPushButton *>(QStringLiteral("roastCoffee"));
+        QTest::ignoreMessage(QtDebugMsg, "Roast Coffee: no machine selected.");
+        QTest::mouseClick(roast, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(openWindows(), before);
+        // The index is written even when nothing could be opened.
+        QCOMPARE(QSettings().value("machineSelectionIndex").toInt(), -1);
+    }
+
+    void launchWindowRestoresSelection()
+    {
+        QSettings().setValue("machineSelectionIndex", 0);
+        LaunchWindow window;
+        auto *selector = window.centralWidget()->findChild<QComboBox *>();
+        QCOMPARE(selector->currentIndex(), -1); // no machines configured yet
+    }
+
+    void launchWindowGeometryAndDeletion()
+    {
+        QPointer<LaunchWindow> window = new LaunchWindow;
+        window->show();
+        window->setGeometry(30, 40, 360, 280);
+        const QRect closedAt = window->geometry();
+        window->close();
+        runDeferredDeletes();
+        QVERIFY(window.isNull());
+        QVERIFY(QSettings().contains("LaunchWindow/geometry"));
+
+        window = new LaunchWindow;
+        window->show();
+        QCOMPARE(window->geometry(), closedAt);
+    }
+};
+
+QUIREL_APPLICATION_TEST_MAIN(WindowsTest)
+#include "tst_windows.moc"
