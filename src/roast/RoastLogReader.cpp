@@ -96,7 +96,7 @@ bool RoastLogReader::readInto(Batch &batch)
     m_batch->addColumn(m_noteColumn);
     const bool complete = readRoast();
     if (m_skippedValues > 0)
-        qDebug("Roast log: %lld values of undeclared series were passed over.", m_skippedValues);
+        qDebug("Roast log: values of undeclared series passed over: %lld", m_skippedValues);
     return complete;
 }
 

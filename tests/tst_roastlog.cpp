@@ -1,0 +1,434 @@
+#include "Batch.h"
+#include "NoteColumn.h"
+#include "ValueColumn.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using Series = QList<Measurement>;
+using Notes = QList<Note>;
+
+namespace {
+
+QByteArray resource(const QString &name)
+{
+    QFile file(QStringLiteral(":/roastlog/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing test resource %s", qPrintable(name));
+    return file.readAll();
+}
+
+void load(Batch &batch, const QByteArray &document)
+{
+    QBuffer buffer;
+    buffer.setData(document);
+    buffer.open(QIODevice::ReadOnly);
+    batch.loadBatch(&buffer);
+}
+
+Series samplesOf(const Batch &batch, int column)
+{
+    const auto *values = qobject_cast<const ValueColumn *>(batch.column(column));
+    return values ? values->samples() : Series();
+}
+
+QStringList columnNames(const Batch &batch)
+{
+    QStringList names;
+    for (int i = 0; i < batch.columns(); ++i)
+        names.append(batch.columnName(i));
+    return names;
+}
+
+// The batch that the golden document holds, built as a live batch would be.
+struct GoldenBatch
+{
+    Batch batch;
+    ValueColumn bean{"Bean"};
+    ValueColumn rateOfRise{"RoR"};
+    ValueColumn gas{"Gas & Air"};
+    NoteColumn notes{"Note"};
+
+    GoldenBatch()
+    {
+        rateOfRise.setType(SeriesType::RelativeTemperature);
+        gas.setType(SeriesType::Control);
+        for (BatchColumn *c : std::initializer_list<BatchColumn *>{&bean, &rateOfRise, &gas, &notes})
+            batch.addColumn(c);
+        for (const Measurement &m : Series{{0, 300}, {1000, 310.5}, {2000, 320.25}, {3000, 330}})
+            bean.input(m);
+        rateOfRise.input({1000, 12});
+        rateOfRise.input({3000, 16});
+        gas.input({0, 50});
+        gas.input({2500, 75});
+        notes.input({1500, "Charge & go <now>"});
+        notes.input({2000, "Gas 75%"});
+        notes.input({3250, "End"});
+        batch.translate(12345); // documents are written in column time
+    }
+};
+
+// Document from the parts of a roast: the series declarations, then the
+// tuples, the way a hand-edited or damaged file might look.
+QByteArray document(const QByteArray &declarations, const QByteArray &roast)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE roastlog3.0>\n<roastlog>"
+        + declarations + "<roast>" + roast + "</roast></roastlog>\n";
+}
+
+QByteArray tuple(const QByteArray &time, const QByteArray &entries)
+{
+    return "<tuple><time>" + time + "</time>" + entries + "</tuple>";
+}
+
+QByteArray bean(const QByteArray &value)
+{
+    return "<temperature series=\"Bean\">" + value + "</temperature>";
+}
+
+const QByteArray BeanDeclared = "<tempseries name=\"Bean\"/>";
+
+} // namespace
+
+class RoastLogTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void writesTheGoldenDocument()
+    {
+        GoldenBatch golden;
+        QCOMPARE(golden.batch.toXml(), resource("golden.xml"));
+    }
+
+    void readsTheGoldenDocument()
+    {
+        Batch batch;
+        QSignalSpy loaded(&batch, &Batch::batchLoaded);
+        load(batch, resource("golden.xml"));
+        QCOMPARE(loaded.count(), 2); // once by the clear, once at the end
+        QCOMPARE(columnNames(batch), QStringList({"Bean", "RoR", "Gas & Air", "Note"}));
+        QCOMPARE(batch.columnType(0), SeriesType::Temperature);
+        QCOMPARE(batch.columnType(1), SeriesType::RelativeTemperature);
+        QCOMPARE(batch.columnType(2), SeriesType::Control);
+        QCOMPARE(batch.columnType(3), SeriesType::Annotation);
+        QCOMPARE(samplesOf(batch, 0),
+                 Series({{0, 300}, {1000, 310.5}, {1500, 315.375}, {2000, 320.25}, {3000, 330}}));
+        // Empty value elements are "no value", not readings of 0.
+        QCOMPARE(samplesOf(batch, 1), Series({{1000, 12}, {1500, 13}, {2000, 14}, {3000, 16}}));
+        QCOMPARE(samplesOf(batch, 2), Series({{0, 50}, {1000, 60}, {1500, 65}, {2000, 70}}));
+        QCOMPARE(batch.column(3)->notes(),
+                 Notes({{1500, "Charge & go <now>"}, {2000, "Gas 75%"}, {3250, "End"}}));
+        QCOMPARE(batch.untranslatedMaxTime(), 3250);
+        QCOMPARE(batch.noteTimes(), QList<qint64>({1500, 2000, 3250}));
+        for (int i = 0; i < batch.columns(); ++i)
+            QCOMPARE(batch.column(i)->parent(), &batch);
+    }
+
+    void goldenDocumentRoundTripsByteForByte()
+    {
+        Batch batch;
+        load(batch, resource("golden.xml"));
+        QCOMPARE(batch.toXml(), resource("golden.xml"));
+    }
+
+    void readsTheOlderSingleSeriesForm()
+    {
+        Batch batch;
+        QSignalSpy loaded(&batch, &Batch::batchLoaded);
+        load(batch, resource("older.xml"));
+        QCOMPARE(loaded.count(), 2);
+        QCOMPARE(columnNames(batch), QStringList({"Bean", "Note"}));
+        QCOMPARE(batch.columnType(0), SeriesType::Temperature);
+        const qint64 late = 61 * 60000 + 2250;
+        QCOMPARE(samplesOf(batch, 0), Series({{0, 300}, {1000, 305.5}, {late, 410}}));
+        QCOMPARE(batch.column(1)->notes(), Notes({{1000, "Charge"}, {late, "End"}}));
+    }
+
+    void emptyBatchWritesOneTuple()
+    {
+        Batch batch;
+        QCOMPARE(batch.toXml(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<!DOCTYPE roastlog3.0>\n"
+                                           "<roastlog>\n"
+                                           "    <roast>\n"
+                                           "        <tuple>\n"
+                                           "            <time>00:00.000</time>\n"
+                                           "        </tuple>\n"
+                                           "    </roast>\n"
+                                           "</roastlog>\n"));
+    }
+
+    void untypedColumnsAndNegativeNoteTimesAreLeftOut()
+    {
+        Batch batch;
+        BatchColumn untyped("Plain");
+        NoteColumn notes("Note");
+        batch.addColumn(&untyped);
+        batch.addColumn(&notes);
+        notes.input({-1500, "Too early"});
+        notes.input({500, "Charge"});
+        const QByteArray xml = batch.toXml();
+        QVERIFY(!xml.contains("Plain"));
+        QVERIFY(!xml.contains("Too early"));
+        QCOMPARE(xml.count("<tuple>"), 2); // 00:00.000 and 00:00.500
+        Batch read;
+        load(read, xml);
+        QCOMPARE(read.column(0)->notes(), Notes({{500, "End"}}));
+    }
+
+    void longRoastRoundTrips()
+    {
+        Batch batch;
+        ValueColumn bean("Bean");
+        NoteColumn notes("Remarks");
+        batch.addColumn(&bean);
+        batch.addColumn(&notes);
+        const qint64 end = 62 * 60000 + 3004;
+        bean.input({0, 200});
+        bean.input({end - 4, 430});
+        notes.input({30 * 60000 + 250, "Crack"});
+        notes.input({45 * 60000, "Gas"}); // a whole second shares its tuple
+        notes.input({end, "End"});
+        const QByteArray xml = batch.toXml();
+        QVERIFY(xml.contains("<time>62:03.000</time>"));
+        QVERIFY(xml.contains("<time>62:03.004</time>"));
+        QVERIFY(xml.contains("<time>30:00.250</time>"));
+        QCOMPARE(xml.count("<tuple>"), 62 * 60 + 3 + 1 + 2);
+        Batch read;
+        load(read, xml);
+        QCOMPARE(columnNames(read), QStringList({"Bean", "Note"})); // the note column is "Note"
+        QCOMPARE(read.untranslatedMaxTime(), end);
+        QCOMPARE(samplesOf(read, 0).last(), Measurement(end - 4, 430));
+        QCOMPARE(read.column(1)->notes(),
+                 Notes({{30 * 60000 + 250, "Crack"}, {45 * 60000, "Gas"}, {end, "End"}}));
+    }
+
+    void textsAreEscaped()
+    {
+        Batch batch;
+        ValueColumn bean("Bean \"A\" <1> & 'B'");
+        NoteColumn notes("Note");
+        batch.addColumn(&bean);
+        batch.addColumn(&notes);
+        bean.input({0, 1});
+        bean.input({1000, 2}); // the "End" note goes here
+        notes.input({0, "a < b & c > \"d\"\ttab"});
+        Batch read;
+        load(read, batch.toXml());
+        QCOMPARE(read.columnName(0), bean.name());
+        QCOMPARE(samplesOf(read, 0), Series({{0, 1}, {1000, 2}}));
+        QCOMPARE(read.column(1)->notes().first().text, notes.notes().first().text);
+    }
+
+    void readingFollowsTheDocument_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<SeriesType>("firstType");
+        QTest::addColumn<Series>("firstSeries");
+        QTest::addColumn<Notes>("notes");
+
+        QTest::newRow("same name twice: the later declaration takes the values")
+            << document("<tempseries name=\"Bean\"/><tempseries name=\"Bean\"/>",
+                        tuple("00:01.000", bean("300")))
+            << QStringList{"Bean", "Bean", "Note"} << SeriesType::Temperature << Series()
+            << Notes{{1000, "End"}};
+        QTest::newRow("a relative mark on a control element")
+            << document("<controlseries name=\"Bean\"/>",
+                        tuple("00:01.000", "<control series=\"Bean\" relative=\"no\">5</control>"))
+            << QStringList{"Bean", "Note"} << SeriesType::RelativeTemperature
+            << Series{{1000, 5}} << Notes{{1000, "End"}};
+        QTest::newRow("an annotation of any series goes to the notes")
+            << document(BeanDeclared,
+                        tuple("00:02.000", "<annotation series=\"Other\">Drop</annotation>")
+                            + tuple("00:03.000", QByteArray()))
+            << QStringList{"Bean", "Note"} << SeriesType::Temperature << Series()
+            << Notes{{2000, "Drop"}, {3000, "End"}};
+        QTest::newRow("a value before the first time has time 0")
+            << document(BeanDeclared, bean("250") + tuple("00:01.000", bean("260")))
+            << QStringList{"Bean", "Note"} << SeriesType::Temperature
+            << Series{{0, 250}, {1000, 260}} << Notes{{1000, "End"}};
+        QTest::newRow("series declarations after the roast start are ignored")
+            << document(QByteArray(), "<tempseries name=\"Bean\"/>" + tuple("00:01.000", bean("1")))
+            << QStringList{"Note"} << SeriesType::Annotation << Series() << Notes{{1000, "End"}};
+        QTest::newRow("exactly 24 hours")
+            << document(BeanDeclared, tuple("1440:00.000", bean("100")))
+            << QStringList{"Bean", "Note"} << SeriesType::Temperature
+            << Series{{86400000, 100}} << Notes{{86400000, "End"}};
+        QTest::newRow("numbers and times with surrounding white space")
+            << document(BeanDeclared, tuple(" 00:01.000\n", bean("\n  2.5e2 ")))
+            << QStringList{"Bean", "Note"} << SeriesType::Temperature << Series{{1000, 250}}
+            << Notes{{1000, "End"}};
+        QTest::newRow("an empty value is no value")
+            << document(BeanDeclared, tuple("00:01.000", bean("")) + tuple("00:02.000", bean("7")))
+            << QStringList{"Bean", "Note"} << SeriesType::Temperature << Series{{2000, 7}}
+            << Notes{{2000, "End"}};
+    }
+    void readingFollowsTheDocument()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QStringList, names);
+        QFETCH(SeriesType, firstType);
+        QFETCH(Series, firstSeries);
+        QFETCH(Notes, notes);
+        QTest::failOnWarning(QRegularExpression(".*"));
+        Batch batch;
+        QSignalSpy loaded(&batch, &Batch::batchLoaded);
+        load(batch, xml);
+        QCOMPARE(loaded.count(), 2);
+        QCOMPARE(columnNames(batch), names);
+        QCOMPARE(batch.columnType(0), firstType);
+        QCOMPARE(samplesOf(batch, 0), firstSeries);
+        QCOMPARE(batch.column(batch.columns() - 1)->notes(), notes);
+    }
+
+    void valuesOfUndeclaredSeriesArePassedOver()
+    {
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("values of undeclared series passed over: 2$"));
+        Batch batch;
+        load(batch, document(BeanDeclared,
+                             tuple("00:01.000", bean("1") + "<temperature series=\"Air\">2</temperature>"
+                                                    + "<control>3</control>")));
+        QCOMPARE(columnNames(batch), QStringList({"Bean", "Note"}));
+        QCOMPARE(samplesOf(batch, 0), Series({{1000, 1}}));
+    }
+
+    // Malformed documents are read up to their first fault, with one log
+    // line, and are never announced as loaded nor get an "End" note.
+    void malformedDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<Series>("firstSeries");
+
+        const QByteArray twoSeconds = tuple("00:01.000", bean("300")) + tuple("00:02.000", bean("310"));
+        const QByteArray golden = resource("golden.xml");
+        QTest::newRow("empty device") << QByteArray() << "Premature end of document"
+                                      << QStringList() << Series();
+        QTest::newRow("not XML") << QByteArray("roast log, 3 minutes") << "Start tag expected"
+                                 << QStringList() << Series();
+        QTest::newRow("no document type")
+            << QByteArray("<roastlog>" + BeanDeclared + "<roast>" + twoSeconds + "</roast></roastlog>")
+            << "no document type declaration" << QStringList() << Series();
+        QTest::newRow("truncated among the declarations")
+            << golden.left(golden.indexOf("<controlseries")) << "Premature end of document"
+            << QStringList{"Bean", "RoR"} << Series();
+        QTest::newRow("no roast element")
+            << QByteArray("<!DOCTYPE roastlog3.0><roastlog>" + BeanDeclared + "</roastlog>")
+            << "ends before its roast" << QStringList{"Bean"} << Series();
+        QTest::newRow("truncated mid-roast")
+            << golden.left(golden.indexOf("<time>00:01.500")) << "Premature end of document"
+            << QStringList{"Bean", "RoR", "Gas & Air", "Note"} << Series{{0, 300}, {1000, 310.5}};
+        QTest::newRow("time going backwards")
+            << document(BeanDeclared, twoSeconds + tuple("00:01.999", bean("320")))
+            << "00:01.999 lies before the time read last" << QStringList{"Bean", "Note"}
+            << Series{{1000, 300}, {2000, 310}};
+        QTest::newRow("huge minute count")
+            << document(BeanDeclared, twoSeconds + tuple("99999999999999999999999999:00.000", bean("1")))
+            << "beyond 24 hours" << QStringList{"Bean", "Note"} << Series{{1000, 300}, {2000, 310}};
+        QTest::newRow("just beyond 24 hours")
+            << document(BeanDeclared, tuple("1440:00.001", bean("1"))) << "beyond 24 hours"
+            << QStringList{"Bean", "Note"} << Series();
+        QTest::newRow("time without milliseconds")
+            << document(BeanDeclared, twoSeconds + tuple("00:03", bean("1")))
+            << "\"00:03\" is not a time" << QStringList{"Bean", "Note"}
+            << Series{{1000, 300}, {2000, 310}};
+        QTest::newRow("negative time")
+            << document(BeanDeclared, tuple("-1:00.000", bean("1"))) << "is not a time"
+            << QStringList{"Bean", "Note"} << Series();
+        QTest::newRow("value that is not a number")
+            << document(BeanDeclared, twoSeconds + tuple("00:03.000", bean("hot")))
+            << "\"hot\" is not a number" << QStringList{"Bean", "Note"}
+            << Series{{1000, 300}, {2000, 310}};
+        QTest::newRow("element inside a value")
+            << document(BeanDeclared, tuple("00:01.000", bean("<b>1</b>"))) << "Expected character data"
+            << QStringList{"Bean", "Note"} << Series();
+        QTest::newRow("mismatched tags")
+            << document(BeanDeclared, twoSeconds + "<tuple><time>00:03.000</tuple>")
+            << "Opening and ending tag mismatch" << QStringList{"Bean", "Note"}
+            << Series{{1000, 300}, {2000, 310}};
+        QTest::newRow("entity expansion")
+            << QByteArray("<!DOCTYPE roastlog3.0 [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+                          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                          "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                          "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+                          "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
+                          "<roastlog><roast><tuple><annotation>&f;</annotation></tuple></roast>"
+                          "</roastlog>")
+            << "entity expansion limit" << QStringList{"Note"} << Series();
+        QTest::newRow("content after the root element")
+            << QByteArray(document(BeanDeclared, twoSeconds) + "<roastlog/>")
+            << "Extra content at end of document" << QStringList{"Bean", "Note"}
+            << Series{{1000, 300}, {2000, 310}};
+    }
+    void malformedDocuments()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, warning);
+        QFETCH(QStringList, names);
+        QFETCH(Series, firstSeries);
+        QTest::failOnWarning(QRegularExpression(".*"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
+            "^Roast log read stopped at line \\d+, column \\d+: .*" + QRegularExpression::escape(warning)));
+        Batch batch;
+        QSignalSpy loaded(&batch, &Batch::batchLoaded);
+        QElapsedTimer timer;
+        timer.start();
+        load(batch, xml);
+        QVERIFY2(timer.elapsed() < 5000, "reading a malformed document must not hang");
+        QCOMPARE(loaded.count(), 1); // only the clear before the read
+        QCOMPARE(columnNames(batch), names);
+        QCOMPARE(samplesOf(batch, 0), firstSeries);
+        if (auto *notes = batch.columnByName("Note")) {
+            for (const Note &n : notes->notes())
+                QVERIFY(n.text != QStringLiteral("End"));
+        }
+    }
+
+    void deviceNotOpen()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "Roast log not read: the device is not open for reading.");
+        Batch batch;
+        QSignalSpy loaded(&batch, &Batch::batchLoaded);
+        QBuffer closed;
+        batch.loadBatch(&closed);
+        QCOMPARE(batch.columns(), 0);
+        QCOMPARE(loaded.count(), 1);
+    }
+
+    void readsFromTheDeviceCurrentPosition()
+    {
+        const QByteArray prefix = "stored header|";
+        QBuffer buffer;
+        buffer.setData(prefix + resource("golden.xml"));
+        buffer.open(QIODevice::ReadOnly);
+        buffer.seek(prefix.size());
+        Batch batch;
+        batch.loadBatch(&buffer);
+        QCOMPARE(batch.columns(), 4);
+    }
+
+    void reloadingReplacesTheColumns()
+    {
+        Batch batch;
+        load(batch, resource("golden.xml"));
+        QSignalSpy columns(&batch, &Batch::columnsChanged);
+        load(batch, resource("older.xml"));
+        QCOMPARE(columns.first().at(0).toInt(), 0); // the old columns went first
+        QCOMPARE(columns.last().at(0).toInt(), 2);
+        QCOMPARE(columnNames(batch), QStringList({"Bean", "Note"}));
+        QCOMPARE(batch.column(0)->columnIndex(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(RoastLogTest)
+#include "tst_roastlog.moc"
