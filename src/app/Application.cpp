@@ -1,6 +1,8 @@
 #include "Application.h"
 
+#include "OperatorListRequest.h"
 #include "RoastMetaTypes.h"
+#include "StorageInterface.h"
 
 #include <QIcon>
 #include <QLocale>
@@ -12,11 +14,12 @@ const char *const CurrentOperatorKey = "currentOperator";
 }
 
 Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv), m_translator(new QTranslator(this))
+    : QApplication(argc, argv), m_translator(new QTranslator(this)),
+      m_operatorListRequest(new OperatorListRequest)
 {
     registerRoastMetaTypes();
-    // The device-library wrapper and the operator-list request are created
-    // here, beside the translator, before anything can use them.
+    // The device-library wrapper is created here, beside the translator and
+    // the operator-list request, before anything can use them.
 
     setOrganizationName(QStringLiteral("Quirel"));
     setOrganizationDomain(QStringLiteral("quirel.org"));
@@ -27,13 +30,24 @@ Application::Application(int &argc, char **argv)
 
     setUserName(QSettings().value(CurrentOperatorKey, QString()).toString());
 
-    // The storage front starts here, last: it starts the storage thread, the
-    // operator-list request is sent through it, and aboutToQuit stops it.
+    m_storage = new StorageInterface;
+    // The names travel by value, so the list is never read while the
+    // storage thread writes it.
+    connect(m_operatorListRequest, &OperatorListRequest::namesListed, this,
+            [this](const QStringList &names) { m_userList = names; }, Qt::QueuedConnection);
+    connect(m_operatorListRequest, &RequestInfo::requestFinished, this, &Application::userListChanged,
+            Qt::QueuedConnection);
+    refreshUserList();
+    connect(this, &QCoreApplication::aboutToQuit, m_storage, &StorageInterface::stop);
 }
 
-// The storage thread is stopped first, while everything it may still touch
-// is alive.
-Application::~Application() = default;
+Application::~Application()
+{
+    // The storage thread ends before anything it may still touch goes.
+    delete m_storage;
+    m_storage = nullptr;
+    delete m_operatorListRequest;
+}
 
 Application *Application::instance()
 {
@@ -76,4 +90,15 @@ void Application::setUserName(const QString &name)
     Q_EMIT userNameChanged(name);
     if (!name.isEmpty())
         QSettings().setValue(CurrentOperatorKey, name);
+}
+
+void Application::resetStorage()
+{
+    m_storage->sendReset();
+    refreshUserList();
+}
+
+void Application::refreshUserList()
+{
+    m_storage->sendRequest(m_operatorListRequest);
 }

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+class OperatorListRequest;
 class QTranslator;
+class StorageInterface;
 
 // The process-wide hub: places the settings store, installs a translation,
 // owns the process-wide services and holds the current operator's name.
@@ -20,6 +22,9 @@ public:
     static Application *instance();
 
     QString userName() const;
+    StorageInterface *storage() const { return m_storage; }
+    // The operators of the last successful listing, in name order.
+    QStringList userList() const { return m_userList; }
 
     // Loads the first translation that exists for the given interface
     // languages ("de-DE", "en-US", ...) and installs it; returns whether one
@@ -36,9 +41,14 @@ public Q_SLOTS:
     void notifyRoasterListChanged(int index);
     void notifyRoasterListChanged();
     void setUserName(const QString &name);
+    void resetStorage();
+    void refreshUserList();
 
 private:
     QTranslator *m_translator = nullptr;
     bool m_translationInstalled = false;
     QString m_userName;
+    OperatorListRequest *m_operatorListRequest = nullptr;
+    StorageInterface *m_storage = nullptr;
+    QStringList m_userList;
 };

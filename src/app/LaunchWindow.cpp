@@ -1,5 +1,8 @@
 #include "LaunchWindow.h"
 
+#include "DatabaseConfigWindow.h"
+#include "OperatorsConfigWindow.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -73,6 +76,12 @@ void LaunchWindow::roastCoffee()
 void LaunchWindow::openPurchaseWindow() {}
 void LaunchWindow::openRoastedItemsWindow() {}
 void LaunchWindow::openUpdateInventoryWindow() {}
-void LaunchWindow::openDatabaseConfigWindow() {}
+void LaunchWindow::openDatabaseConfigWindow()
+{
+    (new DatabaseConfigWindow)->show();
+}
 void LaunchWindow::openRoasterConfigWindow() {}
-void LaunchWindow::openOperatorsConfigWindow() {}
+void LaunchWindow::openOperatorsConfigWindow()
+{
+    (new OperatorsConfigWindow)->show();
+}

@@ -1,5 +1,7 @@
 #include "QuirelWindow.h"
 
+#include "OperatorSwitcher.h"
+
 #include <QCloseEvent>
 #include <QSettings>
 #include <QStatusBar>
@@ -11,7 +13,7 @@ const char *const GeometryKey = "geometry";
 QuirelWindow::QuirelWindow(const QString &settingsGroup)
     : QMainWindow(nullptr), m_settingsGroup(settingsGroup)
 {
-    statusBar(); // the operator switcher goes here
+    statusBar()->addWidget(new OperatorSwitcher);
     if (!m_settingsGroup.isEmpty()) {
         QSettings settings;
         settings.beginGroup(m_settingsGroup);

@@ -1,0 +1,12 @@
+#include "ChangeOperatorAction.h"
+
+#include "Application.h"
+
+ChangeOperatorAction::ChangeOperatorAction(const QString &name, QObject *parent)
+    : QAction(name, parent), m_name(name)
+{
+    connect(this, &QAction::triggered, this, [this] {
+        if (Application *app = Application::instance())
+            app->setUserName(m_name);
+    });
+}

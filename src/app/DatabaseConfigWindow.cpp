@@ -1,0 +1,114 @@
+#include "DatabaseConfigWindow.h"
+
+#include "Application.h"
+#include "CredentialStore.h"
+#include "DatabasePassword.h"
+#include "StorageWorker.h"
+
+#include <QDebug>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QVBoxLayout>
+
+namespace {
+const char *const TestConnectionName = "testConnection";
+
+QLineEdit *namedEdit(const char *name)
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+}
+
+DatabaseConfigWindow::DatabaseConfigWindow() : QuirelWindow(QStringLiteral("DatabaseConfigWindow"))
+{
+    m_host = namedEdit("hostName");
+    m_database = namedEdit("databaseName");
+    m_user = namedEdit("userName");
+    m_password = namedEdit("password");
+    m_password->setEchoMode(QLineEdit::Password);
+
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("database"));
+    m_host->setText(settings.value(QStringLiteral("hostName")).toString());
+    m_database->setText(settings.value(QStringLiteral("databaseName")).toString());
+    m_user->setText(settings.value(QStringLiteral("userName")).toString());
+    settings.endGroup();
+    m_password->setText(DatabasePassword::read(CredentialStore::instance()));
+
+    auto *form = new QFormLayout;
+    form->addRow(tr("Host:"), m_host);
+    form->addRow(tr("Database:"), m_database);
+    form->addRow(tr("Database User:"), m_user);
+    form->addRow(tr("Password:"), m_password);
+
+    auto *testButton = new QPushButton(tr("Test Settings"));
+    testButton->setObjectName(QStringLiteral("testSettings"));
+    m_saveButton = new QPushButton(tr("Save Settings"));
+    m_saveButton->setObjectName(QStringLiteral("saveSettings"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(testButton);
+    buttons->addWidget(m_saveButton);
+
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setCentralWidget(central);
+
+    connect(testButton, &QPushButton::clicked, this, &DatabaseConfigWindow::testSettings);
+    connect(m_saveButton, &QPushButton::clicked, this, &DatabaseConfigWindow::saveSettings);
+}
+
+void DatabaseConfigWindow::testSettings()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"),
+                                                    QString::fromLatin1(TestConnectionName));
+        db.setHostName(m_host->text());
+        db.setDatabaseName(m_database->text());
+        db.setUserName(m_user->text());
+        db.setPassword(m_password->text());
+        // The test blocks the window; an unreachable server must not hold it long.
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(StorageWorker::ConnectTimeoutSeconds));
+        if (db.open())
+            qDebug() << "Connection Test Passed";
+        else
+            qDebug() << "Connection Test Failed";
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QString::fromLatin1(TestConnectionName));
+}
+
+void DatabaseConfigWindow::saveSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("database"));
+    settings.setValue(QStringLiteral("hostName"), m_host->text());
+    settings.setValue(QStringLiteral("databaseName"), m_database->text());
+    settings.setValue(QStringLiteral("userName"), m_user->text());
+    settings.endGroup();
+
+    // The store answers later; the storage thread must not reconnect with
+    // the old password meanwhile.
+    m_saveButton->setEnabled(false);
+    CredentialStore::instance().writePasswordLater(m_password->text(), this,
+                                                   [this](bool written) { passwordWritten(written); });
+}
+
+void DatabaseConfigWindow::passwordWritten(bool written)
+{
+    m_saveButton->setEnabled(true);
+    if (written)
+        DatabasePassword::forgetLegacyPassword();
+    else
+        qWarning() << "The database password could not be stored; the window stays open.";
+    Application::instance()->resetStorage();
+    if (written)
+        close();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "SchemaStep.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtGlobal>
+#include <optional>
+
+class QSqlError;
+
+// Runs the statements of the schema check on one connection, through one
+// statement object, and writes every failed statement to the debug log.
+//
+// The upgrade steps run together in one transaction, each statement behind a
+// savepoint of its own: a statement that fails because its object already
+// exists (or, for a DROP, no longer exists) is skipped and the next one runs;
+// any other failure rolls the whole upgrade back, so no stored version ever
+// claims a schema that is only half there.
+class SchemaStatementRunner
+{
+public:
+    explicit SchemaStatementRunner(QSqlDatabase &db);
+
+    // Runs one statement on its own; returns whether it succeeded.
+    bool run(const QString &statement);
+    // Runs a query of a feature row and returns its version (column 2, NULL
+    // reads as 0); nullopt when the query fails or returns no row.
+    std::optional<qint64> readVersion(const QString &query);
+    // Runs the steps in order; returns whether all of them were kept.
+    bool runSteps(const QList<SchemaStep> &steps);
+
+    // Whether a failure is one that re-running a step is expected to meet.
+    static bool isExpectedOnRerun(const QString &statement, const QString &sqlState);
+
+private:
+    enum class Outcome { Done, Skipped, Failed };
+
+    Outcome runBehindSavepoint(const QString &statement);
+    void reportStop(const SchemaStep &step, int number, const QString &statement,
+                    const QSqlError &error) const;
+
+    QSqlDatabase &m_db;
+    QSqlQuery m_query;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+// A fresh, empty-of-data PostgreSQL database on the throwaway server that
+// scripts/test-services starts (QUIREL_TEST_PG* variables), one per test.
+//
+// Use:
+//     TestEnvironment environment;          // private settings store
+//     TestDatabase database;                // creates quirel_test_<pid>_<n>
+//     if (!database.isValid()) QSKIP("no test server");
+//     database.writeSettings();             // "database" group points at it
+//     ... start a StorageInterface or the Application, send requests ...
+//     QCOMPARE(database.scalar("SELECT count(*) FROM quirel_users").toInt(), 1);
+//
+// Once the schema check is part of the program, every database is cloned
+// from a template on which the check ran once per server, so it already
+// holds the current schema; the clone takes milliseconds. The destructor
+// drops the database, ending any connection still open to it.
+class TestDatabase
+{
+public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    bool isValid() const { return m_valid; }
+    QString name() const { return m_name; }
+
+    // Writes "hostName", "databaseName" and "userName" of the "database"
+    // settings group and points the driver's default port at the server.
+    void writeSettings() const;
+
+    // A connection of the test's own to the database (not the storage
+    // thread's), opened on first use.
+    QSqlDatabase connection();
+    // Runs one statement on that connection; the first column of its first
+    // row, or an invalid value when it failed (the error is logged).
+    QVariant scalar(const QString &statement);
+    bool exec(const QString &statement);
+
+    // Ends every other session on the database, as a server fault would.
+    int terminateOtherSessions();
+
+    // Runs a statement on the server's maintenance database.
+    static bool execOnServer(const QString &statement);
+
+private:
+    QString m_name;
+    QString m_connectionName;
+    bool m_valid = false;
+};

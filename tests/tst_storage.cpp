@@ -1,0 +1,492 @@
+#include "InMemoryCredentialStore.h"
+#include "PrivateTestServer.h"
+#include "RequestInfo.h"
+#include "RequestRecorder.h"
+#include "SilentServer.h"
+#include "StorageInterface.h"
+#include "TestDatabase.h"
+#include "TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// The few tables the built-in kinds read and write, as the schema has them.
+const char *const MinimalTables[] = {
+    "CREATE TABLE IF NOT EXISTS items (id bigserial PRIMARY KEY, name text NOT NULL, reference text, "
+    "unit text NOT NULL DEFAULT 'lb', quantity numeric DEFAULT 0, category text)",
+    "CREATE TABLE IF NOT EXISTS coffees (origin text NOT NULL DEFAULT '') INHERITS (items)",
+    "CREATE TABLE IF NOT EXISTS current_items (item bigint NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS lb_bag_conversion (item bigint NOT NULL UNIQUE, conversion numeric NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS files (id bigserial PRIMARY KEY, name text NOT NULL, type text NOT NULL, "
+    "note text, file bytea NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS item_files (\"time\" timestamp NOT NULL, item bigint NOT NULL, "
+    "files bigint[] NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS roasting_log (\"time\" timestamp NOT NULL, unroasted_id bigint[], "
+    "unroasted_quantity numeric[], unroasted_total_quantity numeric, roasted_id bigint, "
+    "roasted_quantity numeric, transaction_type text NOT NULL, annotation text, machine bigint NOT NULL, "
+    "duration interval, approval boolean, files bigint[], person text, PRIMARY KEY (\"time\", machine))",
+};
+
+// A kind 7 request that notes where it ran and whether its statement worked.
+class ProbeRequest : public RequestInfo
+{
+public:
+    ProbeRequest() : RequestInfo(Request_Run) {}
+    void run(QSqlDatabase &db) override
+    {
+        thread = QThread::currentThread();
+        QSqlQuery query(db);
+        succeeded = query.exec(QStringLiteral("SELECT 1")) && query.next();
+    }
+    QThread *thread = nullptr;
+    bool succeeded = false;
+};
+
+QList<QVariant> statement(const QString &text, const QList<QVariant> &bindings = {})
+{
+    return QList<QVariant>{text} + bindings;
+}
+
+QList<QVariant> saveBatchParameters(const QString &time)
+{
+    return {QStringLiteral("batch.xml"), QByteArray("<roastlog/>"), time, QStringLiteral("{1,2}"),
+            QStringLiteral("{10,5}"), 15.0, 3, 12.5, QStringLiteral("notes"), 1,
+            QStringLiteral("00:12:00"), true, QStringLiteral("Ana"), false};
+}
+}
+
+class StorageTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<StorageInterface> m_storage;
+    RequestRecorder *m_recorder = nullptr;
+
+    void startStorage()
+    {
+        m_storage = std::make_unique<StorageInterface>();
+    }
+    // Sends a request owned by the test and waits for its one delivery.
+    RequestResult send(RequestInfo *request)
+    {
+        const int before = m_recorder->results.size();
+        m_recorder->watch(request);
+        m_storage->sendRequest(request);
+        if (!m_recorder->waitFor(before + 1))
+            qWarning() << "No delivery";
+        return m_recorder->results.value(before);
+    }
+    RequestResult send(int kind, const QList<QVariant> &parameters = {})
+    {
+        auto *request = new RequestInfo(kind);
+        request->setOwner(m_recorder);
+        request->setParameters(parameters);
+        return send(request);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        CredentialStore::install(std::make_shared<InMemoryCredentialStore>());
+    }
+
+    void init()
+    {
+        if (!TestDatabaseServer::isAvailable())
+            QSKIP("needs the test server (scripts/test-services)");
+        TestEnvironment::clearSettings();
+        m_database = std::make_unique<TestDatabase>();
+        QVERIFY(m_database->isValid());
+        for (const char *table : MinimalTables)
+            QVERIFY(m_database->exec(QString::fromLatin1(table)));
+        m_database->writeSettings();
+        m_recorder = new RequestRecorder;
+        startStorage();
+    }
+
+    void cleanup()
+    {
+        m_storage.reset();
+        delete m_recorder;
+        m_recorder = nullptr;
+        m_database.reset();
+    }
+
+    void kindDispatch_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<QVariant>>("parameters");
+        QTest::addColumn<int>("errorType");
+        QTest::addColumn<QString>("errorCode");
+        QTest::addColumn<QString>("errorDetail");
+        QTest::addColumn<int>("tables");
+        const QList<QVariant> none;
+        QTest::newRow("0 none") << 0 << none << 0 << QString() << QString() << 0;
+        QTest::newRow("1 connection test") << 1 << none << 0 << QString() << QString() << 0;
+        QTest::newRow("2 statement lists")
+            << 2
+            << QList<QVariant>{QVariant(statement(QStringLiteral("SELECT :a::int AS a"),
+                                                  {QStringLiteral(":a"), 4})),
+                               QVariant(QList<QVariant>()),
+                               QVariant(statement(QStringLiteral("SELECT 1 WHERE false")))}
+            << 0 << QString() << QString() << 2;
+        QTest::newRow("3 new batch lists") << 3 << none << 0 << QString() << QString() << 2;
+        QTest::newRow("4 save batch with 13") << 4 << saveBatchParameters(QStringLiteral("2024-01-01")).mid(1)
+                                              << 4 << QStringLiteral("QUIREL_ARGUMENT_ERROR")
+                                              << QStringLiteral("Request_SaveBatch requires 14 arguments") << 0;
+        QTest::newRow("4 save batch with 15")
+            << 4 << (saveBatchParameters(QStringLiteral("2024-01-01")) << QVariant(1)) << 4
+            << QStringLiteral("QUIREL_ARGUMENT_ERROR") << QStringLiteral("Request_SaveBatch requires 14 arguments")
+            << 0;
+        QTest::newRow("5 load without id") << 5 << none << 0 << QString() << QString() << 0;
+        QTest::newRow("5 load missing id") << 5 << QList<QVariant>{12345} << 0 << QString() << QString() << 1;
+        QTest::newRow("6 one date") << 6 << QList<QVariant>{QStringLiteral("2024-01-01")} << 0 << QString()
+                                    << QString() << 0;
+        QTest::newRow("6 two dates") << 6
+                                     << QList<QVariant>{QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")}
+                                     << 0 << QString() << QString() << 1;
+        QTest::newRow("7 run") << 7 << none << 0 << QString() << QString() << 0;
+        QTest::newRow("8 unknown") << 8 << none << 5 << QStringLiteral("QUIREL_INVALID_REQUEST")
+                                   << QStringLiteral("Invalid request failed successfully.") << 0;
+        QTest::newRow("-1 unknown") << -1 << none << 5 << QStringLiteral("QUIREL_INVALID_REQUEST")
+                                    << QStringLiteral("Invalid request failed successfully.") << 0;
+    }
+    void kindDispatch()
+    {
+        QFETCH(int, kind);
+        QFETCH(QList<QVariant>, parameters);
+        QFETCH(int, errorType);
+        QFETCH(QString, errorCode);
+        QFETCH(QString, errorDetail);
+        QFETCH(int, tables);
+        const RequestResult result = send(kind, parameters);
+        QCOMPARE(result.errorType, errorType);
+        QCOMPARE(result.errorCode, errorCode);
+        QCOMPARE(result.errorDetail, errorDetail);
+        QCOMPARE(result.tables.size(), tables);
+        QCOMPARE(m_recorder->results.size(), 1);
+        if (errorType == 5)
+            QCOMPARE(result.errorText, QStringLiteral("Invalid request type"));
+        if (kind == 4)
+            QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM files")).toInt(), 0);
+    }
+
+    void statementListsBindAndRead()
+    {
+        const RequestResult result = send(
+            2, {QVariant(statement(QStringLiteral("SELECT :a::int + :b::int AS total, 'x' AS name, 3"),
+                                   {QStringLiteral(":a"), 2, QStringLiteral(":b"), 5, QStringLiteral(":lonely")}))});
+        QVERIFY(result.succeeded());
+        QCOMPARE(result.tables.at(0).columns,
+                 QStringList({QStringLiteral("total"), QStringLiteral("name"), QStringLiteral("?column?")}));
+        QCOMPARE(result.value(0, 0, 0).toInt(), 7);
+        QCOMPARE(result.value(0, 0, 1).toString(), QStringLiteral("x"));
+    }
+
+    void kindSevenRunsOnTheStorageThread()
+    {
+        auto *probe = new ProbeRequest;
+        probe->setOwner(m_recorder);
+        const RequestResult result = send(probe);
+        QVERIFY(result.succeeded());
+        QVERIFY(probe->succeeded);
+        QVERIFY(probe->thread && probe->thread != QThread::currentThread());
+    }
+
+    void failingListIsRetriedThreeTimes()
+    {
+        QVERIFY(m_database->exec(QStringLiteral("CREATE TABLE runs (n int)")));
+        const QString missing = QStringLiteral("SELECT * FROM no_such_table");
+        auto *request = new RequestInfo(Request_CustomQuery);
+        request->setOwner(m_recorder);
+        request->setParameters({QVariant(statement(QStringLiteral("INSERT INTO runs VALUES (1) RETURNING n"))),
+                                QVariant(statement(missing))});
+        const RequestResult result = send(request);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM runs")).toInt(), 4);
+        QCOMPARE(result.errorType, int(RequestResult::StatementError));
+        QCOMPARE(result.errorCode, QStringLiteral("42P01"));
+        QCOMPARE(result.errorDetail, QStringLiteral("Custom query failed: ") + missing);
+        QCOMPARE(result.tables.size(), 1);
+        QCOMPARE(request->retries(), 3);
+        QTest::qWait(200);
+        QCOMPARE(m_recorder->results.size(), 1);
+
+        // Sent again: its retries are used up, so it runs once.
+        send(request);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM runs")).toInt(), 5);
+        QCOMPARE(request->retries(), 3);
+        QCOMPARE(m_recorder->results.size(), 2);
+    }
+
+    void requestsAreServedInArrivalOrder()
+    {
+        QList<RequestInfo *> sent;
+        for (int i = 0; i < 50; ++i) {
+            auto *request = new RequestInfo(i % 2 ? Request_ConnectionTest : Request_Run);
+            request->setOwner(m_recorder);
+            m_recorder->watch(request);
+            m_storage->sendRequest(request);
+            sent.append(request);
+        }
+        QVERIFY(m_recorder->waitFor(50));
+        QCOMPARE(m_recorder->senders, sent);
+    }
+
+    void newBatchLists()
+    {
+        QVERIFY(m_database->exec(QStringLiteral(
+            "INSERT INTO items (id, name, unit) VALUES (3, 'House Blend', 'lb');"
+            "INSERT INTO coffees (id, name, unit, quantity, origin) VALUES (1, 'Kenya', 'lb', 40, 'Kenya'),"
+            " (2, 'Brazil', 'lb', 0, 'Brazil'), (4, 'Aceh', 'lb', 12, 'Sumatra');"
+            "INSERT INTO lb_bag_conversion VALUES (1, 132);"
+            "INSERT INTO current_items VALUES (3);"
+            "INSERT INTO item_files VALUES ('2024-01-01', 3, '{7}'), ('2024-02-01', 3, '{9}');"
+            "INSERT INTO roasting_log (time, unroasted_id, unroasted_quantity, roasted_id, transaction_type, machine)"
+            " VALUES ('2024-01-05', '{1}', '{10}', 3, 'ROAST', 1), ('2024-03-05', '{1,4}', '{6,4}', 3, 'ROAST', 1)")));
+        const RequestResult result = send(Request_NewBatchLists);
+        QVERIFY(result.succeeded());
+        QCOMPARE(result.tables.size(), 2);
+        const ResultTable roasted = result.tables.at(0);
+        QCOMPARE(roasted.columns, QStringList({"item", "name", "plan", "unroasted_id", "unroasted_quantity"}));
+        QCOMPARE(roasted.rowCount(), 1);
+        QCOMPARE(roasted.value(0, 1).toString(), QStringLiteral("House Blend"));
+        QCOMPARE(roasted.value(0, 2).toInt(), 9);
+        QCOMPARE(roasted.value(0, 3).toString(), QStringLiteral("{1,4}"));
+        const ResultTable green = result.tables.at(1);
+        QCOMPARE(green.rowCount(), 2);
+        QCOMPARE(green.value(0, 1).toString(), QStringLiteral("Aceh (4)"));
+        QCOMPARE(green.value(1, 1).toString(), QStringLiteral("Kenya (1)"));
+        QCOMPARE(green.value(1, 3).toInt(), 132);
+    }
+
+    void newBatchListsKeepGreenCoffeesWhenRoastedFail()
+    {
+        QVERIFY(m_database->exec(QStringLiteral("DROP TABLE current_items")));
+        QVERIFY(m_database->exec(QStringLiteral(
+            "INSERT INTO coffees (id, name, unit, quantity) VALUES (1, 'Kenya', 'lb', 40)")));
+        auto *request = new RequestInfo(Request_NewBatchLists);
+        request->setOwner(m_recorder);
+        const RequestResult result = send(request);
+        QCOMPARE(result.errorType, int(RequestResult::StatementError));
+        QCOMPARE(result.tables.size(), 1);
+        QCOMPARE(result.value(0, 0, 1).toString(), QStringLiteral("Kenya (1)"));
+        QCOMPARE(request->retries(), 3);
+    }
+
+    void saveBatchStoresFileRecordAndPlan()
+    {
+        QList<QVariant> parameters = saveBatchParameters(QStringLiteral("2024-05-01T10:00:00"));
+        parameters[13] = true;
+        const RequestResult result = send(Request_SaveBatch, parameters);
+        QVERIFY2(result.succeeded(), qPrintable(result.errorText));
+        const int fileId = m_database->scalar(QStringLiteral("SELECT id FROM files")).toInt();
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT file FROM files")).toByteArray(), QByteArray("<roastlog/>"));
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT files[1] FROM roasting_log")).toInt(), fileId);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT person FROM roasting_log")).toString(), QStringLiteral("Ana"));
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT unroasted_quantity[2] FROM roasting_log")).toInt(), 5);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT files[1] FROM item_files WHERE item = 3")).toInt(), fileId);
+
+        const RequestResult loaded = send(Request_LoadFile, {fileId});
+        QVERIFY(loaded.succeeded());
+        QCOMPARE(loaded.tables.at(0).columns, QStringList({"file", "name"}));
+        QCOMPARE(loaded.value(0, 0, 0).toByteArray(), QByteArray("<roastlog/>"));
+        QCOMPARE(loaded.value(0, 0, 1).toString(), QStringLiteral("batch.xml"));
+
+        const RequestResult production = send(Request_ProductionSummary,
+                                              {QStringLiteral("2024-05-01"), QStringLiteral("2024-05-02")});
+        QCOMPARE(production.tables.at(0).rowCount(), 1);
+        QCOMPARE(production.value(0, 0, 1).toDouble(), 12.5);
+    }
+
+    void failedRoastingRecordKeepsTheFile()
+    {
+        const QList<QVariant> parameters = saveBatchParameters(QStringLiteral("2024-05-01T10:00:00"));
+        QVERIFY(send(Request_SaveBatch, parameters).succeeded());
+        const RequestResult duplicate = send(Request_SaveBatch, parameters);
+        QCOMPARE(duplicate.errorType, int(RequestResult::StatementError));
+        QCOMPARE(duplicate.errorCode, QStringLiteral("23505"));
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM files")).toInt(), 2);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM roasting_log")).toInt(), 1);
+    }
+
+    void requestOfAClosedWindowIsReleased()
+    {
+        // A slow request keeps the worker busy while the owner goes away.
+        auto *owner = new QObject;
+        auto *slow = new RequestInfo(Request_CustomQuery);
+        slow->setOwner(owner);
+        slow->setParameters({QVariant(statement(QStringLiteral("SELECT pg_sleep(0.3)")))});
+        QPointer<RequestInfo> queued = new ProbeRequest;
+        queued->setOwner(owner);
+        m_storage->sendRequest(slow);
+        m_storage->sendRequest(queued);
+        delete owner;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(queued);
+        QTRY_VERIFY_WITH_TIMEOUT(!queued, 10000);
+    }
+
+    void resetFollowsNewSettings()
+    {
+        TestDatabase other;
+        QVERIFY(other.exec(QStringLiteral("CREATE TABLE marker (n int); INSERT INTO marker VALUES (42)")));
+        other.writeSettings();
+        m_storage->sendReset();
+        const RequestResult result = send(2, {QVariant(statement(QStringLiteral("SELECT n FROM marker")))});
+        QCOMPARE(result.value(0, 0, 0).toInt(), 42);
+        m_storage.reset(); // before the database goes
+    }
+
+    void wrongDatabaseFailsAndRecovers()
+    {
+        QSettings().setValue(QStringLiteral("database/databaseName"), QStringLiteral("no_such_database"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Database connection failed:")));
+        m_storage->sendReset();
+        auto *request = new RequestInfo(Request_ConnectionTest);
+        request->setOwner(m_recorder);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Database connection failed:")));
+        const RequestResult failed = send(request);
+        QCOMPARE(failed.errorType, int(RequestResult::ConnectionError));
+        QCOMPARE(failed.errorDetail, QStringLiteral("Connection test failed."));
+
+        m_database->writeSettings();
+        QVERIFY(send(Request_ConnectionTest).succeeded());
+    }
+
+    // The server ends the session between two requests: each kind reconnects
+    // before it is served, so none of them fails.
+    void terminatedSessionIsMendedForEveryKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<QVariant>>("parameters");
+        QTest::newRow("1") << 1 << QList<QVariant>();
+        QTest::newRow("2") << 2 << QList<QVariant>{QVariant(statement(QStringLiteral("SELECT 1")))};
+        QTest::newRow("3") << 3 << QList<QVariant>();
+        QTest::newRow("4") << 4 << saveBatchParameters(QStringLiteral("2024-06-01"));
+        QTest::newRow("5") << 5 << QList<QVariant>{1};
+        QTest::newRow("6") << 6 << QList<QVariant>{QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")};
+        QTest::newRow("7") << 7 << QList<QVariant>();
+    }
+    void terminatedSessionIsMendedForEveryKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QList<QVariant>, parameters);
+        QVERIFY(send(Request_ConnectionTest).succeeded());
+        QCOMPARE(m_database->terminateOtherSessions(), 1);
+        QTest::qWait(100); // the session's end reaches the client socket
+
+        RequestInfo *request = kind == Request_Run ? new ProbeRequest : new RequestInfo(kind);
+        request->setOwner(m_recorder);
+        request->setParameters(parameters);
+        const RequestResult result = send(request);
+        QVERIFY2(result.succeeded(), qPrintable(result.errorText));
+        QCOMPARE(request->retries(), 0);
+        if (kind == Request_Run)
+            QVERIFY(static_cast<ProbeRequest *>(request)->succeeded);
+    }
+
+    void shutdownLetsTheRunningStatementFinish()
+    {
+        QVERIFY(m_database->exec(QStringLiteral("CREATE TABLE slept (n int)")));
+        auto *slow = new RequestInfo(Request_CustomQuery);
+        slow->setOwner(m_recorder);
+        slow->setParameters({QVariant(statement(QStringLiteral(
+            "INSERT INTO slept SELECT 1 FROM pg_sleep(1) RETURNING n")))});
+        m_storage->sendRequest(slow);
+        for (int i = 0; i < 20; ++i)
+            send(Request_None); // warm: the worker is serving by now
+        auto *slow2 = new RequestInfo(Request_CustomQuery);
+        slow2->setOwner(m_recorder);
+        slow2->setParameters(slow->parameters());
+        m_storage->sendRequest(slow2);
+        QPointer<RequestInfo> dropped = new RequestInfo(Request_ConnectionTest);
+        m_storage->sendRequest(dropped);
+        QTest::qWait(200);
+        QElapsedTimer timer;
+        timer.start();
+        m_storage.reset();
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM slept")).toInt(), 2);
+        delete dropped;
+    }
+
+    void hangingServerIsBoundedByTheConnectTimeout()
+    {
+        QVERIFY(send(Request_ConnectionTest).succeeded()); // the first connect is done
+        SilentServer server;
+        QVERIFY(server.isValid());
+        QSettings().setValue(QStringLiteral("database/hostName"), QStringLiteral("127.0.0.1"));
+        qputenv("PGPORT", QByteArray::number(server.port()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Database connection failed:.*timeout")));
+        m_storage->sendReset();
+        auto *request = new RequestInfo(Request_ConnectionTest);
+        request->setOwner(m_recorder);
+        m_recorder->watch(request);
+        m_storage->sendRequest(request);
+        // Served once the reset's connect and its own reconnect gave up.
+        QVERIFY(m_recorder->waitFor(2, 15000));
+        QCOMPARE(m_recorder->results.at(1).errorType, int(RequestResult::ConnectionError));
+        m_database->writeSettings();
+    }
+
+    void unreachableServerDeliversOnceAfterRetries()
+    {
+        PrivateTestServer server;
+        if (!server.isValid())
+            QSKIP("needs QUIREL_TEST_PGBIN");
+        QVERIFY(server.createDatabase(QStringLiteral("roastery")));
+        server.writeSettings(QStringLiteral("roastery"));
+        m_storage->sendReset();
+        QVERIFY(send(Request_ConnectionTest).succeeded());
+
+        QVERIFY(server.stop());
+        auto *request = new RequestInfo(Request_NewBatchLists);
+        request->setOwner(m_recorder);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Database connection failed:")));
+        for (int i = 0; i < 4; ++i)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Database connection failed:")));
+        const RequestResult result = send(request);
+        QCOMPARE(result.errorType, int(RequestResult::ConnectionError));
+        QVERIFY(result.tables.isEmpty());
+        QCOMPARE(request->retries(), 3);
+        QTest::qWait(200);
+        QCOMPARE(m_recorder->results.size(), 2);
+
+        // Back again: the next request finds it without a reset.
+        QVERIFY(server.start());
+        auto *probe = new ProbeRequest;
+        probe->setOwner(m_recorder);
+        QVERIFY(send(probe).succeeded());
+        QVERIFY(probe->succeeded);
+
+        // Stopped while requests are queued: the quit is prompt.
+        QVERIFY(server.stop());
+        for (int i = 0; i < 20; ++i) {
+            auto *queued = new RequestInfo(Request_NewBatchLists);
+            queued->setOwner(m_recorder);
+            m_storage->sendRequest(queued);
+        }
+        QTest::qWait(100);
+        QElapsedTimer timer;
+        timer.start();
+        m_storage.reset();
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    QCoreApplication app(argc, argv);
+    StorageTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_storage.moc"
