@@ -38,9 +38,11 @@ private:
             QVERIFY(m_database->exec(QStringLiteral("INSERT INTO quirel_users VALUES ('%1', NULL, true, false)").arg(name)));
         for (const QString &name : inactive)
             QVERIFY(m_database->exec(QStringLiteral("INSERT INTO quirel_users VALUES ('%1', NULL, false, false)").arg(name)));
-        QSignalSpy listed(app(), &Application::userListChanged);
         app()->refreshUserList();
-        QVERIFY(listed.wait(10000));
+        // Earlier listings may still be on their way; wait for this one's.
+        QStringList expected = active;
+        expected.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(app()->userList(), expected, 10000);
     }
 
 private Q_SLOTS:
@@ -53,9 +55,7 @@ private Q_SLOTS:
             "CREATE TABLE IF NOT EXISTS quirel_users (name text PRIMARY KEY, password text, "
             "active boolean NOT NULL, auto_login boolean NOT NULL)")));
         m_database->writeSettings();
-        QSignalSpy listed(app(), &Application::userListChanged);
         app()->resetStorage();
-        QVERIFY(listed.wait(10000));
     }
 
     void cleanup()
@@ -89,7 +89,7 @@ private Q_SLOTS:
         OperatorSwitcher second;
         app()->setUserName(QStringLiteral("Gone"));
         listOperators({QStringLiteral("Mia"), QStringLiteral("Zoe")});
-        QCOMPARE(app()->userName(), QStringLiteral("Mia"));
+        QTRY_COMPARE(app()->userName(), QStringLiteral("Mia"));
         QCOMPARE(QSettings().value(QStringLiteral("currentOperator")).toString(), QStringLiteral("Mia"));
         QCOMPARE(first.text(), QStringLiteral("Mia"));
         QCOMPARE(second.text(), QStringLiteral("Mia"));
@@ -149,14 +149,12 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), QStringLiteral("Configure Operators - Quirel"));
         auto *edit = window->findChild<QLineEdit *>(QStringLiteral("operatorName"));
         auto *button = window->findChild<QPushButton *>(QStringLiteral("newOperator"));
-        QSignalSpy listedSpy(app(), &Application::userListChanged);
         for (const QString &name : typed) {
             edit->setText(name);
             QTest::mouseClick(button, Qt::LeftButton);
-            QVERIFY(listedSpy.wait(10000));
-            QVERIFY(edit->text().isEmpty());
+            QTRY_VERIFY(edit->text().isEmpty());
         }
-        QCOMPARE(app()->userList(), listed);
+        QTRY_COMPARE(app()->userList(), listed);
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM quirel_users")).toInt(), listed.size());
         window->close();
     }

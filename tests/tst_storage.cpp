@@ -16,23 +16,6 @@
 #include <memory>
 
 namespace {
-// The few tables the built-in kinds read and write, as the schema has them.
-const char *const MinimalTables[] = {
-    "CREATE TABLE IF NOT EXISTS items (id bigserial PRIMARY KEY, name text NOT NULL, reference text, "
-    "unit text NOT NULL DEFAULT 'lb', quantity numeric DEFAULT 0, category text)",
-    "CREATE TABLE IF NOT EXISTS coffees (origin text NOT NULL DEFAULT '') INHERITS (items)",
-    "CREATE TABLE IF NOT EXISTS current_items (item bigint NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS lb_bag_conversion (item bigint NOT NULL UNIQUE, conversion numeric NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS files (id bigserial PRIMARY KEY, name text NOT NULL, type text NOT NULL, "
-    "note text, file bytea NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS item_files (\"time\" timestamp NOT NULL, item bigint NOT NULL, "
-    "files bigint[] NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS roasting_log (\"time\" timestamp NOT NULL, unroasted_id bigint[], "
-    "unroasted_quantity numeric[], unroasted_total_quantity numeric, roasted_id bigint, "
-    "roasted_quantity numeric, transaction_type text NOT NULL, annotation text, machine bigint NOT NULL, "
-    "duration interval, approval boolean, files bigint[], person text, PRIMARY KEY (\"time\", machine))",
-};
-
 // A kind 7 request that notes where it ran and whether its statement worked.
 class ProbeRequest : public RequestInfo
 {
@@ -105,8 +88,6 @@ private Q_SLOTS:
         TestEnvironment::clearSettings();
         m_database = std::make_unique<TestDatabase>();
         QVERIFY(m_database->isValid());
-        for (const char *table : MinimalTables)
-            QVERIFY(m_database->exec(QString::fromLatin1(table)));
         m_database->writeSettings();
         m_recorder = new RequestRecorder;
         startStorage();
@@ -177,6 +158,20 @@ private Q_SLOTS:
             QCOMPARE(result.errorText, QStringLiteral("Invalid request type"));
         if (kind == 4)
             QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM files")).toInt(), 0);
+    }
+
+    void requestBeforeTheFirstConnectWaitsForTheSchemaCheck()
+    {
+        m_storage.reset();
+        TestDatabase fresh(TestDatabase::Empty);
+        fresh.writeSettings();
+        startStorage();
+        const RequestResult result = send(
+            2, {QVariant(statement(QStringLiteral(
+                   "SELECT version FROM QuirelFeatures WHERE feature = 'base-features'")))});
+        QVERIFY2(result.succeeded(), qPrintable(result.errorText));
+        QCOMPARE(result.value(0, 0, 0).toInt(), 8);
+        m_storage.reset();
     }
 
     void statementListsBindAndRead()
@@ -271,7 +266,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_database->exec(QStringLiteral("DROP TABLE current_items")));
         QVERIFY(m_database->exec(QStringLiteral(
-            "INSERT INTO coffees (id, name, unit, quantity) VALUES (1, 'Kenya', 'lb', 40)")));
+            "INSERT INTO coffees (id, name, unit, quantity, origin) VALUES (1, 'Kenya', 'lb', 40, 'Kenya')")));
         auto *request = new RequestInfo(Request_NewBatchLists);
         request->setOwner(m_recorder);
         const RequestResult result = send(request);
@@ -283,6 +278,7 @@ private Q_SLOTS:
 
     void saveBatchStoresFileRecordAndPlan()
     {
+        QVERIFY(m_database->exec(QStringLiteral("INSERT INTO items (id, name, unit) VALUES (3, 'House Blend', 'lb')")));
         QList<QVariant> parameters = saveBatchParameters(QStringLiteral("2024-05-01T10:00:00"));
         parameters[13] = true;
         const RequestResult result = send(Request_SaveBatch, parameters);

@@ -1,5 +1,6 @@
 #include "StorageWorker.h"
 
+#include "CheckDatabase.h"
 #include "ConnectionHealth.h"
 #include "CredentialStore.h"
 #include "DatabasePassword.h"
@@ -112,7 +113,10 @@ void StorageWorker::reconnect()
 
 void StorageWorker::runSchemaCheck()
 {
-    // The schema check joins here once it exists.
+    // Served directly, ahead of every request queued meanwhile; not through
+    // receiveRequest, whose reconnect would lead back here.
+    CheckDatabase check;
+    serve(&check);
 }
 
 void StorageWorker::receiveRequest(RequestInfo *request)

@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include "CheckDatabase.h"
+#include "EmptyDatabase.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,8 @@
 
 namespace {
 const char *const AdminConnection = "quirel_test_admin";
+const char *const TemplateName = "quirel_test_template";
+const int TemplateLock = 715517;
 
 QSqlDatabase openOn(const QString &connectionName, const QString &databaseName)
 {
@@ -34,6 +38,31 @@ QSqlDatabase adminConnection()
     return openOn(QString::fromLatin1(AdminConnection), QStringLiteral("postgres"));
 }
 
+// Every test process of a run shares one template; the first one to get the
+// lock builds it.
+bool ensureTemplate()
+{
+    static bool ready = false;
+    if (ready)
+        return true;
+    QSqlQuery server(adminConnection());
+    if (!server.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(TemplateLock)))
+        return false;
+    server.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(QLatin1String(TemplateName)));
+    ready = server.next();
+    if (!ready && EmptyDatabase::execOnServer(QStringLiteral("CREATE DATABASE %1").arg(QLatin1String(TemplateName)))) {
+        {
+            QSqlDatabase db = openOn(QStringLiteral("quirel_test_template"), QLatin1String(TemplateName));
+            CheckDatabase().run(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("quirel_test_template"));
+        ready = true;
+    }
+    server.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(TemplateLock));
+    return ready;
+}
+
 QString uniqueName()
 {
     static std::atomic_int counter{0};
@@ -43,13 +72,18 @@ QString uniqueName()
 }
 }
 
-TestDatabase::TestDatabase()
+TestDatabase::TestDatabase(Contents contents)
 {
     if (!TestDatabaseServer::isAvailable())
         return;
     m_name = uniqueName();
     m_connectionName = m_name + QStringLiteral("_check");
-    m_valid = execOnServer(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    if (contents == Empty)
+        m_valid = EmptyDatabase::execOnServer(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    else
+        m_valid = ensureTemplate()
+                  && EmptyDatabase::execOnServer(
+                      QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, QLatin1String(TemplateName)));
 }
 
 TestDatabase::~TestDatabase()
@@ -59,7 +93,7 @@ TestDatabase::~TestDatabase()
         QSqlDatabase::removeDatabase(m_connectionName);
     }
     if (m_valid)
-        execOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+        EmptyDatabase::execOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
 }
 
 void TestDatabase::writeSettings() const
@@ -112,13 +146,4 @@ int TestDatabase::terminateOtherSessions()
     if (!query.exec() || !query.next())
         return 0;
     return query.value(0).toInt();
-}
-
-bool TestDatabase::execOnServer(const QString &statement)
-{
-    QSqlQuery query(adminConnection());
-    if (query.exec(statement))
-        return true;
-    qWarning() << "Server statement failed:" << statement << query.lastError().text();
-    return false;
 }

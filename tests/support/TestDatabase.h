@@ -15,14 +15,16 @@
 //     ... start a StorageInterface or the Application, send requests ...
 //     QCOMPARE(database.scalar("SELECT count(*) FROM quirel_users").toInt(), 1);
 //
-// Once the schema check is part of the program, every database is cloned
-// from a template on which the check ran once per server, so it already
-// holds the current schema; the clone takes milliseconds. The destructor
-// drops the database, ending any connection still open to it.
+// A database is cloned from a template on which the schema check ran once
+// per server, so it holds the current schema already and the clone takes
+// milliseconds; TestDatabase(TestDatabase::Empty) gives one without any
+// schema. The destructor drops the database, ending every connection to it.
 class TestDatabase
 {
 public:
-    TestDatabase();
+    enum Contents { CurrentSchema, Empty };
+
+    explicit TestDatabase(Contents contents = CurrentSchema);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -42,11 +44,9 @@ public:
     QVariant scalar(const QString &statement);
     bool exec(const QString &statement);
 
-    // Ends every other session on the database, as a server fault would.
+    // Ends every other session on the database, as a server fault would;
+    // returns how many ended.
     int terminateOtherSessions();
-
-    // Runs a statement on the server's maintenance database.
-    static bool execOnServer(const QString &statement);
 
 private:
     QString m_name;
