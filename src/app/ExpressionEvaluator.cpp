@@ -31,81 +31,88 @@ Token negated(Token token)
     return token;
 }
 
+// One pass from the left over a range. Tokens that `handles` does not pick
+// are kept as they are; `reduce` replaces a picked token and its operands by
+// changing or appending to the tokens kept so far, and returns how many
+// tokens it used up, or 0 on a syntax error.
+template <typename Handles, typename Reduce>
+bool reduceInOnePass(Tokens &range, Handles handles, Reduce reduce)
+{
+    Tokens kept;
+    kept.reserve(range.size());
+    qsizetype i = 0;
+    while (i < range.size()) {
+        if (!handles(kept, range, i)) {
+            kept.append(range.at(i++));
+            continue;
+        }
+        const qsizetype used = reduce(kept, range, i);
+        if (used == 0)
+            return false;
+        i += used;
+    }
+    range = kept;
+    return true;
+}
+
 // Applies every * and / of a range free of parentheses, from the left. A sign
 // right after the operator belongs to the number behind it.
 bool reduceProducts(Tokens &range)
 {
-    Tokens out;
-    out.reserve(range.size());
-    const qsizetype n = range.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const Token &token = range.at(i);
-        if (!token.is('*') && !token.is('/')) {
-            out.append(token);
-            ++i;
-            continue;
-        }
-        if (out.isEmpty() || i + 1 == n || !out.last().isNumber())
-            return false;
-        const Token &right = range.at(i + 1);
+    const auto isProduct = [](const Tokens &, const Tokens &tokens, qsizetype i) {
+        return tokens.at(i).is('*') || tokens.at(i).is('/');
+    };
+    const auto multiply = [](Tokens &kept, const Tokens &tokens, qsizetype i) -> qsizetype {
+        const qsizetype n = tokens.size();
+        if (kept.isEmpty() || i + 1 == n || !kept.last().isNumber())
+            return 0;
+        const Token &right = tokens.at(i + 1);
         double rhs = 0.0;
+        qsizetype used = 2;
         if (right.isNumber()) {
             rhs = right.number;
-            i += 2;
-        } else if ((right.is('-') || right.is('+')) && i + 2 < n && range.at(i + 2).isNumber()) {
-            rhs = right.is('-') ? -range.at(i + 2).number : range.at(i + 2).number;
-            i += 3;
+        } else if ((right.is('-') || right.is('+')) && i + 2 < n && tokens.at(i + 2).isNumber()) {
+            rhs = right.is('-') ? -tokens.at(i + 2).number : tokens.at(i + 2).number;
+            used = 3;
         } else {
-            return false;
+            return 0;
         }
-        double &lhs = out.last().number;
-        lhs = token.is('*') ? lhs * rhs : lhs / rhs;
-    }
-    range = out;
-    return true;
+        double &lhs = kept.last().number;
+        lhs = tokens.at(i).is('*') ? lhs * rhs : lhs / rhs;
+        return used;
+    };
+    return reduceInOnePass(range, isProduct, multiply);
 }
 
 // Applies every + and - of a range free of parentheses, * and /, from the
 // left, and stops as soon as fewer than two tokens are left.
 bool reduceSums(Tokens &range)
 {
-    Tokens out;
-    out.reserve(range.size());
-    const qsizetype n = range.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const Token &token = range.at(i);
-        const bool isSign = token.is('+') || token.is('-');
-        if (!isSign || out.size() + (n - i) < 2) {
-            out.append(token);
-            ++i;
-            continue;
-        }
-        const bool first = out.isEmpty();
-        const bool last = i + 1 == n;
-        const bool numberFollows = !last && range.at(i + 1).isNumber();
-        if (token.is('+') && first) {
-            ++i;
-            continue;
-        }
-        if (!numberFollows)
-            return false;
-        const Token &right = range.at(i + 1);
-        if (token.is('-')) {
-            if (!first && out.last().isNumber())
-                out.last().number -= right.number;
+    const auto isSum = [](const Tokens &kept, const Tokens &tokens, qsizetype i) {
+        const bool isSign = tokens.at(i).is('+') || tokens.at(i).is('-');
+        return isSign && kept.size() + (tokens.size() - i) >= 2;
+    };
+    const auto add = [](Tokens &kept, const Tokens &tokens, qsizetype i) -> qsizetype {
+        const Token &sign = tokens.at(i);
+        const bool first = kept.isEmpty();
+        if (sign.is('+') && first)
+            return 1;
+        if (i + 1 == tokens.size() || !tokens.at(i + 1).isNumber())
+            return 0;
+        const Token &right = tokens.at(i + 1);
+        if (sign.is('-')) {
+            if (!first && kept.last().isNumber())
+                kept.last().number -= right.number;
             else
-                out.append(negated(right));
+                kept.append(negated(right));
         } else {
-            if (!out.last().isNumber())
-                return false;
-            out.last().number += right.number;
+            if (!kept.last().isNumber())
+                return 0;
+            kept.last().number += right.number;
         }
-        i += 2;
-    }
-    range = out;
-    return true;
+        return 2;
+    };
+    return reduceInOnePass(range, isSum, add);
 }
 
 // Reduces a range free of parentheses until fewer than two tokens are left;
