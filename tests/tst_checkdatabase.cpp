@@ -105,6 +105,17 @@ void check(QSqlDatabase db)
     request.run(db);
 }
 
+void failOnAnyWarning()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+}
+
+void verifyCurrentSchema(QSqlDatabase db)
+{
+    QCOMPARE(SchemaCatalog::describe(db), fixtureObjects());
+    QCOMPARE(featureRows(db), CurrentFeatures);
+}
+
 // Gives a database the state that an older program left: the feature table,
 // the first stepCount steps, then one statement of its own.
 bool seed(QSqlDatabase db, int stepCount, const QString &adjustment = QString())
@@ -279,10 +290,9 @@ private Q_SLOTS:
         EmptyDatabase database;
         REQUIRE_DATABASE(database);
         QSqlDatabase db = database.connect();
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        failOnAnyWarning();
         check(db);
-        QCOMPARE(SchemaCatalog::describe(db), fixtureObjects());
-        QCOMPARE(featureRows(db), CurrentFeatures);
+        verifyCurrentSchema(db);
     }
 
     void secondCheckChangesNothing()
@@ -292,7 +302,7 @@ private Q_SLOTS:
         QSqlDatabase db = currentDatabase(database);
         const QStringList objects = SchemaCatalog::describe(db);
         const QMap<QString, QString> definitions = SchemaCatalog::definitions(db);
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        failOnAnyWarning();
         check(db);
         QCOMPARE(SchemaCatalog::describe(db), objects);
         QCOMPARE(SchemaCatalog::definitions(db), definitions);
@@ -346,7 +356,7 @@ private Q_SLOTS:
         QSqlDatabase db = database.connect();
         QVERIFY(seed(db, seededSteps, adjustment));
 
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        failOnAnyWarning();
         check(db);
 
         QStringList expected = fixtureObjects();
@@ -373,10 +383,9 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtDebugMsg,
                              QRegularExpression(QStringLiteral(
                                  "^Schema statement skipped: CREATE TRIGGER log_person .* 42710")));
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        failOnAnyWarning();
         check(db);
-        QCOMPARE(SchemaCatalog::describe(db), fixtureObjects());
-        QCOMPARE(featureRows(db), CurrentFeatures);
+        verifyCurrentSchema(db);
     }
 
     void failedUpgradeKeepsNothingAndIsTriedAgain()
@@ -398,10 +407,9 @@ private Q_SLOTS:
         QCOMPARE(featureRows(db), QStringList{"base-features true 7"});
 
         QVERIFY(exec(db, QStringLiteral("DROP VIEW scheduled_roasts")).isActive());
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        failOnAnyWarning();
         check(db);
-        QCOMPARE(SchemaCatalog::describe(db), fixtureObjects());
-        QCOMPARE(featureRows(db), CurrentFeatures);
+        verifyCurrentSchema(db);
     }
 
     void loginWithoutCreateRightsIsToldSo_data()
@@ -439,7 +447,7 @@ private Q_SLOTS:
         QSqlDatabase db = database.connect(login.name());
         QVERIFY(db.isOpen());
         if (stop.isEmpty()) {
-            QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+            failOnAnyWarning();
         } else {
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression(QStringLiteral("^Schema upgrade stopped at ")

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "OperatorListRequest.h"
+#include "Phidget22Wrapper.h"
 #include "RoastMetaTypes.h"
 #include "StorageInterface.h"
 
@@ -14,12 +15,12 @@ const char *const CurrentOperatorKey = "currentOperator";
 }
 
 Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv), m_translator(new QTranslator(this)),
+    : QApplication(argc, argv),
+      m_translator(new QTranslator(this)),
+      m_phidget22Wrapper(std::make_unique<Phidget22Wrapper>()),
       m_operatorListRequest(new OperatorListRequest)
 {
     registerRoastMetaTypes();
-    // The device-library wrapper is created here, beside the translator and
-    // the operator-list request, before anything can use them.
 
     setOrganizationName(QStringLiteral("Quirel"));
     setOrganizationDomain(QStringLiteral("quirel.org"));

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class OperatorListRequest;
+class Phidget22Wrapper;
 class QTranslator;
 class StorageInterface;
 
@@ -22,6 +25,7 @@ public:
     static Application *instance();
 
     QString userName() const;
+    Phidget22Wrapper *phidget22Wrapper() const { return m_phidget22Wrapper.get(); }
     StorageInterface *storage() const { return m_storage; }
     // The operators of the last successful listing, in name order.
     QStringList userList() const { return m_userList; }
@@ -46,6 +50,7 @@ public Q_SLOTS:
 
 private:
     QTranslator *m_translator = nullptr;
+    std::unique_ptr<Phidget22Wrapper> m_phidget22Wrapper;
     bool m_translationInstalled = false;
     QString m_userName;
     OperatorListRequest *m_operatorListRequest = nullptr;

@@ -1,10 +1,14 @@
 #include "LaunchWindow.h"
 
 #include "DatabaseConfigWindow.h"
+#include "MachineSettings.h"
 #include "OperatorsConfigWindow.h"
+#include "Roaster.h"
+#include "RoastingWindow.h"
+#include "RoasterConfigWindow.h"
+#include "RoasterSelector.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -16,7 +20,7 @@
 #include <QtDebug>
 
 namespace {
-const char *const MachineSelectionKey = "machineSelectionIndex";
+const char *const MachineSelectionKey = MachineSettings::MachineSelectionIndex;
 }
 
 LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
@@ -39,7 +43,7 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
 
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
-    m_machineSelector = new QComboBox;
+    m_machineSelector = new RoasterSelector;
     m_machineSelector->setObjectName(QStringLiteral("machineSelector"));
     layout->addWidget(m_machineSelector);
 
@@ -58,6 +62,8 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
     m_machineSelector->setCurrentIndex(QSettings().value(MachineSelectionKey, 0).toInt());
 }
 
+LaunchWindow::~LaunchWindow() = default;
+
 void LaunchWindow::roastCoffee()
 {
     QSettings().setValue(MachineSelectionKey, m_machineSelector->currentIndex());
@@ -68,9 +74,12 @@ void LaunchWindow::roastCoffee()
     }
     if (key != m_machineKey) {
         m_machineKey = key;
-        // The Roaster for the new machine replaces the current one here.
+        // Released first, so a session without windows frees its devices
+        // (a serial port, say) before the new session opens them.
+        m_roaster.reset();
+        m_roaster = std::make_shared<Roaster>(key);
     }
-    // A new roasting window over the current Roaster opens here.
+    (new RoastingWindow(m_roaster))->show();
 }
 
 void LaunchWindow::openPurchaseWindow() {}
@@ -80,7 +89,10 @@ void LaunchWindow::openDatabaseConfigWindow()
 {
     (new DatabaseConfigWindow)->show();
 }
-void LaunchWindow::openRoasterConfigWindow() {}
+void LaunchWindow::openRoasterConfigWindow()
+{
+    (new RoasterConfigWindow)->show();
+}
 void LaunchWindow::openOperatorsConfigWindow()
 {
     (new OperatorsConfigWindow)->show();

@@ -2,8 +2,11 @@
 
 #include "QuirelWindow.h"
 
-class QComboBox;
+#include <memory>
+
 class QPushButton;
+class Roaster;
+class RoasterSelector;
 
 // The first window and the hub: selects a machine, opens the roasting window
 // for it and every other window of the program.
@@ -13,6 +16,7 @@ class LaunchWindow : public QuirelWindow
 
 public:
     LaunchWindow();
+    ~LaunchWindow() override;
 
 private Q_SLOTS:
     void roastCoffee();
@@ -24,6 +28,9 @@ private Q_SLOTS:
     void openOperatorsConfigWindow();
 
 private:
-    QComboBox *m_machineSelector = nullptr;
+    RoasterSelector *m_machineSelector = nullptr;
     QString m_machineKey;
+    // Shared with every roasting window over it: a session outlives the
+    // launch window, and a replaced one lives until its last window closes.
+    std::shared_ptr<Roaster> m_roaster;
 };

@@ -5,6 +5,44 @@
 
 namespace {
 
+enum class Create { New, OrReplace };
+
+// Indents lines of PL/pgSQL, each ended by a line break, by one level.
+QString indented(const QString &lines)
+{
+    QString result = QStringLiteral("    ") + lines;
+    result.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
+    result.chop(4);
+    return result;
+}
+
+// A PL/pgSQL trigger function: its statements (each line ended by a line
+// break), then the row it returns.
+QString triggerFunction(Create create, const QString &name, const QString &statements,
+                        const QString &returned = QStringLiteral("NEW"))
+{
+    return QStringLiteral("%1 %2() RETURNS trigger AS $$\n"
+                          "BEGIN\n"
+                          "%3"
+                          "    RETURN %4;\n"
+                          "END;\n"
+                          "$$ LANGUAGE plpgsql")
+        .arg(create == Create::New ? QStringLiteral("CREATE FUNCTION")
+                                   : QStringLiteral("CREATE OR REPLACE FUNCTION"),
+             name, indented(statements), returned);
+}
+
+// Runs an insert once per green coffee of the new roasting record. The
+// bounds of an empty or missing id array are NULL: no green coffee, no rows.
+QString forEachGreenCoffee(const QString &insert)
+{
+    return QStringLiteral("FOR i IN COALESCE(array_lower(NEW.unroasted_id, 1), 1)\n"
+                          "        .. COALESCE(array_upper(NEW.unroasted_id, 1), 0) LOOP\n"
+                          "    %1;\n"
+                          "END LOOP;\n")
+        .arg(insert);
+}
+
 QString versionUpdate(int version)
 {
     return QStringLiteral("UPDATE QuirelFeatures SET version = %1 WHERE feature = 'base-features'")
@@ -136,42 +174,25 @@ SchemaStep createBaseSchema()
                        "((unroasted_total_quantity - roasted_quantity) "
                        "/ NULLIF(unroasted_total_quantity, 0) * 100)::numeric(12,2) AS weight_loss, "
                        "duration FROM roasting_log ORDER BY \"time\""),
-        QStringLiteral("CREATE FUNCTION add_inventory() RETURNS trigger AS $$\n"
-                       "BEGIN\n"
-                       "    UPDATE items SET quantity = quantity + NEW.quantity WHERE id = NEW.item;\n"
-                       "    RETURN NEW;\n"
-                       "END;\n"
-                       "$$ LANGUAGE plpgsql"),
+        triggerFunction(Create::New, QStringLiteral("add_inventory"),
+                        QStringLiteral("UPDATE items SET quantity = quantity + NEW.quantity "
+                                       "WHERE id = NEW.item;\n")),
         // STABLE: the result follows the stored quantity. A conversion of 0
         // gives no bag count rather than an error.
         QStringLiteral("CREATE FUNCTION bags_in_stock(bigint) RETURNS numeric AS $$\n"
                        "    SELECT quantity / NULLIF((SELECT conversion FROM lb_bag_conversion "
                        "WHERE item = $1), 0) FROM items WHERE id = $1\n"
                        "$$ LANGUAGE sql STABLE STRICT"),
-        // The bounds of an empty or missing id array are NULL: no green
-        // coffee, no use rows.
-        QStringLiteral("CREATE FUNCTION log_use() RETURNS trigger AS $$\n"
-                       "BEGIN\n"
-                       "    FOR i IN COALESCE(array_lower(NEW.unroasted_id, 1), 1)\n"
-                       "            .. COALESCE(array_upper(NEW.unroasted_id, 1), 0) LOOP\n"
-                       "        INSERT INTO use VALUES (NEW.\"time\", NEW.unroasted_id[i], "
-                       "NEW.unroasted_quantity[i]);\n"
-                       "    END LOOP;\n"
-                       "    RETURN NEW;\n"
-                       "END;\n"
-                       "$$ LANGUAGE plpgsql"),
-        QStringLiteral("CREATE FUNCTION replace_inventory() RETURNS trigger AS $$\n"
-                       "BEGIN\n"
-                       "    UPDATE items SET quantity = NEW.quantity WHERE id = NEW.item;\n"
-                       "    RETURN NEW;\n"
-                       "END;\n"
-                       "$$ LANGUAGE plpgsql"),
-        QStringLiteral("CREATE FUNCTION subtract_inventory() RETURNS trigger AS $$\n"
-                       "BEGIN\n"
-                       "    UPDATE items SET quantity = quantity - NEW.quantity WHERE id = NEW.item;\n"
-                       "    RETURN NEW;\n"
-                       "END;\n"
-                       "$$ LANGUAGE plpgsql"),
+        triggerFunction(Create::New, QStringLiteral("log_use"),
+                        forEachGreenCoffee(QStringLiteral(
+                            "INSERT INTO use VALUES (NEW.\"time\", NEW.unroasted_id[i], "
+                            "NEW.unroasted_quantity[i])"))),
+        triggerFunction(Create::New, QStringLiteral("replace_inventory"),
+                        QStringLiteral("UPDATE items SET quantity = NEW.quantity "
+                                       "WHERE id = NEW.item;\n")),
+        triggerFunction(Create::New, QStringLiteral("subtract_inventory"),
+                        QStringLiteral("UPDATE items SET quantity = quantity - NEW.quantity "
+                                       "WHERE id = NEW.item;\n")),
         QStringLiteral("CREATE SEQUENCE files_id_seq START WITH 1 INCREMENT BY 1 "
                        "NO MAXVALUE NO MINVALUE CACHE 1"),
         QStringLiteral("ALTER TABLE files ALTER COLUMN id SET DEFAULT nextval('files_id_seq'::regclass)"),
@@ -221,12 +242,8 @@ SchemaStep addPersonTracking()
     return {QStringLiteral("addPersonTracking"), {
         QStringLiteral("ALTER TABLE transactions ADD COLUMN person text DEFAULT NULL"),
         QStringLiteral("ALTER TABLE roasting_log ADD COLUMN person text DEFAULT NULL"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION log_session_user() RETURNS trigger AS $$\n"
-                       "BEGIN\n"
-                       "    NEW.person := session_user;\n"
-                       "    RETURN NEW;\n"
-                       "END;\n"
-                       "$$ LANGUAGE plpgsql"),
+        triggerFunction(Create::OrReplace, QStringLiteral("log_session_user"),
+                        QStringLiteral("NEW.person := session_user;\n")),
         personTrigger(QStringLiteral("inventory")),
         personTrigger(QStringLiteral("loss")),
         personTrigger(QStringLiteral("make")),
@@ -269,12 +286,8 @@ SchemaStep addTransactionBalance()
 
 QString notifyFunction(const QString &function, const QString &channel)
 {
-    return QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger AS $$\n"
-                          "BEGIN\n"
-                          "    NOTIFY %2;\n"
-                          "    RETURN NULL;\n"
-                          "END;\n"
-                          "$$ LANGUAGE plpgsql").arg(function, channel);
+    return triggerFunction(Create::OrReplace, function,
+                           QStringLiteral("NOTIFY %1;\n").arg(channel), QStringLiteral("NULL"));
 }
 
 QString statementTrigger(const QString &trigger, const QString &events, const QString &table,
@@ -298,16 +311,12 @@ SchemaStep addRoastingLogNotify()
 SchemaStep addLogMakeUpdate()
 {
     return {QStringLiteral("addLogMakeUpdate"), {
-        QStringLiteral("CREATE OR REPLACE FUNCTION log_make_update() RETURNS trigger AS $$\n"
-                       "BEGIN\n"
-                       "    IF NEW.roasted_quantity IS DISTINCT FROM OLD.roasted_quantity\n"
-                       "            AND NEW.roasted_quantity IS NOT NULL THEN\n"
-                       "        INSERT INTO make (\"time\", item, quantity) "
-                       "VALUES (NEW.\"time\", NEW.roasted_id, NEW.roasted_quantity);\n"
-                       "    END IF;\n"
-                       "    RETURN NEW;\n"
-                       "END;\n"
-                       "$$ LANGUAGE plpgsql"),
+        triggerFunction(Create::OrReplace, QStringLiteral("log_make_update"),
+                        QStringLiteral("IF NEW.roasted_quantity IS DISTINCT FROM OLD.roasted_quantity\n"
+                                       "        AND NEW.roasted_quantity IS NOT NULL THEN\n"
+                                       "    INSERT INTO make (\"time\", item, quantity) "
+                                       "VALUES (NEW.\"time\", NEW.roasted_id, NEW.roasted_quantity);\n"
+                                       "END IF;\n")),
         versionUpdate(4),
     }};
 }
@@ -336,36 +345,22 @@ SchemaStep addUsers()
     return {QStringLiteral("addUsers"), {
         QStringLiteral("CREATE TABLE IF NOT EXISTS quirel_users (name text PRIMARY KEY NOT NULL, "
                        "password text, active boolean NOT NULL, auto_login boolean NOT NULL)"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION log_session_user() RETURNS trigger AS $$\n"
-                       "BEGIN\n"
-                       "    IF NEW.person IS NULL THEN\n"
-                       "        NEW.person := session_user;\n"
-                       "    END IF;\n"
-                       "    RETURN NEW;\n"
-                       "END;\n"
-                       "$$ LANGUAGE plpgsql"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION log_use() RETURNS trigger AS $$\n"
-                       "BEGIN\n"
-                       "    IF NEW.transaction_type = 'ROAST' THEN\n"
-                       "        FOR i IN COALESCE(array_lower(NEW.unroasted_id, 1), 1)\n"
-                       "                .. COALESCE(array_upper(NEW.unroasted_id, 1), 0) LOOP\n"
-                       "            INSERT INTO use (\"time\", item, quantity, person) "
-                       "VALUES (NEW.\"time\", NEW.unroasted_id[i], NEW.unroasted_quantity[i], "
-                       "NEW.person);\n"
-                       "        END LOOP;\n"
-                       "    END IF;\n"
-                       "    RETURN NEW;\n"
-                       "END;\n"
-                       "$$ LANGUAGE plpgsql"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION log_make() RETURNS trigger AS $$\n"
-                       "BEGIN\n"
-                       "    IF NEW.roasted_quantity IS NOT NULL THEN\n"
-                       "        INSERT INTO make (\"time\", item, quantity, person) "
-                       "VALUES (NEW.\"time\", NEW.roasted_id, NEW.roasted_quantity, NEW.person);\n"
-                       "    END IF;\n"
-                       "    RETURN NEW;\n"
-                       "END;\n"
-                       "$$ LANGUAGE plpgsql"),
+        triggerFunction(Create::OrReplace, QStringLiteral("log_session_user"),
+                        QStringLiteral("IF NEW.person IS NULL THEN\n"
+                                       "    NEW.person := session_user;\n"
+                                       "END IF;\n")),
+        triggerFunction(Create::OrReplace, QStringLiteral("log_use"),
+                        QStringLiteral("IF NEW.transaction_type = 'ROAST' THEN\n%1END IF;\n")
+                            .arg(indented(forEachGreenCoffee(QStringLiteral(
+                                "INSERT INTO use (\"time\", item, quantity, person) "
+                                "VALUES (NEW.\"time\", NEW.unroasted_id[i], "
+                                "NEW.unroasted_quantity[i], NEW.person)"))))),
+        triggerFunction(Create::OrReplace, QStringLiteral("log_make"),
+                        QStringLiteral("IF NEW.roasted_quantity IS NOT NULL THEN\n"
+                                       "    INSERT INTO make (\"time\", item, quantity, person) "
+                                       "VALUES (NEW.\"time\", NEW.roasted_id, "
+                                       "NEW.roasted_quantity, NEW.person);\n"
+                                       "END IF;\n")),
         QStringLiteral("CREATE TABLE IF NOT EXISTS sample_roast_profiles ("
                        "\"time\" timestamp without time zone NOT NULL, "
                        "profile_name text NOT NULL, file bigint NOT NULL)"),

@@ -59,12 +59,19 @@ const char *const DefinitionQueries[] = {
     "WHERE n.nspname = 'public' AND c.relkind = 'v'",
 };
 
-bool run(QSqlQuery &query, const char *statement)
+// Calls onRow for every row of every query, in order.
+template<typename RowHandler, size_t Count>
+void forEachRow(QSqlDatabase db, const char *const (&queries)[Count], RowHandler onRow)
 {
-    if (query.exec(QLatin1String(statement)))
-        return true;
-    qWarning() << "Catalog query failed:" << query.lastError().text();
-    return false;
+    QSqlQuery query(db);
+    for (const char *statement : queries) {
+        if (!query.exec(QLatin1String(statement))) {
+            qWarning() << "Catalog query failed:" << query.lastError().text();
+            continue;
+        }
+        while (query.next())
+            onRow(query);
+    }
 }
 
 } // namespace
@@ -72,13 +79,9 @@ bool run(QSqlQuery &query, const char *statement)
 QStringList SchemaCatalog::describe(QSqlDatabase db)
 {
     QStringList lines;
-    QSqlQuery query(db);
-    for (const char *statement : CatalogQueries) {
-        if (!run(query, statement))
-            continue;
-        while (query.next())
-            lines << query.value(0).toString();
-    }
+    forEachRow(db, CatalogQueries, [&lines](const QSqlQuery &row) {
+        lines << row.value(0).toString();
+    });
     lines.sort();
     return lines;
 }
@@ -86,12 +89,8 @@ QStringList SchemaCatalog::describe(QSqlDatabase db)
 QMap<QString, QString> SchemaCatalog::definitions(QSqlDatabase db)
 {
     QMap<QString, QString> bodies;
-    QSqlQuery query(db);
-    for (const char *statement : DefinitionQueries) {
-        if (!run(query, statement))
-            continue;
-        while (query.next())
-            bodies.insert(query.value(0).toString(), query.value(1).toString());
-    }
+    forEachRow(db, DefinitionQueries, [&bodies](const QSqlQuery &row) {
+        bodies.insert(row.value(0).toString(), row.value(1).toString());
+    });
     return bodies;
 }

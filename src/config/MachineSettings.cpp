@@ -1,0 +1,387 @@
+#include "MachineSettings.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QRegularExpression>
+#include <QUuid>
+
+const MachineSettings::ColorKey MachineSettings::DI145ChannelColor{"color", QColor(Qt::red), QColor()};
+const MachineSettings::ColorKey MachineSettings::Phidget22ChannelColor{"color", QColor(Qt::red),
+                                                                      QColor(Qt::red)};
+const MachineSettings::ColorKey MachineSettings::RateColor{"RateColor", QColor(), QColor()};
+
+namespace {
+// Value lists are removed whole first, so no element of a longer old list
+// survives, then written in the map's order.
+template <typename Map>
+void rewriteArray(QSettings &settings, const QString &arrayPath, const Map &elements,
+                  const char *keyName, const char *valueName)
+{
+    settings.remove(arrayPath);
+    settings.beginWriteArray(arrayPath, int(elements.size()));
+    int i = 0;
+    for (auto it = elements.cbegin(); it != elements.cend(); ++it, ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QLatin1String(keyName), it.key());
+        settings.setValue(QLatin1String(valueName), it.value());
+    }
+    settings.endArray();
+}
+
+template <typename K>
+const auto &defaultOf(const K &key, MachineSettings::Default use)
+{
+    return use == MachineSettings::Default::Shown ? key.shown : key.atRoast;
+}
+} // namespace
+
+QString MachineSettings::Text::toString() const
+{
+    if (!source)
+        return QString();
+    if (!context)
+        return QString::fromLatin1(source);
+    return QCoreApplication::translate(context, source);
+}
+
+QList<MachineSettings::IntKey> MachineSettings::graphAxisKeys()
+{
+    return {GraphDuration,  GraphDurationTickInterval, GraphMinTempC,     GraphMaxTempC,
+            GraphTempCTickInterval, GraphMinTempF,     GraphMaxTempF,     GraphTempFTickInterval,
+            GraphMinRateC,  GraphMinRateF,             GraphMaxRateC,     GraphMaxRateF,
+            GraphRateTickC, GraphRateTickF,            GraphUnitlessMin,  GraphUnitlessMax,
+            GraphUnitlessTick};
+}
+
+QString MachineSettings::newKey()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+bool MachineSettings::isKey(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}$"));
+    return form.match(text).hasMatch();
+}
+
+QString MachineSettings::machineGroup(const QString &machineKey)
+{
+    return QStringLiteral("machines/%1").arg(machineKey);
+}
+
+QString MachineSettings::deviceGroup(const QString &machineKey, const QString &deviceKey)
+{
+    return QStringLiteral("machines/%1/devices/%2").arg(machineKey, deviceKey);
+}
+
+QString MachineSettings::channelGroup(const QString &deviceGroup, int channelNumber)
+{
+    return QStringLiteral("%1/channel%2").arg(deviceGroup).arg(channelNumber);
+}
+
+QString MachineSettings::controlGroup(const QString &machineKey, const QString &controlKey)
+{
+    return QStringLiteral("machines/%1/controls/%2").arg(machineKey, controlKey);
+}
+
+QString MachineSettings::rangeGroup(const QString &machineKey, const QString &rangeKey)
+{
+    return QStringLiteral("machines/%1/ranges/%2").arg(machineKey, rangeKey);
+}
+
+QString MachineSettings::relativeRangeGroup(const QString &rangeKey)
+{
+    return QStringLiteral("ranges/%1").arg(rangeKey);
+}
+
+QString MachineSettings::referenceColorsPath(const QString &machineKey)
+{
+    return QStringLiteral("machines/%1/referenceColors").arg(machineKey);
+}
+
+QString MachineSettings::translationGroup(const QString &machineKey)
+{
+    return QStringLiteral("machines/%1/translation").arg(machineKey);
+}
+
+QString MachineSettings::rangeListPath(const QString &machineKey)
+{
+    return QStringLiteral("machines/%1/rangeList").arg(machineKey);
+}
+
+QString MachineSettings::entryGroup(const QString &machineKey, Entry entry, const QString &entryKey)
+{
+    switch (entry) {
+    case Entry::Device:
+        return deviceGroup(machineKey, entryKey);
+    case Entry::Control:
+        return controlGroup(machineKey, entryKey);
+    case Entry::Range:
+        break;
+    }
+    return rangeGroup(machineKey, entryKey);
+}
+
+QString MachineSettings::entryListPath(const QString &machineKey, Entry entry)
+{
+    const char *list = RangeList;
+    if (entry == Entry::Device)
+        list = DeviceList;
+    else if (entry == Entry::Control)
+        list = ControlList;
+    return machineGroup(machineKey) + QLatin1Char('/') + QLatin1String(list);
+}
+
+QString MachineSettings::machineKeyOfGroup(const QString &group)
+{
+    return group.section(QLatin1Char('/'), 1, 1);
+}
+
+int MachineSettings::value(const QSettings &settings, const IntKey &key, Default use)
+{
+    return settings.value(QLatin1String(key.name), defaultOf(key, use)).toInt();
+}
+
+double MachineSettings::value(const QSettings &settings, const DoubleKey &key, Default use)
+{
+    return settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble();
+}
+
+bool MachineSettings::value(const QSettings &settings, const BoolKey &key, Default use)
+{
+    return settings.value(QLatin1String(key.name), defaultOf(key, use)).toBool();
+}
+
+QString MachineSettings::value(const QSettings &settings, const TextKey &key, Default use)
+{
+    const QVariant stored = settings.value(QLatin1String(key.name));
+    return stored.isValid() ? stored.toString() : defaultOf(key, use).toString();
+}
+
+QColor MachineSettings::value(const QSettings &settings, const ColorKey &key, Default use)
+{
+    const QVariant stored = settings.value(QLatin1String(key.name));
+    return stored.isValid() ? toColor(stored) : defaultOf(key, use);
+}
+
+int MachineSettings::measurementInterval(const QSettings &settings)
+{
+    return qBound(MinimumMeasurementInterval, value(settings, MeasurementInterval, Default::AtRoast),
+                  MaximumMeasurementInterval);
+}
+
+double MachineSettings::doubleValue(const QSettings &settings, const IntKey &key, Default use)
+{
+    return settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble();
+}
+
+qint64 MachineSettings::milliseconds(const QSettings &settings, const IntKey &key, Default use)
+{
+    return qint64(value(settings, key, use)) * 1000;
+}
+
+double MachineSettings::readDouble(const QString &group, const IntKey &key, Default use)
+{
+    QSettings settings;
+    settings.beginGroup(group);
+    return doubleValue(settings, key, use);
+}
+
+qint64 MachineSettings::readMilliseconds(const QString &group, const IntKey &key, Default use)
+{
+    QSettings settings;
+    settings.beginGroup(group);
+    return milliseconds(settings, key, use);
+}
+
+bool MachineSettings::contains(const QString &group, const char *keyName)
+{
+    QSettings settings;
+    settings.beginGroup(group);
+    return settings.contains(QLatin1String(keyName));
+}
+
+void MachineSettings::setValue(QSettings &settings, const IntKey &key, int value)
+{
+    settings.setValue(QLatin1String(key.name), value);
+}
+
+void MachineSettings::setValue(QSettings &settings, const DoubleKey &key, double value)
+{
+    settings.setValue(QLatin1String(key.name), value);
+}
+
+void MachineSettings::setValue(QSettings &settings, const BoolKey &key, bool value)
+{
+    settings.setValue(QLatin1String(key.name), value);
+}
+
+void MachineSettings::setValue(QSettings &settings, const TextKey &key, const QString &value)
+{
+    settings.setValue(QLatin1String(key.name), value);
+}
+
+void MachineSettings::setValue(QSettings &settings, const ColorKey &key, const QColor &value)
+{
+    settings.setValue(QLatin1String(key.name), value);
+}
+
+QColor MachineSettings::toColor(const QVariant &stored)
+{
+    if (stored.metaType().id() == QMetaType::QColor)
+        return stored.value<QColor>();
+    if (stored.canConvert<QString>())
+        return QColor::fromString(stored.toString());
+    return QColor();
+}
+
+QStringList MachineSettings::readKeyList(const QString &arrayPath)
+{
+    QSettings settings;
+    QStringList keys;
+    const int size = settings.beginReadArray(arrayPath);
+    keys.reserve(size);
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        keys.append(settings.value(QLatin1String(KeyElement)).toString());
+    }
+    settings.endArray();
+    return keys;
+}
+
+void MachineSettings::writeKeyList(const QString &arrayPath, const QStringList &keys)
+{
+    QSettings settings;
+    settings.beginWriteArray(arrayPath, int(keys.size()));
+    for (int i = 0; i < keys.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QLatin1String(KeyElement), keys.at(i));
+    }
+    settings.endArray();
+}
+
+void MachineSettings::replaceKeyList(const QString &arrayPath, const QStringList &keys)
+{
+    removeGroup(arrayPath);
+    writeKeyList(arrayPath, keys);
+}
+
+void MachineSettings::appendKey(const QString &arrayPath, const QString &key)
+{
+    QStringList keys = readKeyList(arrayPath);
+    keys.append(key);
+    writeKeyList(arrayPath, keys);
+}
+
+void MachineSettings::removeGroup(const QString &group)
+{
+    QSettings().remove(group);
+}
+
+QStringList MachineSettings::machineKeys()
+{
+    return readKeyList(QLatin1String(MachineList));
+}
+
+QString MachineSettings::createMachine(const QString &name)
+{
+    const QString key = newKey();
+    write(machineGroup(key), MachineName, name);
+    appendKey(QLatin1String(MachineList), key);
+    return key;
+}
+
+bool MachineSettings::removeMachine(const QString &machineKey)
+{
+    if (machineKey.isEmpty()) {
+        qWarning() << "MachineSettings: no machine key given; nothing removed";
+        return false;
+    }
+    removeGroup(machineGroup(machineKey));
+    QStringList kept = machineKeys();
+    kept.removeAll(machineKey);
+    replaceKeyList(QLatin1String(MachineList), kept);
+    return true;
+}
+
+QStringList MachineSettings::entryKeys(const QString &machineKey, Entry entry)
+{
+    return readKeyList(entryListPath(machineKey, entry));
+}
+
+void MachineSettings::appendEntry(const QString &machineKey, Entry entry, const QString &entryKey)
+{
+    appendKey(entryListPath(machineKey, entry), entryKey);
+}
+
+void MachineSettings::removeEntries(const QString &machineKey, Entry entry,
+                                    const QStringList &entryKeys)
+{
+    if (machineKey.isEmpty()) {
+        qWarning() << "MachineSettings: no machine key given; no entries removed";
+        return;
+    }
+    const QString listPath = entryListPath(machineKey, entry);
+    QStringList keys = readKeyList(listPath);
+    for (const QString &key : entryKeys) {
+        if (key.isEmpty()) {
+            qWarning() << "MachineSettings: an empty key names no entry; nothing removed for it";
+            continue;
+        }
+        removeGroup(entryGroup(machineKey, entry, key));
+        keys.removeOne(key);
+    }
+    writeKeyList(listPath, keys);
+}
+
+QList<MachineSettings::SeriesColor> MachineSettings::seriesColors(const QString &arrayPath)
+{
+    QSettings settings;
+    QList<SeriesColor> colors;
+    const int size = settings.beginReadArray(arrayPath);
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        colors.append({settings.value(QLatin1String(SeriesElement)).toString(),
+                       toColor(settings.value(QLatin1String(ColorElement)))});
+    }
+    settings.endArray();
+    return colors;
+}
+
+QMap<QString, QColor> MachineSettings::seriesColorMap(const QString &arrayPath)
+{
+    QMap<QString, QColor> map;
+    for (const SeriesColor &entry : seriesColors(arrayPath))
+        map.insert(entry.series, entry.color);
+    return map;
+}
+
+void MachineSettings::writeSeriesColors(const QString &arrayPath,
+                                        const QMap<QString, QColor> &colors)
+{
+    QSettings settings;
+    rewriteArray(settings, arrayPath, colors, SeriesElement, ColorElement);
+}
+
+QList<MachineSettings::ControlPoint> MachineSettings::controlPoints(const QString &channelGroup)
+{
+    QSettings settings;
+    settings.beginGroup(channelGroup);
+    QList<ControlPoint> points;
+    const int size = settings.beginReadArray(QLatin1String(ControlPoints));
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        points.append({settings.value(QLatin1String(InputElement)).toDouble(),
+                       settings.value(QLatin1String(OutputElement)).toDouble()});
+    }
+    settings.endArray();
+    return points;
+}
+
+void MachineSettings::writeControlPoints(const QString &channelGroup,
+                                         const QMap<double, double> &points)
+{
+    QSettings settings;
+    settings.beginGroup(channelGroup);
+    rewriteArray(settings, QLatin1String(ControlPoints), points, InputElement, OutputElement);
+}

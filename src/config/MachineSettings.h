@@ -1,0 +1,304 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QMap>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QtGlobal>
+
+// The layout of the machine configurations in the settings store: every key
+// name, its defaults, the group paths and the list rules. Every reader and
+// writer of a machine's configuration goes through here, so each key is
+// spelled once.
+//
+// A key knows two defaults: the value a configuration page shows when the key
+// is absent, and the value the roasting session uses then. Readers say which
+// one they want.
+//
+// Each operation that takes a group path opens its own QSettings and drops it
+// when done; the overloads that take a QSettings read or write relative to the
+// group it has open.
+class MachineSettings
+{
+public:
+    enum class Default { Shown, AtRoast };
+
+    // A default text, translated when read in the context of the class that
+    // shows it. A null context means the text is never translated.
+    struct Text
+    {
+        const char *context;
+        const char *source;
+        QString toString() const;
+    };
+
+    template <typename T>
+    struct Key
+    {
+        const char *name;
+        T shown;
+        T atRoast;
+    };
+    using IntKey = Key<int>;
+    using DoubleKey = Key<double>;
+    using BoolKey = Key<bool>;
+    using TextKey = Key<Text>;
+    using ColorKey = Key<QColor>;
+
+    // Lists of keys; each element holds one value, "key".
+    enum class Entry { Device, Control, Range };
+
+    struct SeriesColor
+    {
+        QString series;
+        QColor color;
+    };
+    struct ControlPoint
+    {
+        double input = 0.0;
+        double output = 0.0;
+    };
+
+    // Root values.
+    static constexpr const char *MachineList = "machineList";
+    static constexpr const char *MachineSelectionIndex = "machineSelectionIndex";
+
+    // Machine group "machines/%1".
+    static constexpr TextKey MachineName{"name", {}, {}};
+    static constexpr IntKey DatabaseId{"databaseId", 0, 0};
+    static constexpr DoubleKey MinimumBatchWeight{"minimumBatchWeight", 0.0, 0.0};
+    static constexpr TextKey MinimumBatchUnit{"minimumBatchUnit", {nullptr, "Lb"}, {nullptr, "Lb"}};
+    static constexpr DoubleKey MaximumBatchWeight{"maximumBatchWeight", 1000.0, 1000.0};
+    static constexpr TextKey MaximumBatchUnit{"maximumBatchUnit", {nullptr, "Lb"}, {nullptr, "Lb"}};
+    static constexpr IntKey MeasurementInterval{"measurementInterval", 250, 250};
+    static constexpr int MinimumMeasurementInterval = 1;    // ms
+    static constexpr int MaximumMeasurementInterval = 1000; // ms
+    // The sample period at roast time: a stored value outside the range the
+    // configuration offers is taken to the nearer bound, so a 0 or negative
+    // value can never make the sample timer spin.
+    static int measurementInterval(const QSettings &settings);
+    static constexpr const char *DeviceList = "deviceList";
+    static constexpr const char *ControlList = "controlList";
+    static constexpr const char *RangeList = "rangeList";
+    static constexpr const char *ReferenceColors = "referenceColors";
+
+    // Graph values, in the machine group. At roast time an absent axis value
+    // is 0: showing a machine once in the configuration writes all of them.
+    static constexpr IntKey GraphDuration{"graphDuration", 20, 0};
+    static constexpr IntKey GraphDurationTickInterval{"graphDurationTickInterval", 2, 0};
+    static constexpr IntKey GraphMinTempC{"graphMinTempC", 50, 0};
+    static constexpr IntKey GraphMaxTempC{"graphMaxTempC", 250, 0};
+    static constexpr IntKey GraphTempCTickInterval{"graphTempCTickInterval", 50, 0};
+    static constexpr IntKey GraphMinTempF{"graphMinTempF", 100, 0};
+    static constexpr IntKey GraphMaxTempF{"graphMaxTempF", 500, 0};
+    static constexpr IntKey GraphTempFTickInterval{"graphTempFTickInterval", 100, 0};
+    static constexpr IntKey GraphMinRateC{"graphMinRateC", 0, 0};
+    static constexpr IntKey GraphMaxRateC{"graphMaxRateC", 15, 0};
+    static constexpr IntKey GraphRateTickC{"graphRateTickC", 5, 0};
+    static constexpr IntKey GraphMinRateF{"graphMinRateF", 0, 0};
+    static constexpr IntKey GraphMaxRateF{"graphMaxRateF", 30, 0};
+    static constexpr IntKey GraphRateTickF{"graphRateTickF", 10, 0};
+    static constexpr IntKey GraphUnitlessMin{"graphUnitlessMin", 0, 0};
+    static constexpr IntKey GraphUnitlessMax{"graphUnitlessMax", 100, 0};
+    static constexpr IntKey GraphUnitlessTick{"graphUnitlessTick", 50, 0};
+    static constexpr DoubleKey GraphPenWidth{"graphPenWidth", 1.0, 1.0};
+    static constexpr IntKey GraphNoteRadius{"graphNoteRadius", 3, 3};
+    // The seventeen integer axis values in the order the graph page edits them.
+    static QList<IntKey> graphAxisKeys();
+
+    // Translation group "machines/%1/translation". At roast time an absent
+    // "column" means the live batch's first column, which only the caller knows.
+    static constexpr TextKey TranslationColumn{"column", {}, {}};
+    static constexpr BoolKey TranslationAutoEnabled{"autoEnabled", false, false};
+    static constexpr IntKey TranslationThreshold{"threshold", 300, 300};
+    static constexpr IntKey TranslationSkip{"skip", 90, 90}; // seconds
+
+    // Device group "machines/%1/devices/%2".
+    static constexpr const char *DI145Driver = "DI145";
+    static constexpr const char *Phidget22TemperatureDriver = "Phidget22Temperature";
+    static constexpr int DI145ChannelCount = 4;
+    static constexpr TextKey Driver{"driver", {}, {}};
+    static constexpr TextKey DI145DeviceName{"name",
+        {"DI145ConfigDialog", QT_TRANSLATE_NOOP("DI145ConfigDialog", "DI-145")},
+        {}};
+    static constexpr TextKey Phidget22DeviceName{"name", {}, {}};
+    static constexpr TextKey DeviceIdentifier{"deviceIdentifier", {}, {}};
+    static constexpr TextKey Port{"port", {}, {}};
+    static constexpr TextKey SerialNumber{"serialNumber", {}, {}};
+    static constexpr TextKey HubPort{"hubPort", {}, {}};
+    static constexpr TextKey ChannelIndex{"channelIndex", {}, {}};
+    static constexpr IntKey Subclass{"subclass", 0, 0};
+    static constexpr IntKey ThermocoupleType{"thermocoupleType", 0, 0};
+    static constexpr IntKey RtdType{"rtdType", 0, 0};
+    static constexpr IntKey RtdWiring{"rtdWiring", 0, 0};
+    // The Phidget22 library's own enumeration values, as stored.
+    static constexpr int RtdSubclass = 32;
+    static constexpr int ThermocoupleSubclass = 33;
+
+    // Channel group: a DI-145 "channel1".."channel4" or a Phidget22 device group.
+    static constexpr BoolKey ChannelEnabled{"enabled", false, false};
+    static constexpr TextKey ChannelName{"name",
+        {"DI145ChannelConfigPage", QT_TRANSLATE_NOOP("DI145ChannelConfigPage", "Channel Name")},
+        {}};
+    static constexpr IntKey ChannelUnit{"unit", 0, 0}; // 0 temperature, 1 unitless
+    static constexpr int UnitlessChannelUnit = 1;
+    static constexpr BoolKey GrossCalibration{"GrossCalibration", true, false};
+    static constexpr IntKey MeasuredLower{"MeasuredLower", 0, 0};
+    static constexpr IntKey MappedLower{"MappedLower", 0, 0};
+    static constexpr IntKey MeasuredUpper{"MeasuredUpper", 100, 0};
+    static constexpr IntKey MappedUpper{"MappedUpper", 100, 0};
+    static constexpr BoolKey Clamp{"Clamp", false, false};
+    static const ColorKey DI145ChannelColor;
+    static const ColorKey Phidget22ChannelColor;
+    static constexpr BoolKey ShowIndicator{"showIndicator", true, true};
+    static constexpr BoolKey LogChannel{"logChannel", true, true};
+    static constexpr BoolKey LimitPrecision{"limitPrecision", false, false};
+    static constexpr IntKey DecimalPlaces{"decimalPlaces", 0, 0};
+    static constexpr IntKey RateScale{"RateScale", 1, 1}; // seconds
+    static constexpr TextKey RateName{"RateName",
+        {"RateConfigPage", QT_TRANSLATE_NOOP("RateConfigPage", "Rate")},
+        {"Roaster", QT_TRANSLATE_NOOP("Roaster", "Rate")}};
+    static constexpr BoolKey LogRate{"LogRate", true, true};
+    static const ColorKey RateColor;
+    static constexpr DoubleKey EwmaAlpha{"EWMAalpha", 1.0, 1.0};
+    static constexpr IntKey SmoothingWindow{"SmoothingWindow", 0, 0}; // seconds
+    static constexpr DoubleKey LinearWeight{"LinearWeight", 1.0, 1.0};
+    static constexpr const char *ControlPoints = "ControlPoints";
+
+    // Control group "machines/%1/controls/%2".
+    static constexpr const char *ButtonControlType = "Button";
+    static constexpr TextKey ControlType{"controlType", {}, {}};
+    static constexpr TextKey ControlName{"name",
+        {"ButtonDialog", QT_TRANSLATE_NOOP("ButtonDialog", "Button")},
+        {}};
+    static constexpr TextKey ControlText{"text",
+        {"ButtonDialog", QT_TRANSLATE_NOOP("ButtonDialog", "Button")},
+        {}};
+    static constexpr TextKey ControlNote{"note",
+        {"ButtonDialog", QT_TRANSLATE_NOOP("ButtonDialog", "Note")},
+        {}};
+
+    // Range group "machines/%1/ranges/%2".
+    static constexpr TextKey RangeName{"name",
+        {"RangeSettingsDialog", QT_TRANSLATE_NOOP("RangeSettingsDialog", "New Range")},
+        {}};
+    static constexpr TextKey RangeChannel{"channel", {}, {}};
+    static constexpr IntKey StartCondition{"startCondition", 0, 0};
+    static constexpr IntKey StartValue{"startValue", 0, 0};
+    static constexpr IntKey RangeSkip{"skip", 90, 90}; // seconds
+    static constexpr TextKey StartNote{"startNote", {}, {}};
+    static constexpr IntKey EndCondition{"endCondition", 0, 0};
+    static constexpr IntKey EndValue{"endValue", 0, 0};
+    static constexpr TextKey EndNote{"endNote", {}, {}};
+    static constexpr IntKey MinDuration{"minDuration", 0, 0}; // seconds
+    static constexpr BoolKey ShowRate{"showRate", true, true};
+    static constexpr BoolKey ShowPercent{"showPercent", false, false};
+    static constexpr BoolKey ShowModifiedPercent{"showModifiedPercent", false, false};
+    static constexpr IntKey ModifiedPercentMode{"mpMode", 0, 0};
+    static constexpr TextKey ModifiedPercentRange{"mpRange", {}, {}};
+    enum Condition { BatchBoundary = 0, ThresholdValue = 1, NoteText = 2 };
+
+    // Identifiers and group paths.
+    static QString newKey();
+    static bool isKey(const QString &text);
+    static QString machineGroup(const QString &machineKey);
+    static QString deviceGroup(const QString &machineKey, const QString &deviceKey);
+    static QString channelGroup(const QString &deviceGroup, int channelNumber); // 1 to 4
+    static QString controlGroup(const QString &machineKey, const QString &controlKey);
+    static QString rangeGroup(const QString &machineKey, const QString &rangeKey);
+    static QString relativeRangeGroup(const QString &rangeKey); // below the machine group
+    static QString referenceColorsPath(const QString &machineKey);
+    static QString translationGroup(const QString &machineKey);
+    static QString rangeListPath(const QString &machineKey);
+    static QString entryGroup(const QString &machineKey, Entry entry, const QString &entryKey);
+    // The machine key of any group below "machines/%1": its second part.
+    static QString machineKeyOfGroup(const QString &group);
+
+    // Typed reads: the stored value converted as the key's type, or the
+    // chosen default when the key is absent.
+    static int value(const QSettings &settings, const IntKey &key, Default use);
+    static double value(const QSettings &settings, const DoubleKey &key, Default use);
+    static bool value(const QSettings &settings, const BoolKey &key, Default use);
+    static QString value(const QSettings &settings, const TextKey &key, Default use);
+    static QColor value(const QSettings &settings, const ColorKey &key, Default use);
+    // Keys stored as whole numbers that some readers take as doubles.
+    static double doubleValue(const QSettings &settings, const IntKey &key, Default use);
+    // Keys stored in seconds, read as milliseconds.
+    static qint64 milliseconds(const QSettings &settings, const IntKey &key, Default use);
+
+    template <typename K>
+    static auto read(const QString &group, const K &key, Default use)
+    {
+        QSettings settings;
+        settings.beginGroup(group);
+        return value(settings, key, use);
+    }
+    static double readDouble(const QString &group, const IntKey &key, Default use);
+    static qint64 readMilliseconds(const QString &group, const IntKey &key, Default use);
+    static bool contains(const QString &group, const char *keyName);
+
+    // Typed writes, each as the QVariant type of its key.
+    static void setValue(QSettings &settings, const IntKey &key, int value);
+    static void setValue(QSettings &settings, const DoubleKey &key, double value);
+    static void setValue(QSettings &settings, const BoolKey &key, bool value);
+    static void setValue(QSettings &settings, const TextKey &key, const QString &value);
+    static void setValue(QSettings &settings, const ColorKey &key, const QColor &value);
+
+    template <typename K, typename V>
+    static void write(const QString &group, const K &key, const V &newValue)
+    {
+        QSettings settings;
+        settings.beginGroup(group);
+        setValue(settings, key, newValue);
+    }
+
+    static QColor toColor(const QVariant &stored);
+
+    // Lists of keys, by the full path of the array.
+    static QStringList readKeyList(const QString &arrayPath);
+    // Writes the keys as the list's new size, leaving any elements above it
+    // in the store: readers stop at "size".
+    static void writeKeyList(const QString &arrayPath, const QStringList &keys);
+    // Removes the list whole, then writes the keys.
+    static void replaceKeyList(const QString &arrayPath, const QStringList &keys);
+    static void appendKey(const QString &arrayPath, const QString &key);
+    static void removeGroup(const QString &group);
+
+    // The machine list.
+    static QStringList machineKeys();
+    // Writes the new machine's name and appends its key; returns the key.
+    static QString createMachine(const QString &name);
+    // Removes the machine's group and its list entry; refuses an empty key,
+    // whose group path would be every machine's.
+    static bool removeMachine(const QString &machineKey);
+
+    // A machine's devices, controls and ranges.
+    static QString entryListPath(const QString &machineKey, Entry entry);
+    static QStringList entryKeys(const QString &machineKey, Entry entry);
+    static void appendEntry(const QString &machineKey, Entry entry, const QString &entryKey);
+    // Removes each entry's group and drops the first equal key from the list;
+    // empty keys are skipped, as their group path would be the whole kind's.
+    static void removeEntries(const QString &machineKey, Entry entry, const QStringList &entryKeys);
+
+    // The series colour list, as stored, and as a name-ordered map in which a
+    // repeated name keeps its later colour.
+    static QList<SeriesColor> seriesColors(const QString &arrayPath);
+    static QMap<QString, QColor> seriesColorMap(const QString &arrayPath);
+    // Removes the list, then writes it in name order.
+    static void writeSeriesColors(const QString &arrayPath, const QMap<QString, QColor> &colors);
+
+    // The calibration points of a channel group, as stored, and written in
+    // ascending input order after removing the old list.
+    static QList<ControlPoint> controlPoints(const QString &channelGroup);
+    static void writeControlPoints(const QString &channelGroup, const QMap<double, double> &points);
+
+private:
+    static constexpr const char *KeyElement = "key";
+    static constexpr const char *SeriesElement = "Series";
+    static constexpr const char *ColorElement = "Color";
+    static constexpr const char *InputElement = "Input";
+    static constexpr const char *OutputElement = "Output";
+};

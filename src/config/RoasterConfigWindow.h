@@ -1,0 +1,27 @@
+#pragma once
+
+#include "QuirelWindow.h"
+
+class QPushButton;
+class RoasterConfigWidget;
+class RoasterSelector;
+
+// The machine configuration window: creates and deletes machines and edits
+// the selected one.
+class RoasterConfigWindow : public QuirelWindow
+{
+    Q_OBJECT
+
+public:
+    RoasterConfigWindow();
+
+public Q_SLOTS:
+    void handleNewMachine();
+    void handleDeleteMachine();
+    void handleIndexChange();
+    void handleNameChange(const QString &name);
+
+private:
+    RoasterSelector *m_selector = nullptr;
+    RoasterConfigWidget *m_editor = nullptr;
+};

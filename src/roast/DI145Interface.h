@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Device.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QThread>
+
+class DI145Worker;
+
+// One DATAQ DI-145 unit on a serial port, with up to four analogue inputs.
+// A worker on a reader thread of its own owns the port; its scan lines come
+// back here, on the GUI thread, and become one reading per enabled input.
+class DI145Interface : public Device
+{
+    Q_OBJECT
+
+public:
+    DI145Interface(OffsetClock *clock, const QString &deviceGroup);
+    ~DI145Interface() override;
+
+    // "H0C", '0' plus the four-bit mask of the enabled inputs, "S1".
+    static QByteArray startCommand(int inputMask);
+
+    Channel *channel(int position) override;
+    int channelCount() override;
+
+Q_SIGNALS:
+    void start();
+    void stop();
+
+public Q_SLOTS:
+    void receiveScanline(qlonglong timestamp, QByteArray scanline);
+
+private:
+    OffsetClock *m_clock = nullptr;
+    QList<Channel *> m_channelList;  // owned, one per enabled input, in input order
+    QThread m_readerThread;
+    DI145Worker *m_worker = nullptr;  // lives on m_readerThread, deleted when it finishes
+};

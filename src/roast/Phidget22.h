@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Device.h"
+#include "Phidget22Wrapper.h"
+
+// One Phidget22 temperature-sensor channel (a thermocouple or RTD input),
+// addressed by serial number, hub port and channel index. The library
+// attaches it asynchronously and calls back on threads of its own; on every
+// attach the sensor type and the fastest data interval are set, and from
+// then on each temperature becomes a reading in degrees Fahrenheit on the
+// device's one channel.
+class Phidget22 : public Device
+{
+    Q_OBJECT
+
+public:
+    // Reaches the library through the application's wrapper.
+    Phidget22(OffsetClock *clock, const QString &deviceGroup);
+    Phidget22(OffsetClock *clock, const QString &deviceGroup, Phidget22Wrapper *wrapper);
+    ~Phidget22() override;
+
+    static double toFahrenheit(double celsius);
+
+    Channel *channel(int position) override;
+    int channelCount() override;
+
+private:
+    static void onAttach(Phidget22Wrapper::Handle sensor, void *context);
+    static void onTemperatureChange(Phidget22Wrapper::Handle sensor, void *context, double celsius);
+    // Library thread: applies the sensor settings of the device group.
+    void initChannelSettings();
+
+    Phidget22Wrapper *m_wrapper = nullptr;
+    OffsetClock *m_clock = nullptr;
+    Channel *m_temperatureChannel = nullptr;  // owned
+    Phidget22Wrapper::Handle m_sensor = nullptr;
+    QString m_settingsGroup;
+    // What the library hands back to both callbacks; it stands for this
+    // device only while the device is open.
+    void *m_callbackContext = nullptr;
+};

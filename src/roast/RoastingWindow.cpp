@@ -1,0 +1,284 @@
+#include "RoastingWindow.h"
+
+#include "ComponentModel.h"
+#include "EmptyDisplay.h"
+#include "MultiBatchModel.h"
+#include "Roaster.h"
+#include "TimerDisplay.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QSettings>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace {
+
+const char *const WindowGroup = "RoastingWindow";
+const char *const CentralSplitKey = "centralSplit";
+const char *const IndicatorsSplitKey = "indicatorsSplit";
+const char *const DataViewsSplitKey = "dataViewsSplit";
+const char *const GraphsSplitKey = "graphsSplit";
+const char *const TimerSplitKey = "timerSplit";
+const char *const ColumnWidthsGroup = "tableColumnWidths";
+constexpr int DefaultColumnWidth = 80;
+
+QSplitter *newSplitter(Qt::Orientation orientation)
+{
+    auto *splitter = new QSplitter(orientation);
+    splitter->setHandleWidth(3);
+    return splitter;
+}
+
+} // namespace
+
+RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
+    : QuirelWindow(QLatin1String(WindowGroup)),
+      m_roaster(std::move(roaster)),
+      m_table(new QTableView),
+      m_centralSplit(newSplitter(Qt::Vertical)),
+      m_indicatorsSplit(newSplitter(Qt::Horizontal)),
+      m_dataViewsSplit(newSplitter(Qt::Horizontal)),
+      m_graphsSplit(newSplitter(Qt::Vertical))
+{
+    m_autoScrollTimer.setSingleShot(true);
+    m_autoScrollTimer.setInterval(0);
+    m_indicatorsSplit->setChildrenCollapsible(false);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setFocusPolicy(Qt::NoFocus);
+
+    buildMenus();
+    buildIndicators();
+    m_centralSplit->addWidget(m_indicatorsSplit);
+    m_centralSplit->addWidget(buildLowerPart());
+    setCentralWidget(m_centralSplit);
+
+    setDefaultSizes();
+    restoreSavedState();
+
+    connect(m_roaster.get(), &Roaster::raiseRequest, this, &QWidget::raise);
+    connect(m_roaster.get(), &Roaster::raiseRequest, this, &QWidget::activateWindow);
+    setTitle(m_roaster->title());
+    connect(m_roaster.get(), &Roaster::windowTitleChanged, this, &RoastingWindow::setTitle);
+}
+
+RoastingWindow::~RoastingWindow()
+{
+    // The displays go while the models that feed them still exist.
+    delete takeCentralWidget();
+}
+
+void RoastingWindow::buildMenus()
+{
+    Roaster *roaster = m_roaster.get();
+
+    QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
+    QAction *open = fileMenu->addAction(tr("&Open"), this, &RoastingWindow::openFile);
+    open->setShortcut(QKeySequence::Open);
+    QAction *save = fileMenu->addAction(tr("&Save"), this, &RoastingWindow::saveFile);
+    save->setShortcut(QKeySequence::Save);
+    fileMenu->addSeparator();
+    QAction *quit = fileMenu->addAction(tr("&Quit"), qApp, &QCoreApplication::quit);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu *batchMenu = menuBar()->addMenu(tr("&Batch"));
+    QAction *newBatch = batchMenu->addAction(tr("&New Batch"), this, &RoastingWindow::openNewBatchWindow);
+    newBatch->setShortcut(QKeySequence::New);
+    batchMenu->addSeparator();
+    batchMenu->addAction(tr("Start Batch"), roaster, &Roaster::startBatch);
+    batchMenu->addAction(tr("Stop Batch"), roaster, &Roaster::endBatch);
+    batchMenu->addSeparator();
+    batchMenu->addAction(tr("Clear"), roaster, &Roaster::clearAll)->setShortcut(QKeySequence(tr("Ctrl+L")));
+
+    QMenu *toolsMenu = menuBar()->addMenu(tr("&Tools"));
+    toolsMenu->addAction(tr("Immediate Translation"), roaster, &Roaster::translateImmediately)
+        ->setShortcut(QKeySequence(tr("Ctrl+T")));
+    toolsMenu->addAction(tr("Reset Translation"), roaster, &Roaster::resetTranslation)
+        ->setShortcut(QKeySequence(tr("Ctrl+R")));
+
+    // The reports menu; its report windows plug in here.
+    menuBar()->addMenu(tr("Reports"))->setObjectName(QStringLiteral("reportsMenu"));
+
+    QMenu *settingsMenu = menuBar()->addMenu(tr("&Settings"));
+    QMenu *resolutionMenu = settingsMenu->addMenu(tr("Table &Resolution"));
+    const QList<std::pair<QString, qint64>> resolutions{
+        {tr("1 second"), 1000},    {tr("5 seconds"), 5000},   {tr("10 seconds"), 10000},
+        {tr("15 seconds"), 15000}, {tr("30 seconds"), 30000}, {tr("1 minute"), 60000}};
+    for (const auto &[text, milliseconds] : resolutions) {
+        const qint64 step = milliseconds;
+        resolutionMenu->addAction(text, roaster, [roaster, step] { roaster->setTableResolution(step); });
+    }
+    QMenu *unitsMenu = settingsMenu->addMenu(tr("Temperature Units"));
+    MultiBatchModel *model = roaster->model();
+    unitsMenu->addAction(tr("C"), model, [model] { model->setDisplayUnit(TemperatureUnit::Celsius); });
+    unitsMenu->addAction(tr("F"), model, [model] { model->setDisplayUnit(TemperatureUnit::Fahrenheit); });
+}
+
+void RoastingWindow::buildIndicators()
+{
+    m_indicatorsSplit->addWidget(new EmptyDisplay);
+    for (ComponentModel *indicator : m_roaster->indicators()) {
+        QWidget *display = indicator->createDisplay();
+        if (auto *timer = qobject_cast<TimerDisplay *>(display))
+            m_timerDisplay = timer;
+        m_indicatorsSplit->addWidget(display);
+    }
+    m_indicatorsSplit->addWidget(new EmptyDisplay);
+}
+
+QWidget *RoastingWindow::buildLowerPart()
+{
+    auto *container = new QWidget;
+    container->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QVBoxLayout(container);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *controlRow = new QWidget;
+    auto *controls = new QHBoxLayout(controlRow);
+    for (ComponentModel *control : m_roaster->controls())
+        controls->addWidget(control->createDisplay());
+    controls->addStretch();
+    column->addWidget(controlRow);
+    column->addWidget(m_dataViewsSplit, 1);
+
+    MultiBatchModel *model = m_roaster->model();
+    m_table->setModel(model);
+    connect(&m_autoScrollTimer, &QTimer::timeout, this, &RoastingWindow::autoScrollTable);
+    connect(model, &MultiBatchModel::rowUpdate, &m_autoScrollTimer, qOverload<>(&QTimer::start));
+    connect(model, &MultiBatchModel::columnsChanged, this, &RoastingWindow::restoreTableColumnWidths);
+    restoreTableColumnWidths();
+
+    m_dataViewsSplit->addWidget(m_table);
+    m_dataViewsSplit->addWidget(m_graphsSplit);
+    for (ComponentModel *graph : m_roaster->graphs())
+        m_graphsSplit->addWidget(graph->createDisplay());
+    return container;
+}
+
+void RoastingWindow::setDefaultSizes()
+{
+    m_centralSplit->setSizes({50, 950});
+    QList<int> indicatorSizes{5, 600};
+    for (int i = 1; i < m_roaster->indicators().size(); ++i)
+        indicatorSizes.append(200);
+    indicatorSizes.append(5);
+    m_indicatorsSplit->setSizes(indicatorSizes);
+    m_dataViewsSplit->setSizes({400, 600});
+    QList<int> graphSizes{800};
+    for (int i = 1; i < m_roaster->graphs().size(); ++i)
+        graphSizes.append(100);
+    m_graphsSplit->setSizes(graphSizes);
+}
+
+QString RoastingWindow::machineStateGroup() const
+{
+    return QLatin1String(WindowGroup) + QLatin1Char('/') + m_roaster->key();
+}
+
+void RoastingWindow::restoreSavedState()
+{
+    QSettings settings;
+    settings.beginGroup(machineStateGroup());
+    if (!settings.contains(QLatin1String(CentralSplitKey)))
+        return;
+    m_centralSplit->restoreState(settings.value(QLatin1String(CentralSplitKey)).toByteArray());
+    m_indicatorsSplit->restoreState(settings.value(QLatin1String(IndicatorsSplitKey)).toByteArray());
+    m_dataViewsSplit->restoreState(settings.value(QLatin1String(DataViewsSplitKey)).toByteArray());
+    m_graphsSplit->restoreState(settings.value(QLatin1String(GraphsSplitKey)).toByteArray());
+    if (m_timerDisplay && settings.contains(QLatin1String(TimerSplitKey)))
+        m_timerDisplay->restoreState(settings.value(QLatin1String(TimerSplitKey)).toByteArray());
+}
+
+void RoastingWindow::saveState()
+{
+    QSettings settings;
+    settings.beginGroup(machineStateGroup());
+    settings.setValue(QLatin1String(CentralSplitKey), m_centralSplit->saveState());
+    settings.setValue(QLatin1String(IndicatorsSplitKey), m_indicatorsSplit->saveState());
+    settings.setValue(QLatin1String(DataViewsSplitKey), m_dataViewsSplit->saveState());
+    settings.setValue(QLatin1String(GraphsSplitKey), m_graphsSplit->saveState());
+    if (m_timerDisplay)
+        settings.setValue(QLatin1String(TimerSplitKey), m_timerDisplay->saveState());
+    settings.beginGroup(QLatin1String(ColumnWidthsGroup));
+    const int columns = m_table->model()->columnCount();
+    for (int i = 0; i < columns; ++i) {
+        const int width = m_table->columnWidth(i);
+        if (width != 0)
+            settings.setValue(QString::number(i), width);
+    }
+}
+
+void RoastingWindow::closeEvent(QCloseEvent *event)
+{
+    saveState();
+    QuirelWindow::closeEvent(event);
+}
+
+void RoastingWindow::restoreTableColumnWidths()
+{
+    QSettings settings;
+    settings.beginGroup(machineStateGroup());
+    settings.beginGroup(QLatin1String(ColumnWidthsGroup));
+    const int columns = m_table->model()->columnCount();
+    for (int i = 0; i < columns; ++i) {
+        const int width = settings.value(QString::number(i), DefaultColumnWidth).toInt();
+        m_table->setColumnWidth(i, width == 0 ? DefaultColumnWidth : width);
+    }
+}
+
+void RoastingWindow::autoScrollTable()
+{
+    MultiBatchModel *model = m_roaster->model();
+    m_table->scrollTo(model->index(model->currentRow(), 0), QAbstractItemView::PositionAtCenter);
+}
+
+void RoastingWindow::setTitle(const QString &title)
+{
+    setWindowTitle(title.isEmpty() ? tr("Roasting Window - Quirel") : tr("%1 - Quirel").arg(title));
+}
+
+void RoastingWindow::openFile()
+{
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Open Quirel XML file"));
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Roasting window: cannot read" << fileName << file.errorString();
+        return;
+    }
+    m_roaster->loadBatch(&file, QFileInfo(fileName).fileName());
+}
+
+void RoastingWindow::saveFile()
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Quirel XML file"));
+    if (fileName.isEmpty())
+        return;
+    // Written aside and put in place whole, so a failed write never leaves
+    // half a document under the name.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning() << "Roasting window: cannot write" << fileName << file.errorString();
+        return;
+    }
+    m_roaster->saveLiveBatch(&file);
+    if (!file.commit())
+        qWarning() << "Roasting window: saving" << fileName << "failed:" << file.errorString();
+}
+
+void RoastingWindow::openNewBatchWindow()
+{
+    // The batch record window plugs in here.
+}

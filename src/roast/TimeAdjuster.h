@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Measurement.h"
+
+#include <QObject>
+
+// Re-times a series to the start of the batch: while running, every reading
+// comes out with its time counted from the batch start.
+class TimeAdjuster : public QObject
+{
+    Q_OBJECT
+
+public:
+    TimeAdjuster();
+
+    bool isRunning() const { return m_running; }
+
+Q_SIGNALS:
+    void newData(Measurement m);
+
+public Q_SLOTS:
+    void input(Measurement m);
+    // Starts at a session time and emits the last reading at time 0, so every
+    // batch column begins with an entry at 0.
+    void start(qlonglong time);
+    void stop();
+
+private:
+    qint64 m_startTime = 0;
+    bool m_running = false;
+    Measurement m_lastInput;
+};

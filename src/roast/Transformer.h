@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Measurement.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class CubicSpline;
+class LinearCalibrator;
+class LinearSplineInterpolator;
+
+// The processing chain of one channel, built from the channel's settings
+// group: calibration, control-point mapping, exponential smoothing and a
+// time window of processed readings. At every sample tick it emits the
+// window's regression line at the tick time and the line's slope as a rate.
+class Transformer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Readings older than this, or than the window length when that is
+    // longer, count as stale: a device that has gone silent gets no values
+    // invented for it.
+    static constexpr qint64 StaleReadingLimit = 5000; // ms
+
+    explicit Transformer(const QString &settingsGroup);
+    ~Transformer() override;
+
+    qint64 windowLength() const { return m_windowLength; }
+    qint64 rateScale() const { return m_rateScale; }
+    int windowSize() const { return int(m_window.size()); }
+
+Q_SIGNALS:
+    void newData(Measurement m);
+    void newRate(Measurement m);
+
+public Q_SLOTS:
+    void input(Measurement m);
+    void produceNewData(qlonglong t);
+
+private:
+    double calibrated(const Measurement &m);
+    double rounded(double y) const;
+    qint64 staleAfter() const;
+
+    double m_alpha = 1.0;
+    Measurement m_previous;
+    Measurement m_lastOutput;
+    QList<Measurement> m_window; // oldest first
+    qint64 m_windowLength = 0;
+    qint64 m_rateScale = 1000;
+    std::unique_ptr<LinearCalibrator> m_grossCalibration;
+    std::unique_ptr<LinearSplineInterpolator> m_linearSpline;
+    std::unique_ptr<CubicSpline> m_cubicSpline;
+    QList<double> m_controlInputs;
+    QList<double> m_controlOutputs;
+    double m_linearWeight = 1.0;
+    double m_offset = 0.0;
+    bool m_clamp = false;
+    double m_clampUpper = 0.0;
+    double m_clampLower = 0.0;
+    double m_precisionFactor = 1.0;
+    bool m_limitPrecision = false;
+};

@@ -1,0 +1,17 @@
+#include "ValueIndicatorModel.h"
+
+#include "ValueDisplay.h"
+
+void ValueIndicatorModel::newMeasurement(Measurement m)
+{
+    m_value = m.value;
+    Q_EMIT valueChanged(m_value);
+}
+
+QWidget *ValueIndicatorModel::createDisplay()
+{
+    auto *display = new ValueDisplay;
+    connect(this, &ValueIndicatorModel::valueChanged, display, &ValueDisplay::setValue);
+    connectDisplay(display);
+    return display;
+}

@@ -1,0 +1,357 @@
+#include "Application.h"
+#include "MachineSettings.h"
+#include "TestEnvironment.h"
+
+#include <QSettings>
+#include <QtTest>
+
+using MS = MachineSettings;
+using Use = MachineSettings::Default;
+
+class MachineSettingsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { TestEnvironment::clearSettings(); }
+
+    void keysAreLowercaseHexWithoutBraces()
+    {
+        const QString a = MS::newKey();
+        const QString b = MS::newKey();
+        QCOMPARE(a.size(), 32);
+        QVERIFY(MS::isKey(a));
+        QVERIFY(a != b);
+        QVERIFY(!MS::isKey(QStringLiteral("{%1}").arg(a)));
+        QVERIFY(!MS::isKey(a.toUpper()));
+    }
+
+    void groupPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        const QString m = QStringLiteral("m1");
+        QTest::newRow("machine") << MS::machineGroup(m) << "machines/m1";
+        QTest::newRow("device") << MS::deviceGroup(m, "d1") << "machines/m1/devices/d1";
+        QTest::newRow("channel") << MS::channelGroup(MS::deviceGroup(m, "d1"), 3)
+                                 << "machines/m1/devices/d1/channel3";
+        QTest::newRow("control") << MS::controlGroup(m, "c1") << "machines/m1/controls/c1";
+        QTest::newRow("range") << MS::rangeGroup(m, "r1") << "machines/m1/ranges/r1";
+        QTest::newRow("relative range")
+            << MS::machineGroup(m) + "/" + MS::relativeRangeGroup("r1") << "machines/m1/ranges/r1";
+        QTest::newRow("colours") << MS::referenceColorsPath(m) << "machines/m1/referenceColors";
+        QTest::newRow("translation") << MS::translationGroup(m) << "machines/m1/translation";
+        QTest::newRow("range list") << MS::rangeListPath(m) << "machines/m1/rangeList";
+        QTest::newRow("device list") << MS::entryListPath(m, MS::Entry::Device)
+                                     << "machines/m1/deviceList";
+        QTest::newRow("control list") << MS::entryListPath(m, MS::Entry::Control)
+                                      << "machines/m1/controlList";
+        QTest::newRow("machine of range")
+            << MS::machineKeyOfGroup(MS::rangeGroup(m, "r1")) << "m1";
+    }
+    void groupPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(path, expected);
+    }
+
+    // Everything a configuration writes through the layout reads back through
+    // it, and lands at the path other programs of the store expect.
+    void machineWrittenReadsBackKeyForKey()
+    {
+        const QString machine = MS::createMachine(QStringLiteral("Probat"));
+        const QString machineGroup = MS::machineGroup(machine);
+        const QString device = MS::newKey();
+        const QString deviceGroup = MS::deviceGroup(machine, device);
+        const QString channel = MS::channelGroup(deviceGroup, 2);
+        const QString control = MS::newKey();
+        const QString range = MS::newKey();
+        const QString rangeGroup = MS::rangeGroup(machine, range);
+        MS::appendEntry(machine, MS::Entry::Device, device);
+        MS::appendEntry(machine, MS::Entry::Control, control);
+        MS::appendEntry(machine, MS::Entry::Range, range);
+
+        struct IntCase { QString group; MS::IntKey key; int value; };
+        QList<IntCase> ints = {
+            {machineGroup, MS::DatabaseId, 7}, {machineGroup, MS::MeasurementInterval, 500},
+            {MS::translationGroup(machine), MS::TranslationThreshold, 320},
+            {MS::translationGroup(machine), MS::TranslationSkip, 60},
+            {deviceGroup, MS::Subclass, MS::ThermocoupleSubclass},
+            {deviceGroup, MS::ThermocoupleType, 2}, {deviceGroup, MS::RtdType, 3},
+            {deviceGroup, MS::RtdWiring, 1}, {channel, MS::ChannelUnit, 1},
+            {channel, MS::MeasuredLower, -5}, {channel, MS::MappedLower, 32},
+            {channel, MS::MeasuredUpper, 4000}, {channel, MS::MappedUpper, 212},
+            {channel, MS::DecimalPlaces, 2}, {channel, MS::RateScale, 60},
+            {channel, MS::SmoothingWindow, 5}, {rangeGroup, MS::StartCondition, 1},
+            {rangeGroup, MS::StartValue, 300}, {rangeGroup, MS::RangeSkip, 30},
+            {rangeGroup, MS::EndCondition, 2}, {rangeGroup, MS::EndValue, 400},
+            {rangeGroup, MS::MinDuration, 12}, {rangeGroup, MS::ModifiedPercentMode, 1},
+            {machineGroup, MS::GraphNoteRadius, 4}};
+        int axisValue = 11;
+        for (const MS::IntKey &key : MS::graphAxisKeys())
+            ints.append({machineGroup, key, axisValue++});
+        struct DoubleCase { QString group; MS::DoubleKey key; double value; };
+        const QList<DoubleCase> doubles = {
+            {machineGroup, MS::MinimumBatchWeight, 2.5}, {machineGroup, MS::MaximumBatchWeight, 25.0},
+            {machineGroup, MS::GraphPenWidth, 2.5}, {channel, MS::EwmaAlpha, 0.25},
+            {channel, MS::LinearWeight, 0.5}};
+        struct BoolCase { QString group; MS::BoolKey key; bool value; };
+        const QList<BoolCase> bools = {
+            {MS::translationGroup(machine), MS::TranslationAutoEnabled, true},
+            {channel, MS::ChannelEnabled, true}, {channel, MS::GrossCalibration, false},
+            {channel, MS::Clamp, true}, {channel, MS::ShowIndicator, false},
+            {channel, MS::LogChannel, false}, {channel, MS::LimitPrecision, true},
+            {channel, MS::LogRate, false}, {rangeGroup, MS::ShowRate, false},
+            {rangeGroup, MS::ShowPercent, true}, {rangeGroup, MS::ShowModifiedPercent, true}};
+        struct TextCase { QString group; MS::TextKey key; QString value; };
+        const QList<TextCase> texts = {
+            {machineGroup, MS::MinimumBatchUnit, "Kg"}, {machineGroup, MS::MaximumBatchUnit, "g"},
+            {MS::translationGroup(machine), MS::TranslationColumn, "Bean"},
+            {deviceGroup, MS::Driver, MS::DI145Driver}, {deviceGroup, MS::DI145DeviceName, "Unit A"},
+            {deviceGroup, MS::DeviceIdentifier, "SN 5"}, {deviceGroup, MS::Port, "ttyUSB0"},
+            {deviceGroup, MS::SerialNumber, "1234"}, {deviceGroup, MS::HubPort, "2"},
+            {deviceGroup, MS::ChannelIndex, "1"}, {channel, MS::ChannelName, "Bean"},
+            {channel, MS::RateName, "RoR"}, {MS::controlGroup(machine, control), MS::ControlType, "Button"},
+            {MS::controlGroup(machine, control), MS::ControlName, "Gas"},
+            {MS::controlGroup(machine, control), MS::ControlText, "Gas +"},
+            {MS::controlGroup(machine, control), MS::ControlNote, "Gas %N in %B"},
+            {rangeGroup, MS::RangeName, "Drying"}, {rangeGroup, MS::RangeChannel, "Bean"},
+            {rangeGroup, MS::StartNote, "Charge"}, {rangeGroup, MS::EndNote, "First crack"},
+            {rangeGroup, MS::ModifiedPercentRange, range}};
+        struct ColorCase { QString group; MS::ColorKey key; QColor value; };
+        const QList<ColorCase> colors = {{channel, MS::DI145ChannelColor, QColor(Qt::blue)},
+                                         {channel, MS::RateColor, QColor(10, 20, 30)}};
+
+        for (const auto &c : ints) MS::write(c.group, c.key, c.value);
+        for (const auto &c : doubles) MS::write(c.group, c.key, c.value);
+        for (const auto &c : bools) MS::write(c.group, c.key, c.value);
+        for (const auto &c : texts) MS::write(c.group, c.key, c.value);
+        for (const auto &c : colors) MS::write(c.group, c.key, c.value);
+
+        for (Use use : {Use::Shown, Use::AtRoast}) {
+            for (const auto &c : ints)
+                QCOMPARE(MS::read(c.group, c.key, use), c.value);
+            for (const auto &c : doubles)
+                QCOMPARE(MS::read(c.group, c.key, use), c.value);
+            for (const auto &c : bools)
+                QCOMPARE(MS::read(c.group, c.key, use), c.value);
+            for (const auto &c : texts)
+                QCOMPARE(MS::read(c.group, c.key, use), c.value);
+            for (const auto &c : colors)
+                QCOMPARE(MS::read(c.group, c.key, use), c.value);
+        }
+        QCOMPARE(MS::read(machineGroup, MS::MachineName, Use::Shown), QStringLiteral("Probat"));
+        QCOMPARE(MS::machineKeys(), QStringList{machine});
+        QCOMPARE(MS::entryKeys(machine, MS::Entry::Device), QStringList{device});
+        QCOMPARE(MS::entryKeys(machine, MS::Entry::Control), QStringList{control});
+        QCOMPARE(MS::readKeyList(MS::rangeListPath(machine)), QStringList{range});
+        QCOMPARE(MS::readMilliseconds(channel, MS::SmoothingWindow, Use::AtRoast), qint64(5000));
+        QCOMPARE(MS::readDouble(channel, MS::MappedUpper, Use::AtRoast), 212.0);
+
+        // The raw store holds them where the layout says.
+        QSettings raw;
+        QCOMPARE(raw.value("machineList/1/key").toString(), machine);
+        QCOMPARE(raw.value("machineList/size").toInt(), 1);
+        QCOMPARE(raw.value(QStringLiteral("machines/%1/devices/%2/channel2/MappedUpper")
+                               .arg(machine, device)).toInt(), 212);
+        QCOMPARE(raw.value(QStringLiteral("machines/%1/deviceList/1/key").arg(machine)).toString(),
+                 device);
+        QCOMPARE(raw.value(QStringLiteral("machines/%1/translation/threshold").arg(machine)).toInt(),
+                 320);
+    }
+
+    void absentKeysGiveTheirDefaults_data()
+    {
+        QTest::addColumn<QVariant>("shown");
+        QTest::addColumn<QVariant>("atRoast");
+        QTest::addColumn<QVariant>("expectedShown");
+        QTest::addColumn<QVariant>("expectedAtRoast");
+        auto row = [](const char *name, const auto &key, QVariant shown, QVariant roast) {
+            QTest::newRow(name) << QVariant::fromValue(MS::read("machines/none", key, Use::Shown))
+                                << QVariant::fromValue(MS::read("machines/none", key, Use::AtRoast))
+                                << shown << roast;
+        };
+        row("measurementInterval", MS::MeasurementInterval, 250, 250);
+        row("maximumBatchWeight", MS::MaximumBatchWeight, 1000.0, 1000.0);
+        row("minimumBatchUnit", MS::MinimumBatchUnit, QString("Lb"), QString("Lb"));
+        row("graphDuration", MS::GraphDuration, 20, 0);
+        row("graphMaxTempF", MS::GraphMaxTempF, 500, 0);
+        row("graphPenWidth", MS::GraphPenWidth, 1.0, 1.0);
+        row("graphNoteRadius", MS::GraphNoteRadius, 3, 3);
+        row("threshold", MS::TranslationThreshold, 300, 300);
+        row("translation skip", MS::TranslationSkip, 90, 90);
+        row("DI-145 name", MS::DI145DeviceName, QString("DI-145"), QString());
+        row("channel name", MS::ChannelName, QString("Channel Name"), QString());
+        row("MeasuredUpper", MS::MeasuredUpper, 100, 0);
+        row("GrossCalibration", MS::GrossCalibration, true, false);
+        row("showIndicator", MS::ShowIndicator, true, true);
+        row("RateName", MS::RateName, QString("Rate"), QString("Rate"));
+        row("EWMAalpha", MS::EwmaAlpha, 1.0, 1.0);
+        row("LinearWeight", MS::LinearWeight, 1.0, 1.0);
+        row("DI-145 colour", MS::DI145ChannelColor, QColor(Qt::red), QColor());
+        row("Phidget22 colour", MS::Phidget22ChannelColor, QColor(Qt::red), QColor(Qt::red));
+        row("RateColor", MS::RateColor, QColor(), QColor());
+        row("button note", MS::ControlNote, QString("Note"), QString());
+        row("range name", MS::RangeName, QString("New Range"), QString());
+        row("range skip", MS::RangeSkip, 90, 90);
+        row("showRate", MS::ShowRate, true, true);
+    }
+    void absentKeysGiveTheirDefaults()
+    {
+        QFETCH(QVariant, shown);
+        QFETCH(QVariant, atRoast);
+        QFETCH(QVariant, expectedShown);
+        QFETCH(QVariant, expectedAtRoast);
+        QCOMPARE(shown, expectedShown);
+        QCOMPARE(atRoast, expectedAtRoast);
+    }
+
+    void storedTextsConvertAsQtConverts_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("asInt");
+        QTest::newRow("digits") << QVariant("42") << 42;
+        QTest::newRow("garbage") << QVariant("4x2") << 0;
+        QTest::newRow("empty") << QVariant("") << 0;
+    }
+    void storedTextsConvertAsQtConverts()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, asInt);
+        QSettings().setValue("machines/m/measurementInterval", stored);
+        QCOMPARE(MS::read("machines/m", MS::MeasurementInterval, Use::AtRoast), asInt);
+    }
+
+    void colourNamesConvert()
+    {
+        QSettings().setValue("machines/m/RateColor", "#00ff00");
+        QCOMPARE(MS::read("machines/m", MS::RateColor, Use::AtRoast), QColor(Qt::green));
+        QSettings().setValue("machines/m/RateColor", "no colour");
+        QVERIFY(!MS::read("machines/m", MS::RateColor, Use::AtRoast).isValid());
+    }
+
+    void emptyStoreHasNoMachines()
+    {
+        QVERIFY(MS::machineKeys().isEmpty());
+        QVERIFY(MS::entryKeys(MS::newKey(), MS::Entry::Device).isEmpty());
+    }
+
+    void machinesWithOneNameStayApart()
+    {
+        const QString first = MS::createMachine("Same");
+        const QString second = MS::createMachine("Same");
+        QVERIFY(first != second);
+        MS::write(MS::machineGroup(first), MS::DatabaseId, 1);
+        MS::write(MS::machineGroup(second), MS::DatabaseId, 2);
+        QCOMPARE(MS::machineKeys(), QStringList({first, second}));
+        QCOMPARE(MS::read(MS::machineGroup(first), MS::DatabaseId, Use::Shown), 1);
+        QCOMPARE(MS::read(MS::machineGroup(second), MS::DatabaseId, Use::Shown), 2);
+    }
+
+    void removingAMachineLeavesNothingOfIt()
+    {
+        const QString a = MS::createMachine("A");
+        const QString b = MS::createMachine("B");
+        const QString c = MS::createMachine("C");
+        MS::appendEntry(b, MS::Entry::Device, MS::newKey());
+        MS::removeMachine(b);
+        QCOMPARE(MS::machineKeys(), QStringList({a, c}));
+        QSettings raw;
+        raw.beginGroup(MS::machineGroup(b));
+        QVERIFY(raw.allKeys().isEmpty());
+        raw.endGroup();
+        // The list is rewritten whole: no third element lingers.
+        QVERIFY(!raw.contains("machineList/3/key"));
+        QCOMPARE(raw.value("machineList/size").toInt(), 2);
+    }
+
+    // An empty key would make the group path that of every machine or entry.
+    void emptyKeysRemoveNothing()
+    {
+        const QString machine = MS::createMachine("M");
+        const QString device = MS::newKey();
+        MS::write(MS::deviceGroup(machine, device), MS::Driver, MS::DI145Driver);
+        MS::appendEntry(machine, MS::Entry::Device, device);
+        const QStringList before = QSettings().allKeys();
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no machine key given"));
+        QVERIFY(!MS::removeMachine(QString()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("empty key names no entry"));
+        MS::removeEntries(machine, MS::Entry::Device, {QString()});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no machine key given"));
+        MS::removeEntries(QString(), MS::Entry::Device, {device});
+        QCOMPARE(QSettings().allKeys(), before);
+    }
+
+    void removingEntriesKeepsOrderAndIgnoresTheTail()
+    {
+        const QString machine = MS::createMachine("M");
+        const QStringList controls = {MS::newKey(), MS::newKey(), MS::newKey()};
+        for (const QString &control : controls) {
+            MS::write(MS::controlGroup(machine, control), MS::ControlType, MS::ButtonControlType);
+            MS::appendEntry(machine, MS::Entry::Control, control);
+        }
+        MS::removeEntries(machine, MS::Entry::Control, {controls.at(1)});
+        QCOMPARE(MS::entryKeys(machine, MS::Entry::Control),
+                 QStringList({controls.at(0), controls.at(2)}));
+        QSettings raw;
+        const QString list = MS::entryListPath(machine, MS::Entry::Control);
+        QCOMPARE(raw.value(list + "/size").toInt(), 2);
+        QCOMPARE(raw.value(list + "/3/key").toString(), controls.at(2));
+        QVERIFY(!raw.contains(MS::controlGroup(machine, controls.at(1)) + "/controlType"));
+        QVERIFY(raw.contains(MS::controlGroup(machine, controls.at(2)) + "/controlType"));
+
+        // A later append writes over the stale tail.
+        const QString fourth = MS::newKey();
+        MS::appendEntry(machine, MS::Entry::Control, fourth);
+        QCOMPARE(MS::entryKeys(machine, MS::Entry::Control),
+                 QStringList({controls.at(0), controls.at(2), fourth}));
+    }
+
+    void seriesColoursAreWrittenSortedOncePerName()
+    {
+        const QString path = MS::referenceColorsPath("m");
+        QSettings raw;
+        raw.beginWriteArray(path, 4);
+        const QList<QPair<QString, QColor>> stored = {
+            {"bean", Qt::red}, {"Bean", Qt::blue}, {"air", Qt::green}, {"bean", Qt::black}};
+        for (int i = 0; i < stored.size(); ++i) {
+            raw.setArrayIndex(i);
+            raw.setValue("Series", stored.at(i).first);
+            raw.setValue("Color", stored.at(i).second);
+        }
+        raw.endArray();
+        raw.sync();
+
+        QCOMPARE(MS::seriesColors(path).size(), 4);
+        const QMap<QString, QColor> map = MS::seriesColorMap(path);
+        QCOMPARE(map.value("bean"), QColor(Qt::black));
+        MS::writeSeriesColors(path, map);
+        const QList<MS::SeriesColor> written = MS::seriesColors(path);
+        QCOMPARE(written.size(), 3);
+        QCOMPARE(written.at(0).series, QStringLiteral("Bean"));
+        QCOMPARE(written.at(1).series, QStringLiteral("air"));
+        QCOMPARE(written.at(2).series, QStringLiteral("bean"));
+        QCOMPARE(written.at(2).color, QColor(Qt::black));
+        QVERIFY(!QSettings().contains(path + "/4/Series"));
+    }
+
+    void controlPointsAreRewrittenAscending()
+    {
+        const QString group = MS::channelGroup(MS::deviceGroup("m", "d"), 1);
+        MS::writeControlPoints(group, {{300, 310}, {100, 90}, {200, 205}});
+        const QList<MS::ControlPoint> points = MS::controlPoints(group);
+        QCOMPARE(points.size(), 3);
+        QCOMPARE(points.at(0).input, 100.0);
+        QCOMPARE(points.at(2).output, 310.0);
+        MS::writeControlPoints(group, {});
+        QVERIFY(MS::controlPoints(group).isEmpty());
+        QSettings raw;
+        QCOMPARE(raw.value(group + "/ControlPoints/size").toInt(), 0);
+        QVERIFY(!raw.contains(group + "/ControlPoints/1/Input"));
+    }
+};
+
+QUIREL_APPLICATION_TEST_MAIN(MachineSettingsTest)
+#include "tst_machinesettings.moc"

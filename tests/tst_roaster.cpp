@@ -1,0 +1,762 @@
+#include "Application.h"
+#include "Batch.h"
+#include "ComponentModel.h"
+#include "Device.h"
+#include "GraphWidget.h"
+#include "MachineSettings.h"
+#include "MultiBatchModel.h"
+#include "NoteColumn.h"
+#include "RangeTimer.h"
+#include "Roaster.h"
+#include "SignalRecorder.h"
+#include "TemperatureIndicatorModel.h"
+#include "TestEnvironment.h"
+#include "TestMachine.h"
+#include "TestSession.h"
+#include "TimerIndicatorModel.h"
+#include "ValueColumn.h"
+#include "ValueIndicatorModel.h"
+
+#include <QBuffer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+using M = MachineSettings;
+
+// A roast-log document with one temperature series rising linearly.
+QByteArray risingDocument(const QString &series, double from, double to, qint64 length)
+{
+    Batch batch;
+    ValueColumn column(series);
+    NoteColumn notes(QStringLiteral("Note"));
+    batch.addColumn(&column);
+    batch.addColumn(&notes);
+    column.input(Measurement(0, from));
+    column.input(Measurement(length, to));
+    return batch.toXml();
+}
+
+void loadDocument(Roaster *roaster, const QByteArray &document, const QString &title)
+{
+    QBuffer buffer;
+    buffer.setData(document);
+    buffer.open(QIODevice::ReadOnly);
+    roaster->loadBatch(&buffer, title);
+}
+
+QStringList noteTexts(const NoteColumn *column)
+{
+    QStringList texts;
+    for (const Note &note : column->notes())
+        texts.append(note.text);
+    return texts;
+}
+
+QList<qint64> noteTimes(const NoteColumn *column)
+{
+    QList<qint64> times;
+    for (const Note &note : column->notes())
+        times.append(note.time);
+    return times;
+}
+
+bool timesNeverDecrease(const Batch *batch)
+{
+    for (int i = 0; i < batch->columns(); ++i) {
+        qint64 previous = std::numeric_limits<qint64>::min();
+        if (const auto *values = qobject_cast<const ValueColumn *>(batch->column(i))) {
+            for (const Measurement &m : values->samples()) {
+                if (m.time < previous)
+                    return false;
+                previous = m.time;
+            }
+        } else {
+            for (const Note &note : batch->column(i)->notes()) {
+                if (note.time < previous)
+                    return false;
+                previous = note.time;
+            }
+        }
+    }
+    return true;
+}
+
+QString buttonText(ComponentModel *control)
+{
+    std::unique_ptr<QWidget> display(control->createDisplay());
+    return qobject_cast<QPushButton *>(display.get())->text();
+}
+
+// A machine with one DI-145 whose first input is "Bean", skip 0 for the
+// alignment, and one button.
+TestMachine beanMachine(const QString &note = QStringLiteral("%N/%B"))
+{
+    TestMachine machine;
+    const QString device = machine.addDevice(QLatin1String(M::DI145Driver));
+    TestMachine::set(device, QLatin1String(M::Port.name), QStringLiteral("/nonexistent/port"));
+    machine.enableDI145Input(device, 1, QStringLiteral("Bean"));
+    TestMachine::set(M::translationGroup(machine.key()), QLatin1String(M::TranslationSkip.name), 0);
+    machine.addControl(QLatin1String(M::ButtonControlType), QStringLiteral("Mark"), note);
+    return machine;
+}
+
+void press(Roaster *roaster, int button)
+{
+    std::unique_ptr<QWidget> display(roaster->controls().at(2 + button)->createDisplay());
+    qobject_cast<QPushButton *>(display.get())->click();
+}
+
+} // namespace
+
+class RoasterTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { TestEnvironment::clearSettings(); }
+
+    // Building the session from the configuration.
+    void machineWithoutDevices();
+    void di145BuildsEnabledInputsOnly();
+    void phidget22ChainHasTemperatureIndicatorAndRedColumn();
+    void loggingSwitchesShapeTheColumns();
+    void sampleInterval_data();
+    void sampleInterval();
+    void graphSettings();
+    void buttonsFollowTheBatchActions();
+    void rangeTimersOnePerRange();
+
+    // The batch lifecycle.
+    void startAndEndOrder();
+    void batchActionsIgnoredOutOfState();
+    void ticksFeedColumnsOnlyWhileRecording();
+    void endNoteAtLastTick();
+    void secondStartBeginsOnClearedBatch();
+    void notesNeverEarlierThanTheColumn();
+    void buttonNotes();
+    void expandNoteText_data();
+    void expandNoteText();
+
+    // Reference batches and alignment.
+    void loadReferenceTitleAndRaise();
+    void loadingWithoutDeviceClearsBoth();
+    void referenceColours();
+    void liveTranslationFollowsAlignment();
+    void loadingWhileRecordingKeepsLiveBatch();
+    void clearAllEmptiesBothAndTitle();
+    void savedLiveBatchReadsBack();
+};
+
+void RoasterTest::machineWithoutDevices()
+{
+    TestMachine machine;
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    QCOMPARE(roaster->key(), machine.key());
+    QCOMPARE(roaster->indicators().size(), 1);
+    QVERIFY(qobject_cast<TimerIndicatorModel *>(roaster->indicators().first()));
+    QCOMPARE(roaster->controls().size(), 2);
+    QCOMPARE(roaster->graphs().size(), 3);
+    QCOMPARE(roaster->databaseId(), 0);
+    Batch *live = session.liveBatch();
+    QCOMPARE(live->columns(), 1);
+    QCOMPARE(live->columnName(0), QStringLiteral("Note"));
+    QCOMPARE(roaster->model()->batches().size(), 2);
+    QCOMPARE(roaster->model()->batches().at(1), roaster->referenceBatch());
+}
+
+void RoasterTest::di145BuildsEnabledInputsOnly()
+{
+    TestMachine machine;
+    machine.set(QLatin1String(M::DatabaseId.name), 7);
+    const QString device = machine.addDevice(QLatin1String(M::DI145Driver));
+    TestMachine::set(device, QLatin1String(M::Port.name), QStringLiteral("/nonexistent/port"));
+    const QString second = machine.enableDI145Input(device, 2, QStringLiteral("Bean"));
+    const QString fourth = machine.enableDI145Input(device, 4, QStringLiteral("Air"));
+    TestMachine::set(fourth, QLatin1String(M::ChannelUnit.name), M::UnitlessChannelUnit);
+    // One calibration point lifts every reading of input 4 by 10.
+    M::writeControlPoints(fourth, {{100.0, 110.0}});
+    machine.addDevice(QStringLiteral("di145")); // no such driver: skipped
+
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    QCOMPARE(roaster->databaseId(), 7);
+    QCOMPARE(session.devices().size(), 1);
+    QCOMPARE(session.devices().first()->channelCount(), 2);
+
+    const QList<ComponentModel *> indicators = roaster->indicators();
+    QCOMPARE(indicators.size(), 3);
+    QCOMPARE(qobject_cast<ValueIndicatorModel *>(indicators.at(1))->title(), QStringLiteral("Bean"));
+    QCOMPARE(qobject_cast<ValueIndicatorModel *>(indicators.at(2))->title(), QStringLiteral("Air"));
+
+    Batch *live = session.liveBatch();
+    QCOMPARE(live->columns(), 5);
+    QCOMPARE(live->columnName(0), QStringLiteral("Bean"));
+    QCOMPARE(live->columnName(1), QStringLiteral("Rate"));
+    QCOMPARE(live->columnName(2), QStringLiteral("Air"));
+    QCOMPARE(live->columnName(4), QStringLiteral("Note"));
+    QCOMPARE(live->columnType(0), SeriesType::Temperature);
+    QCOMPARE(live->columnType(1), SeriesType::RelativeTemperature);
+    QCOMPARE(live->columnType(2), SeriesType::Control);
+    QVERIFY(!live->columnColor(0).isValid());
+    QVERIFY(!live->columnColor(1).isValid());
+
+    // Device channel 1 is input 4: its chain reads input 4's calibration.
+    roaster->startBatch();
+    session.feedAndTick(0, 1, 250, 100.0);
+    QCOMPARE(session.liveValueColumn(2)->samples().last().value, 110.0);
+    QVERIFY(second != fourth);
+}
+
+void RoasterTest::phidget22ChainHasTemperatureIndicatorAndRedColumn()
+{
+    TestMachine machine;
+    const QString device = machine.addDevice(QLatin1String(M::Phidget22TemperatureDriver));
+    TestMachine::set(device, QLatin1String(M::ChannelName.name), QStringLiteral("Bean"));
+    TestMachine::set(device, QLatin1String(M::RateName.name), QStringLiteral("RoR"));
+    TestMachine::set(device, QLatin1String(M::RateColor.name), QStringLiteral("#00ff00"));
+
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    auto *indicator = qobject_cast<TemperatureIndicatorModel *>(roaster->indicators().at(1));
+    QVERIFY(indicator);
+    QCOMPARE(indicator->title(), QStringLiteral("Bean"));
+    Batch *live = session.liveBatch();
+    QCOMPARE(live->columnName(0), QStringLiteral("Bean"));
+    QCOMPARE(live->columnColor(0), QColor(Qt::red));
+    QCOMPARE(live->columnType(0), SeriesType::Temperature);
+    QCOMPARE(live->columnName(1), QStringLiteral("RoR"));
+    QCOMPARE(live->columnColor(1), QColor(QStringLiteral("#00ff00")));
+
+    QSignalSpy temperatures(indicator, &TemperatureIndicatorModel::temperatureChanged);
+    session.feedAndTick(0, 0, 1000, 390.5);
+    QCOMPARE(temperatures.count(), 1);
+    QCOMPARE(indicator->temperature(), 390.5);
+}
+
+void RoasterTest::loggingSwitchesShapeTheColumns()
+{
+    TestMachine machine;
+    const QString device = machine.addDevice(QLatin1String(M::Phidget22TemperatureDriver));
+    TestMachine::set(device, QLatin1String(M::ChannelName.name), QStringLiteral("Bean"));
+    TestMachine::set(device, QLatin1String(M::ShowIndicator.name), false);
+    TestMachine::set(device, QLatin1String(M::LogChannel.name), false);
+
+    TestSession session(machine.key());
+    QCOMPARE(session.roaster()->indicators().size(), 1);
+    Batch *live = session.liveBatch();
+    QCOMPARE(live->columns(), 2);
+    QCOMPARE(live->columnName(0), QStringLiteral("Rate"));
+
+    // The rate still flows although the value is neither shown nor logged.
+    session.roaster()->startBatch();
+    session.feedAndTick(0, 0, 1000, 300.0);
+    session.feedAndTick(0, 0, 2000, 302.0);
+    QCOMPARE(session.liveValueColumn(0)->samples().last().value, 2.0);
+}
+
+void RoasterTest::sampleInterval_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("missing") << QVariant() << 250;
+    QTest::newRow("20 ms") << QVariant(20) << 20;
+    QTest::newRow("zero") << QVariant(0) << 1;
+    QTest::newRow("negative") << QVariant(-40) << 1;
+    QTest::newRow("above the range") << QVariant(5000) << 1000;
+}
+
+void RoasterTest::sampleInterval()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, interval);
+    TestMachine machine;
+    if (stored.isValid())
+        machine.set(QLatin1String(M::MeasurementInterval.name), stored);
+    Roaster roaster(machine.key());
+    auto *timer = roaster.findChild<QTimer *>(QStringLiteral("sampleTimer"));
+    QCOMPARE(timer->interval(), interval);
+    QVERIFY(timer->isActive());
+    QVERIFY(!timer->isSingleShot());
+}
+
+void RoasterTest::graphSettings()
+{
+    TestMachine machine;
+    const QList<std::pair<const M::IntKey *, int>> values{
+        {&M::GraphDuration, 15},        {&M::GraphDurationTickInterval, 3},
+        {&M::GraphMinTempF, 150},       {&M::GraphMaxTempF, 450},
+        {&M::GraphTempFTickInterval, 50}, {&M::GraphMinTempC, 60},
+        {&M::GraphMaxTempC, 240},       {&M::GraphTempCTickInterval, 30},
+        {&M::GraphMinRateF, -10},       {&M::GraphMaxRateF, 40},
+        {&M::GraphRateTickF, 5},        {&M::GraphUnitlessMin, 0},
+        {&M::GraphUnitlessMax, 10},     {&M::GraphUnitlessTick, 2}};
+    for (const auto &[key, value] : values)
+        machine.set(QLatin1String(key->name), value);
+    machine.set(QLatin1String(M::GraphNoteRadius.name), 7);
+
+    TestSession session(machine.key());
+    const QList<ComponentModel *> graphs = session.roaster()->graphs();
+    std::vector<std::unique_ptr<GraphWidget>> widgets;
+    for (ComponentModel *graph : graphs)
+        widgets.emplace_back(qobject_cast<GraphWidget *>(graph->createDisplay()));
+
+    const GraphScale temperature = widgets[0]->scale();
+    QCOMPARE(temperature.duration, 900);
+    QCOMPARE(temperature.durationInterval, 180);
+    QCOMPARE(temperature.valueMin, 150); // Fahrenheit, the stored unit, stays selected
+    QCOMPARE(temperature.valueMax, 450);
+    QCOMPARE(temperature.valueInterval, 50);
+    QCOMPARE(widgets[0]->seriesType(), SeriesType::Temperature);
+    QCOMPARE(widgets[0]->noteRadius(), 7);
+    QVERIFY(widgets[0]->showsNotes());
+    QCOMPARE(widgets[0]->penWidth(), 1.0); // missing: 1
+    QCOMPARE(widgets[0]->model(), session.roaster()->model());
+
+    QCOMPARE(widgets[1]->scale().valueMin, -10);
+    QCOMPARE(widgets[1]->scale().valueInterval, 5);
+    QCOMPARE(widgets[1]->seriesType(), SeriesType::RelativeTemperature);
+    QCOMPARE(widgets[1]->noteRadius(), 3); // only the temperature graph reads it
+    QVERIFY(!widgets[1]->showsNotes());
+
+    QCOMPARE(widgets[2]->scale().valueMax, 10);
+    QCOMPARE(widgets[2]->seriesType(), SeriesType::Control);
+    QVERIFY(!widgets[2]->showsNotes());
+
+    // The graphs follow the session's recording state and time.
+    session.roaster()->startBatch();
+    QVERIFY(widgets[0]->isRecording());
+    session.tickAt(1500);
+    QCOMPARE(widgets[2]->recordingTime(), 1500);
+}
+
+void RoasterTest::buttonsFollowTheBatchActions()
+{
+    TestMachine machine;
+    machine.addControl(QLatin1String(M::ButtonControlType), QStringLiteral("Charge"), QStringLiteral("C"));
+    machine.addControl(QStringLiteral("Slider"), QStringLiteral("Gas"), QString());
+    machine.addControl(QLatin1String(M::ButtonControlType), QStringLiteral("First Crack"), QStringLiteral("FC"));
+
+    TestSession session(machine.key());
+    const QList<ComponentModel *> controls = session.roaster()->controls();
+    QCOMPARE(controls.size(), 4);
+    QCOMPARE(buttonText(controls.at(0)), QStringLiteral("Start Batch"));
+    QCOMPARE(buttonText(controls.at(1)), QStringLiteral("End Batch"));
+    QCOMPARE(buttonText(controls.at(2)), QStringLiteral("Charge"));
+    QCOMPARE(buttonText(controls.at(3)), QStringLiteral("First Crack"));
+
+    std::unique_ptr<QWidget> start(controls.at(0)->createDisplay());
+    std::unique_ptr<QWidget> end(controls.at(1)->createDisplay());
+    QVERIFY(start->isEnabled());
+    QVERIFY(!end->isEnabled());
+    qobject_cast<QPushButton *>(start.get())->click();
+    QVERIFY(!start->isEnabled());
+    QVERIFY(end->isEnabled());
+}
+
+void RoasterTest::rangeTimersOnePerRange()
+{
+    TestMachine machine;
+    machine.addRange(QStringLiteral("Drying"));
+    machine.addRange(QStringLiteral("Development"));
+    TestSession session(machine.key());
+    const QList<RangeTimer *> timers = session.roaster()->rangeTimers();
+    QCOMPARE(timers.size(), 2);
+    QVERIFY(timers.at(0)->text().startsWith(QStringLiteral("Drying: ")));
+    QVERIFY(timers.at(1)->text().startsWith(QStringLiteral("Development: ")));
+
+    // Both start with the batch and run on the session clock.
+    session.setNow(10000);
+    session.roaster()->startBatch();
+    QVERIFY(timers.at(0)->isActive());
+    session.setNow(10000 + 75000);
+    timers.at(0)->updateTimer();
+    QVERIFY(timers.at(0)->text().startsWith(QStringLiteral("Drying: 1:15/")));
+}
+
+void RoasterTest::startAndEndOrder()
+{
+    TestMachine machine = beanMachine();
+    machine.addRange(QStringLiteral("Whole"));
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+
+    SignalRecorder recorder;
+    recorder.watch(roaster, QStringLiteral("roaster"));
+    recorder.watch(roaster->indicators().first(), QStringLiteral("timer"));
+    recorder.watch(roaster->rangeTimers().first(), QStringLiteral("range"));
+    session.setNow(5000);
+    roaster->startBatch();
+    const QStringList started = recorder.names();
+    const QStringList expectedStart{QStringLiteral("roaster.batchTimeReset"),
+                                    QStringLiteral("roaster.newRecordingTime"),
+                                    QStringLiteral("roaster.recordingChanged"),
+                                    QStringLiteral("range.activeChanged")};
+    for (const QString &name : expectedStart)
+        QVERIFY2(started.contains(name), qPrintable(name));
+    QVERIFY(started.indexOf(QStringLiteral("roaster.batchTimeReset"))
+            < started.indexOf(QStringLiteral("roaster.recordingChanged")));
+
+    // Every logged column starts with the channel's last value at 0.
+    QCOMPARE(session.liveValueColumn(0)->samples().size(), 1);
+    QCOMPARE(session.liveValueColumn(0)->samples().first().time, 0);
+
+    recorder.clear();
+    session.feedAndTick(0, 0, 6000, 200.0);
+    roaster->endBatch();
+    const QStringList ended = recorder.names();
+    QVERIFY(ended.indexOf(QStringLiteral("timer.coolingTextChanged"))
+            < ended.indexOf(QStringLiteral("roaster.recordingChanged")));
+    QVERIFY(ended.contains(QStringLiteral("range.activeChanged")));
+    // The End note comes last, after the adjusters stopped: nothing follows it.
+    const int values = int(session.liveValueColumn(0)->samples().size());
+    session.feedAndTick(0, 0, 7000, 210.0);
+    QCOMPARE(session.liveValueColumn(0)->samples().size(), values);
+    QCOMPARE(noteTexts(session.liveNoteColumn()), QStringList{QStringLiteral("End")});
+}
+
+void RoasterTest::batchActionsIgnoredOutOfState()
+{
+    TestMachine machine;
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    QSignalSpy recording(roaster, &Roaster::recordingChanged);
+    roaster->endBatch();
+    QCOMPARE(recording.count(), 0);
+    QVERIFY(session.liveNoteColumn()->notes().isEmpty());
+    roaster->startBatch();
+    session.setNow(3000);
+    roaster->startBatch();
+    QCOMPARE(recording.count(), 1);
+    // The batch clock was not reset by the second Start.
+    QCOMPARE(roaster->batchClock()->elapsed(), 3000);
+}
+
+void RoasterTest::ticksFeedColumnsOnlyWhileRecording()
+{
+    TestMachine machine = beanMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    QSignalSpy ticks(roaster, &Roaster::tick);
+    QSignalSpy recordingTimes(roaster, &Roaster::newRecordingTime);
+
+    session.feedAndTick(0, 0, 1000, 150.0);
+    QCOMPARE(ticks.count(), 1);
+    QCOMPARE(ticks.first().first().toLongLong(), 1000);
+    QCOMPARE(recordingTimes.count(), 0);
+    QCOMPARE(session.liveValueColumn(0)->samples().size(), 0);
+
+    session.setNow(1100);
+    roaster->startBatch();
+    session.feedAndTick(0, 0, 1350, 152.0);
+    QCOMPARE(recordingTimes.last().first().toLongLong(), 250);
+    const QList<Measurement> samples = session.liveValueColumn(0)->samples();
+    QCOMPARE(samples.size(), 2);
+    QCOMPARE(samples.at(0), Measurement(0, 150.0));
+    QCOMPARE(samples.at(1).time, 250);
+    QCOMPARE(session.liveValueColumn(1)->samples().size(), 2); // the rate too
+}
+
+void RoasterTest::endNoteAtLastTick()
+{
+    TestMachine machine = beanMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    session.setNow(2000);
+    roaster->startBatch();
+    session.feedAndTick(0, 0, 602000, 400.0);
+    session.setNow(602100);
+    roaster->endBatch();
+    const QList<Note> notes = session.liveNoteColumn()->notes();
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.first(), Note(600000, QStringLiteral("End")));
+
+    // Without any tick after the start the End note still lies at 0 or later.
+    TestSession quick(machine.key());
+    quick.setNow(9000);
+    quick.roaster()->startBatch();
+    quick.roaster()->endBatch();
+    QCOMPARE(quick.liveNoteColumn()->notes().first().time, 0);
+}
+
+void RoasterTest::secondStartBeginsOnClearedBatch()
+{
+    TestMachine machine = beanMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    session.setNow(1000);
+    roaster->startBatch();
+    for (qint64 t = 1250; t <= 11000; t += 250)
+        session.feedAndTick(0, 0, t, 200.0 + t / 1000.0);
+    roaster->endBatch();
+    QVERIFY(session.liveValueColumn(0)->maxTime() > 9000);
+
+    QSignalSpy cleared(session.liveBatch(), &Batch::cleared);
+    session.setNow(20000);
+    roaster->startBatch();
+    QCOMPARE(cleared.count(), 1);
+    QCOMPARE(session.liveValueColumn(0)->samples().size(), 1);
+    QCOMPARE(session.liveValueColumn(0)->samples().first().time, 0);
+    QVERIFY(session.liveNoteColumn()->notes().isEmpty());
+    session.feedAndTick(0, 0, 20250, 230.0);
+    QVERIFY(timesNeverDecrease(session.liveBatch()));
+
+    // A batch started after a fresh load or clear is not cleared again.
+    roaster->endBatch();
+    roaster->clearAll();
+    cleared.clear();
+    roaster->startBatch();
+    QCOMPARE(cleared.count(), 0);
+}
+
+void RoasterTest::notesNeverEarlierThanTheColumn()
+{
+    TestMachine machine = beanMachine(QStringLiteral("%N"));
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    session.setNow(1000);
+    roaster->startBatch();
+    session.tickAt(61000);
+    // A press after the last tick, then End: End would lie before the press.
+    session.setNow(61200);
+    press(roaster, 0);
+    roaster->endBatch();
+    QCOMPARE(noteTimes(session.liveNoteColumn()), (QList<qint64>{60200, 60201}));
+    QCOMPARE(noteTexts(session.liveNoteColumn()), (QStringList{"1", "End"}));
+
+    // Presses after End, outside a batch, come after End and keep it.
+    press(roaster, 0);
+    press(roaster, 0);
+    QCOMPARE(noteTimes(session.liveNoteColumn()), (QList<qint64>{60200, 60201, 60202, 60203}));
+    QCOMPARE(noteTexts(session.liveNoteColumn()), (QStringList{"1", "End", "2", "3"}));
+    QVERIFY(timesNeverDecrease(session.liveBatch()));
+}
+
+void RoasterTest::buttonNotes()
+{
+    TestMachine machine = beanMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+
+    // Before the first batch: time 0, letter "@"; the second press replaces
+    // the first, as a note at the same time does.
+    press(roaster, 0);
+    QCOMPARE(session.liveNoteColumn()->notes().first(), Note(0, QStringLiteral("1/@")));
+    press(roaster, 0);
+    QCOMPARE(session.liveNoteColumn()->notes(), (QList<Note>{Note(0, QStringLiteral("2/@"))}));
+
+    roaster->startBatch(); // first batch: the early note is kept
+    roaster->endBatch();
+    session.setNow(100000);
+    roaster->startBatch(); // second batch: the counter starts again
+    const QList<qint64> pressTimes{5000, 12000, 30000};
+    for (qint64 t : pressTimes) {
+        session.setNow(100000 + t);
+        press(roaster, 0);
+    }
+    const QList<Note> notes = session.liveNoteColumn()->notes();
+    QCOMPARE(notes, (QList<Note>{Note(5000, QStringLiteral("1/B")), Note(12000, QStringLiteral("2/B")),
+                                 Note(30000, QStringLiteral("3/B"))}));
+}
+
+void RoasterTest::expandNoteText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("batches");
+    QTest::addColumn<QString>("expanded");
+    QTest::newRow("plain") << "Charge" << 1 << 1 << "Charge";
+    QTest::newRow("count and batch") << "%N/%B" << 3 << 2 << "3/B";
+    QTest::newRow("before any batch") << "%B" << 1 << 0 << "@";
+    QTest::newRow("batch 26") << "%B" << 1 << 26 << "Z";
+    QTest::newRow("batch 27") << "%B" << 1 << 27 << "A";
+    QTest::newRow("repeated") << "%N-%N %B%B" << 12 << 1 << "12-12 AA";
+    QTest::newRow("case-sensitive") << "%n %b" << 4 << 1 << "%n %b";
+    QTest::newRow("count text holds no marker") << "%%NB" << 5 << 1 << "%5B";
+}
+
+void RoasterTest::expandNoteText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QFETCH(int, batches);
+    QFETCH(QString, expanded);
+    TestMachine machine;
+    TestSession session(machine.key());
+    for (int i = 0; i < batches; ++i) {
+        session.roaster()->startBatch();
+        session.roaster()->endBatch();
+    }
+    QCOMPARE(session.roaster()->expandNoteText(text, count), expanded);
+}
+
+void RoasterTest::loadReferenceTitleAndRaise()
+{
+    TestMachine machine = beanMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    QSignalSpy titles(roaster, &Roaster::windowTitleChanged);
+    QSignalSpy raises(roaster, &Roaster::raiseRequest);
+    const QByteArray document = risingDocument(QStringLiteral("Bean"), 100, 400, 600000);
+    loadDocument(roaster, document, QStringLiteral("plan.xml"));
+    QCOMPARE(titles.count(), 1);
+    QCOMPARE(roaster->title(), QStringLiteral("plan.xml"));
+    QCOMPARE(raises.count(), 1);
+    QCOMPARE(roaster->referenceBatch()->columnName(0), QStringLiteral("Bean"));
+    QCOMPARE(roaster->referenceBatch()->untranslatedMaxTime(), 600000);
+
+    loadDocument(roaster, document, QStringLiteral("plan.xml"));
+    QCOMPARE(titles.count(), 1);
+    QCOMPARE(raises.count(), 2);
+    // The batch timer knows the profile's length.
+    auto *timer = qobject_cast<TimerIndicatorModel *>(roaster->indicators().first());
+    QCOMPARE(timer->endText(), QStringLiteral("10:00"));
+}
+
+void RoasterTest::loadingWithoutDeviceClearsBoth()
+{
+    TestMachine machine = beanMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    loadDocument(roaster, risingDocument(QStringLiteral("Bean"), 100, 400, 60000), QStringLiteral("a"));
+    session.roaster()->startBatch();
+    session.feedAndTick(0, 0, 1000, 200.0);
+    session.roaster()->endBatch();
+    QSignalSpy raises(roaster, &Roaster::raiseRequest);
+    QSignalSpy liveCleared(session.liveBatch(), &Batch::cleared);
+    roaster->loadBatch();
+    QCOMPARE(roaster->referenceBatch()->columns(), 0);
+    QCOMPARE(liveCleared.count(), 1);
+    QCOMPARE(session.liveValueColumn(0)->samples().size(), 0);
+    QCOMPARE(raises.count(), 1);
+    QCOMPARE(roaster->title(), QString());
+}
+
+void RoasterTest::referenceColours()
+{
+    TestMachine machine = beanMachine();
+    machine.setReferenceColors({{QStringLiteral("Bean"), QColor(QStringLiteral("#123456"))}});
+    TestSession session(machine.key());
+    Batch batch;
+    ValueColumn bean(QStringLiteral("Bean"));
+    ValueColumn air(QStringLiteral("Air"));
+    air.setColor(QColor(QStringLiteral("#abcdef")));
+    batch.addColumn(&bean);
+    batch.addColumn(&air);
+    bean.input(Measurement(0, 1));
+    air.input(Measurement(0, 1));
+    loadDocument(session.roaster(), batch.toXml(), QStringLiteral("ref"));
+    Batch *reference = session.roaster()->referenceBatch();
+    QCOMPARE(reference->columnColor(0), QColor(QStringLiteral("#123456")));
+    // Not listed: the document's colour (roast logs carry none: black).
+    QCOMPARE(reference->columnColor(1), QColor(QStringLiteral("black")));
+}
+
+void RoasterTest::liveTranslationFollowsAlignment()
+{
+    TestMachine machine = beanMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    // The reference passes 200 at 2200 ms.
+    loadDocument(roaster, risingDocument(QStringLiteral("Bean"), 100, 300, 4400), QStringLiteral("r"));
+    session.feedAndTick(0, 0, 500, 200.0);
+    session.setNow(500);
+    roaster->startBatch();
+    session.feedAndTick(0, 0, 1500, 200.0); // live: 200 at 1000 ms
+
+    QSignalSpy live(roaster, &Roaster::liveTranslationChanged);
+    roaster->translateImmediately(); // 1000 - 2200
+    QCOMPARE(live.count(), 1);
+    QCOMPARE(roaster->liveTranslation(), 1200);
+    QCOMPARE(session.liveBatch()->translation(), 1200);
+    auto *timer = qobject_cast<TimerIndicatorModel *>(roaster->indicators().first());
+    QCOMPARE(timer->translationText(), QStringLiteral("-00:01"));
+
+    session.feedAndTick(0, 0, 3200, 200.0); // live: 200 at 2700 ms
+    roaster->translateImmediately();         // +500: the reference moves
+    QCOMPARE(roaster->liveTranslation(), 0);
+    QCOMPARE(roaster->referenceBatch()->translation(), 500);
+
+    live.clear();
+    roaster->setLiveTranslation(0);
+    QCOMPARE(live.count(), 0);
+    roaster->resetTranslation();
+    QCOMPARE(roaster->referenceBatch()->translation(), 0);
+}
+
+void RoasterTest::loadingWhileRecordingKeepsLiveBatch()
+{
+    TestMachine machine = beanMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    loadDocument(roaster, risingDocument(QStringLiteral("Bean"), 100, 300, 4400), QStringLiteral("r"));
+    session.feedAndTick(0, 0, 500, 200.0);
+    session.setNow(500);
+    roaster->startBatch();
+    session.feedAndTick(0, 0, 1500, 200.0);
+    roaster->translateImmediately();
+    QCOMPARE(session.liveBatch()->translation(), 1200);
+    const QList<Measurement> before = session.liveValueColumn(0)->samples();
+
+    QSignalSpy cleared(session.liveBatch(), &Batch::cleared);
+    QSignalSpy liveTranslation(roaster, &Roaster::liveTranslationChanged);
+    QSignalSpy liveMaxTime(session.liveBatch(), &Batch::maxTimeChanged);
+    loadDocument(roaster, risingDocument(QStringLiteral("Bean"), 50, 450, 9000), QStringLiteral("other"));
+    QCOMPARE(roaster->referenceBatch()->untranslatedMaxTime(), 9000);
+    QCOMPARE(cleared.count(), 0);
+    QCOMPARE(liveTranslation.count(), 0);
+    QCOMPARE(liveMaxTime.count(), 0); // not even moved for a moment
+    QCOMPARE(session.liveBatch()->translation(), 1200);
+    QCOMPARE(session.liveValueColumn(0)->samples(), before);
+}
+
+void RoasterTest::clearAllEmptiesBothAndTitle()
+{
+    TestMachine machine = beanMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    loadDocument(roaster, risingDocument(QStringLiteral("Bean"), 100, 300, 4400), QStringLiteral("r"));
+    roaster->startBatch();
+    session.feedAndTick(0, 0, 1500, 200.0);
+    QSignalSpy titles(roaster, &Roaster::windowTitleChanged);
+    roaster->clearAll();
+    QCOMPARE(titles.count(), 1);
+    QCOMPARE(titles.first().first().toString(), QString());
+    QCOMPARE(session.liveBatch()->untranslatedMaxTime(), 0);
+    QCOMPARE(roaster->referenceBatch()->untranslatedMaxTime(), 0);
+    QCOMPARE(roaster->referenceBatch()->columns(), 2); // cleared, not dropped
+}
+
+void RoasterTest::savedLiveBatchReadsBack()
+{
+    TestMachine machine = beanMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    session.setNow(0);
+    roaster->startBatch();
+    for (qint64 t = 250; t <= 5000; t += 250)
+        session.feedAndTick(0, 0, t, 150.0 + t / 100.0);
+    session.setNow(5100);
+    press(roaster, 0);
+    roaster->endBatch();
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    roaster->saveLiveBatch(&buffer);
+    Batch copy;
+    buffer.close();
+    buffer.open(QIODevice::ReadOnly);
+    copy.loadBatch(&buffer);
+    QCOMPARE(copy.columns(), 3);
+    QCOMPARE(copy.columnName(0), QStringLiteral("Bean"));
+    QCOMPARE(copy.untranslatedValueAt(5000, 0).toDouble(), 200.0);
+    QCOMPARE(copy.column(2)->notes().size(), 2);
+    QCOMPARE(copy.column(2)->notes().first(), Note(5100, QStringLiteral("1/A")));
+}
+
+QUIREL_APPLICATION_TEST_MAIN(RoasterTest)
+#include "tst_roaster.moc"

@@ -1,0 +1,379 @@
+#include "MachineSettings.h"
+#include "NonFiniteRows.h"
+#include "TestEnvironment.h"
+#include "TimeAdjuster.h"
+#include "Transformer.h"
+
+#include <QPointF>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+#include <cmath>
+
+using MS = MachineSettings;
+using Readings = QList<Measurement>;
+
+namespace {
+const QString Group = QStringLiteral("machines/m/devices/d/channel1");
+
+bool near(double a, double b, double tolerance = 1e-9)
+{
+    return std::abs(a - b) <= tolerance * std::max(1.0, std::abs(b));
+}
+
+void writeChannel(const QVariantMap &values, const QList<QPointF> &points = {})
+{
+    QSettings settings;
+    settings.remove(Group);
+    settings.beginGroup(Group);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.endGroup();
+    QMap<double, double> map;
+    for (const QPointF &point : points)
+        map.insert(point.x(), point.y());
+    if (!points.isEmpty())
+        MS::writeControlPoints(Group, map);
+}
+
+// The regression line at t over absolute times, as the plain formula has it.
+QPair<double, double> plainLine(const Readings &window, qint64 t)
+{
+    const double n = double(window.size());
+    double sx = 0, sy = 0, sxy = 0, sxx = 0;
+    for (const Measurement &m : window) {
+        const double x = double(m.time);
+        sx += x;
+        sy += m.value;
+        sxy += x * m.value;
+        sxx += x * x;
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double intercept = (sxx * sy - sx * sxy) / (n * sxx - sx * sx);
+    return {slope * double(t) + intercept, slope};
+}
+
+struct Output
+{
+    Output(Transformer *t) : values(t, &Transformer::newData), rates(t, &Transformer::newRate) {}
+    QSignalSpy values;
+    QSignalSpy rates;
+    Measurement value(int i = -1) const
+    {
+        return values.at(i < 0 ? values.size() + i : i).at(0).value<Measurement>();
+    }
+    Measurement rate(int i = -1) const
+    {
+        return rates.at(i < 0 ? rates.size() + i : i).at(0).value<Measurement>();
+    }
+};
+} // namespace
+
+class TransformerTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { TestEnvironment::clearSettings(); }
+
+    // Every stage of the chain, one at a time, through the tick's line.
+    void stages_data()
+    {
+        QTest::addColumn<QVariantMap>("settings");
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<Readings>("readings");
+        QTest::addColumn<qint64>("tick");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("rate");
+
+        const QList<QPointF> none;
+        const QList<QPointF> hump{{0, 0}, {1, 1}, {2, 0}};
+        const QVariantMap gross{{MS::GrossCalibration.name, true}, {MS::MeasuredLower.name, 0},
+                                {MS::MeasuredUpper.name, 100}, {MS::MappedLower.name, 32},
+                                {MS::MappedUpper.name, 212}};
+        QVariantMap grossClamped = gross;
+        grossClamped.insert(MS::Clamp.name, true);
+        const QVariantMap precise{{MS::LimitPrecision.name, true}, {MS::DecimalPlaces.name, 1}};
+
+        QTest::newRow("defaults extrapolate the newest two")
+            << QVariantMap() << none << Readings{{1000, 100}, {2000, 110}} << qint64(2500) << 115.0
+            << 10.0;
+        QTest::newRow("gross calibration")
+            << gross << none << Readings{{1000, 0}, {2000, 100}} << qint64(2000) << 212.0 << 180.0;
+        QTest::newRow("gross calibration ignored when off")
+            << QVariantMap{{MS::MeasuredUpper.name, 100}, {MS::MappedUpper.name, 212}} << none
+            << Readings{{1000, 0}, {2000, 100}} << qint64(2000) << 100.0 << 100.0;
+        QTest::newRow("clamp holds the line below the mapped top")
+            << grossClamped << none << Readings{{1000, 50}, {2000, 100}} << qint64(3000) << 212.0
+            << 90.0;
+        QTest::newRow("clamp holds the line above the mapped bottom")
+            << grossClamped << none << Readings{{1000, 50}, {2000, 0}} << qint64(3000) << 32.0
+            << -90.0;
+        QTest::newRow("one control point is an offset")
+            << QVariantMap() << QList<QPointF>{{100, 103}} << Readings{{1000, 100}, {2000, 200}}
+            << qint64(2000) << 203.0 << 100.0;
+        QTest::newRow("control points, linear")
+            << QVariantMap() << QList<QPointF>{{0, 0}, {100, 200}, {200, 300}}
+            << Readings{{1000, 50}, {2000, 150}} << qint64(2000) << 250.0 << 150.0;
+        QTest::newRow("control points, cubic only")
+            << QVariantMap{{MS::LinearWeight.name, 0.0}} << hump
+            << Readings{{1000, 0.5}, {2000, 1.0}} << qint64(2000) << 1.0 << 0.3125;
+        QTest::newRow("control points, blend")
+            << QVariantMap{{MS::LinearWeight.name, 0.5}} << hump
+            << Readings{{1000, 0.5}, {2000, 1.0}} << qint64(2000) << 1.0 << 0.40625;
+        QTest::newRow("two points never build the cubic")
+            << QVariantMap{{MS::LinearWeight.name, 0.0}} << QList<QPointF>{{0, 0}, {10, 20}}
+            << Readings{{1000, 5}, {2000, 6}} << qint64(2000) << 6.0 << 1.0;
+        QTest::newRow("moving average")
+            << QVariantMap{{MS::EwmaAlpha.name, 0.5}} << none << Readings{{1000, 100}, {2000, 200}}
+            << qint64(2000) << 150.0 << 50.0;
+        QTest::newRow("rounding a half up")
+            << precise << none << Readings{{1000, 201.25}, {2000, 201.25}} << qint64(3000)
+            << 201.3 << 0.0;
+        QTest::newRow("rounding a half away from zero")
+            << precise << none << Readings{{1000, -0.05}, {2000, -0.05}} << qint64(3000) << -0.1
+            << 0.0;
+        QTest::newRow("window of 0 keeps the newest two")
+            << QVariantMap() << none << Readings{{1000, 0}, {2000, 10}, {3000, 30}} << qint64(3000)
+            << 30.0 << 20.0;
+        QTest::newRow("window trims what is older than its length")
+            << QVariantMap{{MS::SmoothingWindow.name, 2}} << none
+            << Readings{{1000, 0}, {2000, 10}, {3000, 20}, {4000, 100}} << qint64(4000)
+            << 88.0 + 1.0 / 3.0 << 45.0;
+        QTest::newRow("rate scale")
+            << QVariantMap{{MS::RateScale.name, 60}} << none << Readings{{1000, 100}, {2000, 110}}
+            << qint64(2000) << 110.0 << 600.0;
+    }
+    void stages()
+    {
+        QFETCH(QVariantMap, settings);
+        QFETCH(QList<QPointF>, points);
+        QFETCH(Readings, readings);
+        QFETCH(qint64, tick);
+        QFETCH(double, value);
+        QFETCH(double, rate);
+        writeChannel(settings, points);
+        Transformer transformer(Group);
+        Output out(&transformer);
+        for (const Measurement &m : readings)
+            transformer.input(m);
+        transformer.produceNewData(tick);
+        QCOMPARE(out.values.count(), 1);
+        QCOMPARE(out.rates.count(), 1);
+        QCOMPARE(out.value().time, tick);
+        QCOMPARE(out.rate().time, tick);
+        QVERIFY2(near(out.value().value, value), qPrintable(QString::number(out.value().value, 'g', 17)));
+        QVERIFY2(near(out.rate().value, rate), qPrintable(QString::number(out.rate().value, 'g', 17)));
+    }
+
+    void settingsAreReadInMilliseconds()
+    {
+        writeChannel({{MS::SmoothingWindow.name, 60}, {MS::RateScale.name, 30}});
+        Transformer transformer(Group);
+        QCOMPARE(transformer.windowLength(), qint64(60000));
+        QCOMPARE(transformer.rateScale(), qint64(30000));
+    }
+
+    void readingAtTheNewestTimeIsIgnored()
+    {
+        Transformer transformer(Group);
+        Output out(&transformer);
+        transformer.input({1000, 100});
+        transformer.input({2000, 110});
+        transformer.input({2000, 500});
+        QCOMPARE(transformer.windowSize(), 2);
+        transformer.produceNewData(2000);
+        QCOMPARE(out.value().value, 110.0);
+    }
+
+    void firstTicksBeforeTheSecondReading()
+    {
+        Transformer transformer(Group);
+        Output out(&transformer);
+        transformer.produceNewData(500);
+        QCOMPARE(out.values.count(), 0);
+
+        transformer.input({1000, 380});
+        transformer.produceNewData(1250);
+        QCOMPARE(out.values.count(), 1);
+        QCOMPARE(out.value(), Measurement(1250, 380));
+        QCOMPARE(out.rates.count(), 0);
+
+        transformer.produceNewData(1500);
+        QCOMPARE(out.value(), Measurement(1500, 380));
+        QCOMPARE(out.rates.count(), 1);
+        QCOMPARE(out.rate(), Measurement(1500, 0));
+        transformer.produceNewData(1500); // a repeated tick time gives no rate
+        QCOMPARE(out.rates.count(), 1);
+    }
+
+    void unusableReadingsNeverEnterTheWindow_data() { addNonFiniteValueRows(); }
+    void unusableReadingsNeverEnterTheWindow()
+    {
+        QFETCH(double, value);
+        writeChannel({{MS::EwmaAlpha.name, 0.5}, {MS::SmoothingWindow.name, 10}});
+        Transformer transformer(Group);
+        Output out(&transformer);
+        transformer.input({1000, 100});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped a reading"));
+        transformer.input({1500, value});
+        transformer.input({2000, 100});
+        QCOMPARE(transformer.windowSize(), 2);
+        transformer.produceNewData(2000);
+        QCOMPARE(out.value().value, 100.0);
+        QCOMPARE(out.rate().value, 0.0);
+    }
+
+    // A silent device gets nothing invented for it; the bound is 5 s, or the
+    // window length when that is longer.
+    void silenceStopsTheTicks_data()
+    {
+        QTest::addColumn<int>("windowSeconds");
+        QTest::addColumn<int>("readingCount");
+        QTest::addColumn<qint64>("silence");
+        QTest::addColumn<bool>("emits");
+        QTest::newRow("window 0, at the bound") << 0 << 2 << qint64(5000) << true;
+        QTest::newRow("window 0, beyond") << 0 << 2 << qint64(5001) << false;
+        QTest::newRow("one reading, beyond") << 0 << 1 << qint64(5001) << false;
+        QTest::newRow("window 60 s, at its length") << 60 << 2 << qint64(60000) << true;
+        QTest::newRow("window 60 s, beyond") << 60 << 2 << qint64(60001) << false;
+        QTest::newRow("window 3 s keeps 5 s") << 3 << 2 << qint64(5000) << true;
+    }
+    void silenceStopsTheTicks()
+    {
+        QFETCH(int, windowSeconds);
+        QFETCH(int, readingCount);
+        QFETCH(qint64, silence);
+        QFETCH(bool, emits);
+        writeChannel({{MS::SmoothingWindow.name, windowSeconds}});
+        Transformer transformer(Group);
+        Output out(&transformer);
+        for (int i = 1; i <= readingCount; ++i)
+            transformer.input({i * 1000, 100.0 + i});
+        const qint64 newest = readingCount * 1000;
+        transformer.produceNewData(newest + silence);
+        QCOMPARE(out.values.count(), emits ? 1 : 0);
+        QCOMPARE(out.rates.count(), emits && readingCount > 1 ? 1 : 0);
+
+        // Readings coming back bring the ticks back.
+        transformer.input({newest + silence + 100, 50});
+        transformer.produceNewData(newest + silence + 100);
+        QCOMPARE(out.values.count(), emits ? 2 : 1);
+        QCOMPARE(out.value().value, 50.0);
+    }
+
+    // A device that reads every 1 to 2 s keeps every tick's value and rate.
+    void slowDeviceKeepsEveryTick()
+    {
+        Transformer transformer(Group);
+        Output out(&transformer);
+        QRandomGenerator random(3);
+        Readings readings;
+        qint64 nextReading = 1000;
+        int ticks = 0;
+        for (qint64 t = 250; t <= 60000; t += 250) {
+            if (t == nextReading) {
+                readings.append({t, 300.0 + random.bounded(20.0)});
+                transformer.input(readings.last());
+                nextReading += 1000 * (1 + random.bounded(2));
+            }
+            if (readings.isEmpty())
+                continue;
+            transformer.produceNewData(t);
+            ++ticks;
+            QCOMPARE(out.values.count(), ticks);
+            if (readings.size() < 2)
+                continue;
+            const auto expected = plainLine(readings.mid(readings.size() - 2), t);
+            QVERIFY(near(out.value().value, expected.first));
+            QVERIFY(near(out.rate().value, expected.second * 1000));
+        }
+    }
+
+    void lineMatchesThePlainFormulaOnShortTimes()
+    {
+        writeChannel({{MS::SmoothingWindow.name, 5}});
+        Transformer transformer(Group);
+        Output out(&transformer);
+        QRandomGenerator random(11);
+        Readings window;
+        for (qint64 t = 100; t < 20000; t += 50 + random.bounded(200)) {
+            const Measurement m(t, 200 + random.bounded(100.0));
+            transformer.input(m);
+            window.append(m);
+            while (window.size() > 2 && window.first().time < t - 5000)
+                window.removeFirst();
+            transformer.produceNewData(t + 125);
+            if (window.size() < 2)
+                continue;
+            const auto expected = plainLine(window, t + 125);
+            QVERIFY(near(out.value().value, expected.first, 1e-9));
+            QVERIFY(near(out.rate().value, expected.second * 1000, 1e-9));
+        }
+    }
+
+    void longSessionsKeepTheirPrecision_data()
+    {
+        QTest::addColumn<int>("windowSeconds");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("two readings, 250 ms apart") << 0 << 250;
+        QTest::newRow("60 s at 20 ms") << 60 << 20;
+    }
+    void longSessionsKeepTheirPrecision()
+    {
+        QFETCH(int, windowSeconds);
+        QFETCH(int, interval);
+        writeChannel({{MS::SmoothingWindow.name, windowSeconds}});
+        Transformer transformer(Group);
+        Output out(&transformer);
+        const qint64 start = qint64(40) * 3600 * 1000; // 40 hours into the session
+        auto line = [start](qint64 t) { return 300.0 + 0.004 * double(t - start); };
+        qint64 t = start;
+        for (; t <= start + 120000; t += interval)
+            transformer.input({t, line(t)});
+        const qint64 tick = t + 100;
+        transformer.produceNewData(tick);
+        QVERIFY2(near(out.value().value, line(tick), 1e-12),
+                 qPrintable(QString::number(out.value().value - line(tick))));
+        QVERIFY2(near(out.rate().value, 4.0, 1e-9),
+                 qPrintable(QString::number(out.rate().value - 4.0)));
+    }
+
+    void timeAdjusterStartsAndStops()
+    {
+        TimeAdjuster adjuster;
+        QSignalSpy spy(&adjuster, &TimeAdjuster::newData);
+        adjuster.input({89000, 380});
+        QCOMPARE(spy.count(), 0);
+        adjuster.start(90000);
+        QVERIFY(adjuster.isRunning());
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).value<Measurement>(), Measurement(0, 380));
+        adjuster.input({90250, 381});
+        QCOMPARE(spy.at(1).at(0).value<Measurement>(), Measurement(250, 381));
+        adjuster.stop();
+        adjuster.input({90500, 382});
+        QCOMPARE(spy.count(), 2);
+
+        adjuster.start(100000); // a second batch starts from the last reading
+        QCOMPARE(spy.at(2).at(0).value<Measurement>(), Measurement(0, 382));
+    }
+
+    void timeAdjusterStartsAtZeroWithoutReadings()
+    {
+        TimeAdjuster adjuster;
+        QSignalSpy spy(&adjuster, &TimeAdjuster::newData);
+        adjuster.start(5000);
+        QCOMPARE(spy.at(0).at(0).value<Measurement>(), Measurement(0, 0));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    QCoreApplication app(argc, argv);
+    TransformerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_transformer.moc"
