@@ -133,10 +133,12 @@ private:
     void drainStorage()
     {
         RequestInfo marker;
-        QSignalSpy finished(&marker, &RequestInfo::requestFinished);
+        bool served = false;
+        // Delivered queued to this thread: the result may come back before a
+        // wait could begin.
+        connect(&marker, &RequestInfo::requestFinished, this, [&served] { served = true; });
         app()->storage()->sendRequest(&marker);
-        QVERIFY(finished.wait(10000));
-        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(served, 10000);
     }
 
     int rowCount(const char *table)

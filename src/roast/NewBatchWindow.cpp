@@ -16,7 +16,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +24,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -224,13 +224,15 @@ void NewBatchWindow::saveFile()
     const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Quirel XML file"));
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
+    // Written whole or not at all: a failed write leaves no half document.
+    QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "Cannot write the roast log to" << fileName << file.errorString();
+        qWarning() << "Batch record window: cannot write" << fileName << file.errorString();
         return;
     }
     file.write(m_roastLog);
-    file.close();
+    if (!file.commit())
+        qWarning() << "Batch record window: saving" << fileName << "failed:" << file.errorString();
 }
 
 void NewBatchWindow::send(RequestInfo *request,
