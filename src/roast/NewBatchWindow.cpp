@@ -256,8 +256,8 @@ void NewBatchWindow::requestLists()
 void NewBatchWindow::receiveLists(const RequestResult &result)
 {
     if (result.errorType != RequestResult::NoError || result.tables.size() < 2) {
-        qDebug() << "Error: " << result.errorType;
-        qDebug() << result.errorText;
+        qDebug().noquote() << QStringLiteral("Error: %1").arg(result.errorType);
+        qDebug().noquote() << result.errorText;
         showStatus(tr("The coffee lists could not be loaded: %1").arg(result.errorText));
         return;
     }
