@@ -1,0 +1,447 @@
+#include "NewBatchWindow.h"
+
+#include "Application.h"
+#include "Batch.h"
+#include "DeleteButtonDelegate.h"
+#include "GreenItemDelegate.h"
+#include "GreenSelectionModel.h"
+#include "NumericEdit.h"
+#include "RequestInfo.h"
+#include "Roaster.h"
+#include "StorageInterface.h"
+#include "TextHelpers.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace {
+const char *const ColumnWidthsGroup = "tableColumnWidths";
+const int GreenColumnCount = 4;
+const qint64 MillisecondsPerHour = 3600000;
+
+// The batch duration as PostgreSQL reads an interval for any length:
+// "mm:ss.zzz" alone is refused from 60 minutes on.
+QString durationText(qint64 ms)
+{
+    return QStringLiteral("%1:%2")
+        .arg(ms / MillisecondsPerHour, 2, 10, QLatin1Char('0'))
+        .arg(millisecondsToText(ms % MillisecondsPerHour));
+}
+
+QGroupBox *groupBoxAround(const QString &title, QWidget *content)
+{
+    auto *box = new QGroupBox(title);
+    auto *layout = new QVBoxLayout(box);
+    layout->addWidget(content);
+    return box;
+}
+} // namespace
+
+NewBatchWindow::NewBatchWindow()
+    : QuirelWindow(QStringLiteral("NewBatchWindow")),
+      m_roastedItems(new QStandardItemModel(0, RoastedColumnCount, this)),
+      m_greenSelection(new GreenSelectionModel),
+      m_greenDelegate(new GreenItemDelegate(this))
+{
+    m_greenSelection->setParent(this);
+    m_roastedItems->appendRow(QList<QStandardItem *>{new QStandardItem, new QStandardItem,
+                                                     new QStandardItem, new QStandardItem,
+                                                     new QStandardItem});
+    buildMenus();
+    buildCentralWidget();
+    setTitle();
+    updateLoss();
+    updateSaveState();
+    requestLists();
+}
+
+NewBatchWindow::~NewBatchWindow() = default;
+
+void NewBatchWindow::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    QAction *save = file->addAction(tr("&Save"), this, &NewBatchWindow::saveFile);
+    save->setShortcut(QKeySequence::Save);
+    file->addSeparator();
+    QAction *quit = file->addAction(tr("&Quit"), this, [] { QCoreApplication::exit(0); });
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu *batch = menuBar()->addMenu(tr("&Batch"));
+    QAction *newBatch = batch->addAction(tr("&New Batch"), this, [this] {
+        auto *window = new NewBatchWindow;
+        window->setRoaster(m_roaster);
+        window->show();
+    });
+    newBatch->setShortcut(QKeySequence::New);
+}
+
+void NewBatchWindow::buildCentralWidget()
+{
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+
+    auto *coffeeRow = new QHBoxLayout;
+    coffeeRow->addWidget(new QLabel(tr("Roasted Coffee:")));
+    m_roastedCoffee = new QComboBox;
+    m_roastedCoffee->setObjectName(QStringLiteral("roastedCoffee"));
+    m_roastedCoffee->setModel(m_roastedItems);
+    coffeeRow->addWidget(m_roastedCoffee, 1);
+    layout->addLayout(coffeeRow);
+
+    m_greenTable = new QTableView;
+    m_greenTable->setObjectName(QStringLiteral("greenTable"));
+    m_greenTable->setModel(m_greenSelection);
+    m_greenTable->setItemDelegateForColumn(GreenSelectionModel::CoffeeColumn, m_greenDelegate);
+    m_greenTable->setItemDelegateForColumn(GreenSelectionModel::DeleteColumn,
+                                           new DeleteButtonDelegate(this));
+    restoreColumnWidths();
+    layout->addWidget(m_greenTable);
+
+    auto *profileRow = new QHBoxLayout;
+    auto *loadProfile = new QPushButton(tr("Load Profile"));
+    loadProfile->setObjectName(QStringLiteral("loadProfile"));
+    auto *noProfile = new QPushButton(tr("No Profile"));
+    noProfile->setObjectName(QStringLiteral("noProfile"));
+    profileRow->addWidget(loadProfile);
+    profileRow->addWidget(noProfile);
+    layout->addLayout(profileRow);
+
+    auto *weightRow = new QHBoxLayout;
+    m_greenWeight = new QLabel(QString::number(0.0, 'f', 2));
+    m_greenWeight->setObjectName(QStringLiteral("greenWeight"));
+    m_roastedWeight = new NumericEdit;
+    m_roastedWeight->setObjectName(QStringLiteral("roastedWeight"));
+    m_loss = new QLabel;
+    m_loss->setObjectName(QStringLiteral("loss"));
+    weightRow->addWidget(groupBoxAround(tr("Green Weight"), m_greenWeight));
+    weightRow->addWidget(groupBoxAround(tr("Roasted Weight"), m_roastedWeight));
+    weightRow->addWidget(groupBoxAround(tr("% Loss"), m_loss));
+    layout->addLayout(weightRow);
+
+    m_approved = new QCheckBox(tr("Approved"));
+    m_approved->setObjectName(QStringLiteral("approved"));
+    m_approved->setChecked(true);
+    layout->addWidget(m_approved);
+    m_saveAsPlan = new QCheckBox(tr("Save as Plan"));
+    m_saveAsPlan->setObjectName(QStringLiteral("saveAsPlan"));
+    layout->addWidget(m_saveAsPlan);
+    layout->addWidget(new QLabel(tr("Notes")));
+    m_notes = new QTextEdit;
+    m_notes->setObjectName(QStringLiteral("notes"));
+    layout->addWidget(m_notes);
+
+    // Failures are told here: the window shows no dialogs.
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
+
+    m_saveButton = new QPushButton(QStringLiteral("Save"));
+    m_saveButton->setObjectName(QStringLiteral("save"));
+    layout->addWidget(m_saveButton);
+    setCentralWidget(central);
+
+    connect(m_roastedCoffee, &QComboBox::currentTextChanged, this, &NewBatchWindow::setTitle);
+    connect(m_roastedCoffee, &QComboBox::currentIndexChanged, this, [this](int row) {
+        selectGreenCoffees(row);
+        updateSaveState();
+    });
+    connect(m_greenSelection, &GreenSelectionModel::totalWeightChanged, this, [this](double total) {
+        m_greenWeight->setText(QString::number(total, 'f', 2));
+        updateLoss();
+    });
+    connect(m_roastedWeight, &QLineEdit::textChanged, this, &NewBatchWindow::updateLoss);
+    // The header reports no geometry change when only a section is resized.
+    QHeaderView *header = m_greenTable->horizontalHeader();
+    connect(header, &QHeaderView::geometriesChanged, this, &NewBatchWindow::storeColumnWidths);
+    connect(header, &QHeaderView::sectionResized, this, &NewBatchWindow::storeColumnWidths);
+    connect(loadProfile, &QPushButton::clicked, this, &NewBatchWindow::loadProfile);
+    connect(noProfile, &QPushButton::clicked, this, &NewBatchWindow::chooseNoProfile);
+    connect(m_saveButton, &QPushButton::clicked, this, &NewBatchWindow::saveBatch);
+}
+
+void NewBatchWindow::setRoaster(Roaster *roaster)
+{
+    if (m_roaster)
+        disconnect(m_roaster, nullptr, this, nullptr);
+    m_roaster = roaster;
+    if (m_roaster)
+        connect(m_roaster, &QObject::destroyed, this, &NewBatchWindow::updateSaveState);
+    updateSaveState();
+}
+
+void NewBatchWindow::setTimestamp(const QString &t)
+{
+    if (t == m_timestamp)
+        return;
+    m_timestamp = t;
+    Q_EMIT timestampChanged(t);
+    updateSaveState();
+}
+
+void NewBatchWindow::setBatchData(Batch *batch)
+{
+    if (!batch)
+        return;
+    m_roastLog = batch->toXml();
+    m_duration = durationText(batch->untranslatedMaxTime());
+    m_hasBatchData = true;
+    updateSaveState();
+}
+
+void NewBatchWindow::appendNote(const QString &note)
+{
+    m_notes->append(note);
+}
+
+void NewBatchWindow::setTitle()
+{
+    const QString coffee = m_roastedCoffee->currentText();
+    setWindowTitle(coffee.isEmpty() ? tr("New Batch - Quirel 2")
+                                    : tr("New Batch - %1 - Quirel 2").arg(coffee));
+}
+
+void NewBatchWindow::saveFile()
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Quirel XML file"));
+    if (fileName.isEmpty())
+        return;
+    // Written whole or not at all: a failed write leaves no half document.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning() << "Batch record window: cannot write" << fileName << file.errorString();
+        return;
+    }
+    file.write(m_roastLog);
+    if (!file.commit())
+        qWarning() << "Batch record window: saving" << fileName << "failed:" << file.errorString();
+}
+
+void NewBatchWindow::send(RequestInfo *request,
+                          void (NewBatchWindow::*receiver)(const RequestResult &))
+{
+    // The request outlives this window while it is in flight.
+    request->setOwner(this);
+    connect(request, &RequestInfo::requestFinished, this,
+            [this, request, receiver](const RequestResult &result) {
+                request->deleteLater();
+                (this->*receiver)(result);
+            });
+    Application::instance()->storage()->sendRequest(request);
+}
+
+void NewBatchWindow::requestLists()
+{
+    send(new RequestInfo(Request_NewBatchLists), &NewBatchWindow::receiveLists);
+}
+
+void NewBatchWindow::receiveLists(const RequestResult &result)
+{
+    if (result.errorType != RequestResult::NoError || result.tables.size() < 2) {
+        qDebug().noquote() << QStringLiteral("Error: %1").arg(result.errorType);
+        qDebug().noquote() << result.errorText;
+        showStatus(tr("The coffee lists could not be loaded: %1").arg(result.errorText));
+        return;
+    }
+    const ResultTable &roasted = result.tables.at(0);
+    for (int row = 0; row < roasted.rowCount(); ++row) {
+        // The request lists item, name, plan, green ids, green quantities.
+        const int sources[RoastedColumnCount] = {1, 0, 2, 3, 4};
+        QList<QStandardItem *> cells;
+        for (int source : sources)
+            cells.append(new QStandardItem(roasted.value(row, source).toString()));
+        m_roastedItems->appendRow(cells);
+    }
+    m_greenSelection->setItems(result.tables.at(1));
+    m_greenDelegate->setItems(result.tables.at(1));
+}
+
+QString NewBatchWindow::currentRoastedCell(int column) const
+{
+    return m_roastedItems->index(m_roastedCoffee->currentIndex(), column).data().toString();
+}
+
+void NewBatchWindow::selectGreenCoffees(int row)
+{
+    const auto cell = [this, row](int column) {
+        return m_roastedItems->index(row, column).data().toString();
+    };
+    m_greenSelection->setSelection(sqlArrayToList(cell(GreenIdsColumn)),
+                                   sqlArrayToList(cell(GreenQuantitiesColumn)));
+}
+
+void NewBatchWindow::updateLoss()
+{
+    const double green = m_greenSelection->totalWeight();
+    if (green > 0.0) {
+        const double roasted = m_roastedWeight->value();
+        m_loss->setText(QStringLiteral("%1%").arg((green - roasted) / green * 100.0, 0, 'f', 2));
+    } else {
+        m_loss->clear();
+    }
+}
+
+void NewBatchWindow::restoreColumnWidths()
+{
+    QSettings settings;
+    settings.beginGroup(settingsGroup());
+    settings.beginGroup(ColumnWidthsGroup);
+    for (int column = 0; column < GreenColumnCount; ++column) {
+        const QString key = QString::number(column);
+        if (settings.contains(key))
+            m_greenTable->setColumnWidth(column, settings.value(key).toInt());
+    }
+}
+
+void NewBatchWindow::storeColumnWidths()
+{
+    QSettings settings;
+    settings.beginGroup(settingsGroup());
+    settings.beginGroup(ColumnWidthsGroup);
+    for (int column = 0; column < GreenColumnCount; ++column) {
+        const int width = m_greenTable->columnWidth(column);
+        if (width != 0)
+            settings.setValue(QString::number(column), width);
+    }
+}
+
+void NewBatchWindow::loadProfile()
+{
+    if (!m_roaster)
+        return;
+    const int plan = currentRoastedCell(PlanColumn).toInt();
+    if (plan == 0) {
+        showStatus(tr("This roasted coffee has no stored roasting plan."));
+        return;
+    }
+    auto *request = new RequestInfo(Request_LoadFile);
+    request->setParameters({plan});
+    send(request, &NewBatchWindow::receiveProfile);
+}
+
+void NewBatchWindow::receiveProfile(const RequestResult &result)
+{
+    if (!m_roaster)
+        return;
+    if (result.errorType != RequestResult::NoError) {
+        showStatus(tr("The roasting plan could not be loaded: %1").arg(result.errorText));
+        return;
+    }
+    if (result.tables.isEmpty() || result.tables.at(0).rowCount() == 0) {
+        showStatus(tr("The roasting plan was not found."));
+        return;
+    }
+    const QByteArray document = result.value(0, 0, 0).toByteArray();
+    QBuffer buffer;
+    buffer.setData(document);
+    buffer.open(QIODevice::ReadOnly);
+    m_roaster->loadBatch(&buffer, result.value(0, 0, 1).toString());
+    m_roaster->setNewBatchWindow(this);
+    showStatus(QString());
+}
+
+void NewBatchWindow::chooseNoProfile()
+{
+    if (!m_roaster)
+        return;
+    m_roaster->loadBatch();
+    m_roaster->setNewBatchWindow(this);
+    showStatus(QString());
+}
+
+QString NewBatchWindow::refusalReason() const
+{
+    if (!m_roaster)
+        return tr("The roaster of this batch is gone.");
+    if (m_roastedCoffee->currentIndex() <= 0 || currentRoastedCell(ItemColumn).isEmpty())
+        return tr("Choose the roasted coffee.");
+    if (!m_hasBatchData || m_timestamp.isEmpty())
+        return tr("No batch has been handed over yet: choose Load Profile or No Profile, "
+                  "then start and end the batch.");
+    if (m_savePending)
+        return tr("The batch is being saved.");
+    return QString();
+}
+
+void NewBatchWindow::updateSaveState()
+{
+    if (!m_saveButton)
+        return;
+    const QString reason = refusalReason();
+    m_saveButton->setEnabled(reason.isEmpty());
+    m_saveButton->setToolTip(reason);
+}
+
+void NewBatchWindow::saveBatch()
+{
+    const QString reason = refusalReason();
+    if (!reason.isEmpty()) {
+        qDebug() << "Batch not saved:" << reason;
+        showStatus(reason);
+        return;
+    }
+    const QStringList greenArrays = quantityMapToSqlArrays(m_greenSelection->selectedWeights());
+    const QString coffee = m_roastedCoffee->currentText();
+    auto *request = new RequestInfo(Request_SaveBatch);
+    request->setParameters({
+        QStringLiteral("%1 %2").arg(m_timestamp, coffee),
+        m_roastLog,
+        m_timestamp,
+        greenArrays.at(0),
+        greenArrays.at(1),
+        m_greenSelection->totalWeight(),
+        currentRoastedCell(ItemColumn),
+        m_roastedWeight->value(),
+        m_notes->toPlainText(),
+        m_roaster->databaseId(),
+        m_duration,
+        m_approved->isChecked(),
+        Application::instance()->userName(),
+        m_saveAsPlan->isChecked(),
+    });
+    m_savePending = true;
+    updateSaveState();
+    showStatus(QString());
+    send(request, &NewBatchWindow::receiveSaveResult);
+}
+
+void NewBatchWindow::receiveSaveResult(const RequestResult &result)
+{
+    m_savePending = false;
+    if (result.errorType == RequestResult::NoError) {
+        close();
+        return;
+    }
+    showStatus(tr("The batch could not be saved: %1").arg(result.errorText));
+    updateSaveState();
+}
+
+void NewBatchWindow::showStatus(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void NewBatchWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_roaster && m_roaster->newBatchWindow() == this)
+        m_roaster->setNewBatchWindow(nullptr);
+    QuirelWindow::closeEvent(event);
+}

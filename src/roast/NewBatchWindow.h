@@ -1,0 +1,104 @@
+#pragma once
+
+#include "QuirelWindow.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+class Batch;
+class GreenItemDelegate;
+class GreenSelectionModel;
+class NumericEdit;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class QTextEdit;
+class RequestInfo;
+class RequestResult;
+class Roaster;
+
+// The window in which the operator records a finished batch: roasted coffee,
+// green coffees and weights, roasted weight and loss, approval, notes. It
+// loads the roasted coffee's roasting plan into the roaster (or none), which
+// registers it to receive the batch, and saves the batch to the database or
+// its roast log to a file.
+class NewBatchWindow : public QuirelWindow
+{
+    Q_OBJECT
+    Q_PROPERTY(QString timestamp READ timestamp WRITE setTimestamp NOTIFY timestampChanged)
+
+public:
+    // Columns of the roasted-coffee list.
+    enum RoastedColumn {
+        NameColumn = 0,
+        ItemColumn = 1,
+        PlanColumn = 2,
+        GreenIdsColumn = 3,
+        GreenQuantitiesColumn = 4,
+        RoastedColumnCount = 5
+    };
+
+    NewBatchWindow();
+    ~NewBatchWindow() override;
+
+    void setRoaster(Roaster *roaster);
+    QString timestamp() const { return m_timestamp; }
+
+public Q_SLOTS:
+    void setTimestamp(const QString &t);
+    void setBatchData(Batch *batch);
+    void saveFile();
+    void setTitle();
+    void saveBatch();
+    void appendNote(const QString &note);
+
+Q_SIGNALS:
+    void timestampChanged(const QString &timestamp);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildCentralWidget();
+    void restoreColumnWidths();
+    void storeColumnWidths();
+    void requestLists();
+    void receiveLists(const RequestResult &result);
+    void selectGreenCoffees(int row);
+    void updateLoss();
+    void updateSaveState();
+    void loadProfile();
+    void receiveProfile(const RequestResult &result);
+    void chooseNoProfile();
+    void receiveSaveResult(const RequestResult &result);
+    // Why saveBatch() would not send the batch now; empty when it would.
+    QString refusalReason() const;
+    QString currentRoastedCell(int column) const;
+    void showStatus(const QString &text);
+    void send(RequestInfo *request, void (NewBatchWindow::*receiver)(const RequestResult &));
+
+    QPointer<Roaster> m_roaster;
+    QComboBox *m_roastedCoffee = nullptr;
+    QStandardItemModel *m_roastedItems = nullptr;
+    GreenSelectionModel *m_greenSelection = nullptr;
+    GreenItemDelegate *m_greenDelegate = nullptr;
+    QTableView *m_greenTable = nullptr;
+    NumericEdit *m_roastedWeight = nullptr;
+    QTextEdit *m_notes = nullptr;
+    QCheckBox *m_approved = nullptr;
+    QCheckBox *m_saveAsPlan = nullptr;
+    QLabel *m_greenWeight = nullptr;
+    QLabel *m_loss = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    QString m_timestamp;
+    QString m_duration;
+    QByteArray m_roastLog;
+    bool m_hasBatchData = false;
+    bool m_savePending = false;
+};

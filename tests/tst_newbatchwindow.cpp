@@ -1,0 +1,598 @@
+#include "Application.h"
+#include "Batch.h"
+#include "CredentialStore.h"
+#include "GreenSelectionModel.h"
+#include "InMemoryCredentialStore.h"
+#include "NewBatchWindow.h"
+#include "NoteColumn.h"
+#include "NumericEdit.h"
+#include "RequestInfo.h"
+#include "Roaster.h"
+#include "StorageInterface.h"
+#include "TestDatabase.h"
+#include "TestEnvironment.h"
+#include "ValueColumn.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const char *const MachineKey = "0123456789abcdef0123456789abcdef";
+const int MachineId = 4;
+const char *const BatchStart = "2026-03-02 09:15:42.125";
+
+// Roasted coffees in name order as the combo lists them, after its empty row.
+enum RoastedRow { HouseBlend = 1, KenyaLight = 2, SumatraDark = 3 };
+
+// Green coffees 101 and 102 are in stock, 103 is used up. House Blend was
+// last roasted from 10 of 101 and 5 of 102 (an older roast used 103); Kenya
+// Light has a roasting plan and no roast; Sumatra Dark was last roasted from
+// the used-up 103.
+const char *const SeedStatements[] = {
+    "INSERT INTO items (id, name, unit) VALUES (201, 'House Blend', 'lb'), "
+    "(202, 'Kenya Light', 'lb'), (203, 'Sumatra Dark', 'lb')",
+    "INSERT INTO current_items (item) VALUES (203), (201), (202)",
+    "INSERT INTO roasting_log (time, unroasted_id, unroasted_quantity, unroasted_total_quantity, "
+    "roasted_id, roasted_quantity, transaction_type, machine) VALUES "
+    "('2026-01-05 08:00', '{103}', '{12}', 12, 201, 10, 'ROAST', 4), "
+    "('2026-02-05 08:00', '{101,102}', '{10,5}', 15, 201, 12.8, 'ROAST', 4), "
+    "('2026-02-06 08:00', '{103}', '{7}', 7, 203, 6, 'ROAST', 4)",
+    "INSERT INTO coffees (id, name, unit, quantity, origin) VALUES "
+    "(101, 'Kenya AA', 'lb', 120, 'Kenya'), (102, 'Brazil Santos', 'lb', 80, 'Brazil'), "
+    "(103, 'Sumatra Mandheling', 'lb', 0, 'Indonesia')",
+    "INSERT INTO lb_bag_conversion (item, conversion) VALUES (101, 60), (102, 132)",
+};
+
+// A finished batch: one temperature series over 10:12.345 and its End note.
+struct FinishedBatch
+{
+    Batch batch;
+    ValueColumn bean{QStringLiteral("Bean")};
+    NoteColumn notes{QStringLiteral("Note")};
+
+    FinishedBatch()
+    {
+        batch.addColumn(&bean);
+        batch.addColumn(&notes);
+        bean.input({0, 310.0});
+        bean.input({612345, 425.5});
+        notes.input({612345, QStringLiteral("End")});
+    }
+};
+} // namespace
+
+class NewBatchWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<Roaster> m_roaster;
+    QList<QPointer<NewBatchWindow>> m_windows;
+
+    Application *app() { return Application::instance(); }
+
+    template <typename T> static T *part(NewBatchWindow *window, const char *name)
+    {
+        T *widget = window->findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no %s in the window", name);
+        return widget;
+    }
+    static QComboBox *roastedCoffee(NewBatchWindow *w) { return part<QComboBox>(w, "roastedCoffee"); }
+    static QTableView *greenTable(NewBatchWindow *w) { return part<QTableView>(w, "greenTable"); }
+    static QAbstractItemModel *greenRows(NewBatchWindow *w) { return greenTable(w)->model(); }
+    static NumericEdit *roastedWeight(NewBatchWindow *w) { return part<NumericEdit>(w, "roastedWeight"); }
+    static QLabel *loss(NewBatchWindow *w) { return part<QLabel>(w, "loss"); }
+    static QLabel *status(NewBatchWindow *w) { return part<QLabel>(w, "status"); }
+    static QPushButton *saveButton(NewBatchWindow *w) { return part<QPushButton>(w, "save"); }
+
+    NewBatchWindow *openWindow()
+    {
+        auto *window = new NewBatchWindow;
+        window->setRoaster(m_roaster.get());
+        window->show();
+        m_windows.append(window);
+        return window;
+    }
+
+    // Opens a window and waits for the lists of the database.
+    NewBatchWindow *openListedWindow()
+    {
+        NewBatchWindow *window = openWindow();
+        if (!QTest::qWaitFor([&] { return roastedCoffee(window)->count() == 4; }, 10000))
+            qWarning() << "lists did not arrive:" << status(window)->text();
+        return window;
+    }
+
+    // A window registered with the roaster that holds a finished batch.
+    NewBatchWindow *openWindowWithBatch(FinishedBatch &finished)
+    {
+        NewBatchWindow *window = openListedWindow();
+        QTest::mouseClick(part<QPushButton>(window, "noProfile"), Qt::LeftButton);
+        window->setTimestamp(QString::fromLatin1(BatchStart));
+        window->setBatchData(&finished.batch);
+        return window;
+    }
+
+    // Returns once every request sent before has been served.
+    void drainStorage()
+    {
+        RequestInfo marker;
+        bool served = false;
+        // Delivered queued to this thread: the result may come back before a
+        // wait could begin.
+        connect(&marker, &RequestInfo::requestFinished, this, [&served] { served = true; });
+        app()->storage()->sendRequest(&marker);
+        QTRY_VERIFY_WITH_TIMEOUT(served, 10000);
+    }
+
+    int rowCount(const char *table)
+    {
+        return m_database->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)))
+            .toInt();
+    }
+
+    void enterGreenRow(NewBatchWindow *window, int id, const QVariant &weight)
+    {
+        QAbstractItemModel *rows = greenRows(window);
+        const int trailing = rows->rowCount() - 1;
+        QVERIFY(rows->setData(rows->index(trailing, GreenSelectionModel::CoffeeColumn), id));
+        QVERIFY(rows->setData(rows->index(trailing, GreenSelectionModel::QuantityColumn), weight));
+    }
+
+    bool writePlan(int fileId, const QString &name, const QByteArray &document, int item)
+    {
+        QSqlQuery insert(m_database->connection());
+        insert.prepare(QStringLiteral(
+            "INSERT INTO files (id, name, type, file) VALUES (:id, :name, 'profile', :file)"));
+        insert.bindValue(QStringLiteral(":id"), fileId);
+        insert.bindValue(QStringLiteral(":name"), name);
+        insert.bindValue(QStringLiteral(":file"), document);
+        return insert.exec()
+            && m_database->exec(QStringLiteral("INSERT INTO item_files (time, item, files) "
+                                               "VALUES ('2026-02-01', %1, '{%2}')")
+                                    .arg(item)
+                                    .arg(fileId));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        if (!TestDatabaseServer::isAvailable())
+            QSKIP("needs the test server (scripts/test-services)");
+        TestEnvironment::clearSettings();
+        m_database = std::make_unique<TestDatabase>();
+        QVERIFY(m_database->isValid());
+        for (const char *statement : SeedStatements)
+            QVERIFY(m_database->exec(QString::fromLatin1(statement)));
+        m_database->writeSettings();
+        app()->resetStorage();
+        app()->setUserName(QStringLiteral("Ana"));
+        QSettings().setValue(QStringLiteral("machines/%1/databaseId").arg(MachineKey), MachineId);
+        m_roaster = std::make_unique<Roaster>(QString::fromLatin1(MachineKey));
+    }
+
+    void cleanup()
+    {
+        for (const QPointer<NewBatchWindow> &window : std::as_const(m_windows)) {
+            if (window)
+                window->close();
+        }
+        m_windows.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_roaster.reset();
+        m_database.reset();
+    }
+
+    void titleFollowsTheRoastedCoffee()
+    {
+        NewBatchWindow *window = openListedWindow();
+        QCOMPARE(window->windowTitle(), QStringLiteral("New Batch - Quirel 2"));
+        roastedCoffee(window)->setCurrentIndex(KenyaLight);
+        QCOMPARE(window->windowTitle(), QStringLiteral("New Batch - Kenya Light - Quirel 2"));
+        roastedCoffee(window)->setCurrentIndex(0);
+        QCOMPARE(window->windowTitle(), QStringLiteral("New Batch - Quirel 2"));
+    }
+
+    void listsOfferTheCurrentRoastedCoffeesInNameOrder()
+    {
+        NewBatchWindow *window = openListedWindow();
+        QComboBox *combo = roastedCoffee(window);
+        QCOMPARE(combo->count(), 4);
+        QCOMPARE(combo->currentIndex(), 0);
+        QCOMPARE(combo->itemText(0), QString());
+        QCOMPARE(combo->itemText(HouseBlend), QStringLiteral("House Blend"));
+        QCOMPARE(combo->itemText(KenyaLight), QStringLiteral("Kenya Light"));
+        QCOMPARE(combo->itemText(SumatraDark), QStringLiteral("Sumatra Dark"));
+        QVERIFY(status(window)->text().isEmpty());
+    }
+
+    void choosingARoastedCoffeeFillsItsLastRoast_data()
+    {
+        QTest::addColumn<int>("coffee");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("greenWeight");
+        QTest::newRow("last of two roasts")
+            << int(HouseBlend) << QStringList{"Kenya AA (101)", "Brazil Santos (102)"}
+            << QStringLiteral("15.00");
+        QTest::newRow("never roasted") << int(KenyaLight) << QStringList{} << QStringLiteral("0.00");
+        QTest::newRow("green coffee used up")
+            << int(SumatraDark) << QStringList{} << QStringLiteral("0.00");
+    }
+    void choosingARoastedCoffeeFillsItsLastRoast()
+    {
+        QFETCH(int, coffee);
+        QFETCH(QStringList, names);
+        QFETCH(QString, greenWeight);
+        NewBatchWindow *window = openListedWindow();
+        roastedCoffee(window)->setCurrentIndex(coffee);
+
+        QAbstractItemModel *rows = greenRows(window);
+        QCOMPARE(rows->rowCount(), int(names.size()) + 1);
+        for (int row = 0; row < names.size(); ++row)
+            QCOMPARE(rows->index(row, GreenSelectionModel::CoffeeColumn).data().toString(), names.at(row));
+        QCOMPARE(part<QLabel>(window, "greenWeight")->text(), greenWeight);
+        if (!names.isEmpty()) {
+            QCOMPARE(rows->index(0, GreenSelectionModel::RemainingColumn).data().toString(),
+                     QStringLiteral("120 (2.00 bags)"));
+        }
+
+        roastedCoffee(window)->setCurrentIndex(0);
+        QCOMPARE(rows->rowCount(), 1);
+        QCOMPARE(part<QLabel>(window, "greenWeight")->text(), QStringLiteral("0.00"));
+    }
+
+    void loss_data()
+    {
+        QTest::addColumn<QVariantList>("greenWeights");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("whileTyping");
+        QTest::addColumn<QString>("afterEditing");
+        QTest::newRow("plain number") << QVariantList{10.0} << QStringLiteral("8.5")
+                                      << QStringLiteral("15.00%") << QStringLiteral("15.00%");
+        QTest::newRow("expression counts once evaluated")
+            << QVariantList{10.0} << QStringLiteral("17/2") << QStringLiteral("100.00%")
+            << QStringLiteral("15.00%");
+        QTest::newRow("two green rows") << QVariantList{6.0, 4.0} << QStringLiteral("9")
+                                        << QStringLiteral("10.00%") << QStringLiteral("10.00%");
+        QTest::newRow("no green weight") << QVariantList{} << QStringLiteral("8.5") << QString()
+                                         << QString();
+    }
+    void loss()
+    {
+        QFETCH(QVariantList, greenWeights);
+        QFETCH(QString, typed);
+        QFETCH(QString, whileTyping);
+        QFETCH(QString, afterEditing);
+        NewBatchWindow *window = openListedWindow();
+        QCOMPARE(loss(window)->text(), QString());
+        for (const QVariant &weight : greenWeights)
+            enterGreenRow(window, 101, weight);
+
+        NumericEdit *roasted = roastedWeight(window);
+        roasted->setFocus();
+        QTest::keyClicks(roasted, typed);
+        QCOMPARE(loss(window)->text(), whileTyping);
+        QTest::keyClick(roasted, Qt::Key_Return);
+        QCOMPARE(loss(window)->text(), afterEditing);
+    }
+
+    void greenRowsAreEditedInTheTable()
+    {
+        NewBatchWindow *window = openListedWindow();
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        QTableView *table = greenTable(window);
+        QAbstractItemModel *rows = table->model();
+
+        // Opening and leaving the coffee editor keeps the coffee.
+        const QModelIndex second = rows->index(1, GreenSelectionModel::CoffeeColumn);
+        table->edit(second);
+        auto *editor = qobject_cast<QComboBox *>(table->indexWidget(second));
+        QVERIFY(editor);
+        QCOMPARE(editor->currentText(), QStringLiteral("Brazil Santos (102)"));
+        QAbstractItemDelegate *delegate = table->itemDelegateForColumn(GreenSelectionModel::CoffeeColumn);
+        Q_EMIT delegate->commitData(editor);
+        Q_EMIT delegate->closeEditor(editor);
+        QCOMPARE(second.data(Qt::UserRole).toInt(), 102);
+
+        // The delete button removes its row and the weight.
+        const QRect firstDelete = table->visualRect(rows->index(0, GreenSelectionModel::DeleteColumn));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, firstDelete.center());
+        QCOMPARE(rows->rowCount(), 2);
+        QCOMPARE(rows->index(0, GreenSelectionModel::CoffeeColumn).data(Qt::UserRole).toInt(), 102);
+        QCOMPARE(part<QLabel>(window, "greenWeight")->text(), QStringLiteral("5.00"));
+    }
+
+    void savedBatchIsRecorded_data()
+    {
+        QTest::addColumn<bool>("saveAsPlan");
+        QTest::newRow("batch") << false;
+        QTest::newRow("batch saved as plan") << true;
+    }
+    void savedBatchIsRecorded()
+    {
+        QFETCH(bool, saveAsPlan);
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
+        QCOMPARE(m_roaster->newBatchWindow(), window.data());
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        // 10 and 5 of Kenya AA, 5 of Brazil Santos, and a row of nothing.
+        QAbstractItemModel *rows = greenRows(window);
+        QVERIFY(rows->setData(rows->index(1, GreenSelectionModel::CoffeeColumn), 101));
+        enterGreenRow(window, 102, 5.0);
+        enterGreenRow(window, 101, 0.0);
+        roastedWeight(window)->setText(QStringLiteral("17"));
+        part<QTextEdit>(window, "notes")->setPlainText(QStringLiteral("Even colour"));
+        part<QCheckBox>(window, "approved")->setChecked(false);
+        part<QCheckBox>(window, "saveAsPlan")->setChecked(saveAsPlan);
+        QVERIFY(saveButton(window)->isEnabled());
+
+        QTest::mouseClick(saveButton(window), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 10000);
+
+        QSqlQuery file(m_database->connection());
+        QVERIFY(file.exec(QStringLiteral("SELECT id, name, type, file FROM files")));
+        QVERIFY(file.next());
+        const int fileId = file.value(0).toInt();
+        QCOMPARE(file.value(1).toString(), QStringLiteral("%1 House Blend").arg(BatchStart));
+        QCOMPARE(file.value(2).toString(), QStringLiteral("profile"));
+        QCOMPARE(file.value(3).toByteArray(), finished.batch.toXml());
+        QVERIFY(!file.next());
+
+        QSqlQuery record(m_database->connection());
+        QVERIFY(record.exec(QStringLiteral(
+            "SELECT to_char(time, 'YYYY-MM-DD HH24:MI:SS.MS'), unroasted_id::text, "
+            "unroasted_quantity::text, unroasted_total_quantity, roasted_id, roasted_quantity, "
+            "transaction_type, annotation, machine, duration, approval, files::text, person "
+            "FROM roasting_log WHERE roasted_id = 201 AND time > '2026-03-01'")));
+        QVERIFY(record.next());
+        QCOMPARE(record.value(0).toString(), QString::fromLatin1(BatchStart));
+        QCOMPARE(record.value(1).toString(), QStringLiteral("{101,102}"));
+        QCOMPARE(record.value(2).toString(), QStringLiteral("{15,5}"));
+        QCOMPARE(record.value(3).toDouble(), 20.0);
+        QCOMPARE(record.value(4).toInt(), 201);
+        QCOMPARE(record.value(5).toDouble(), 17.0);
+        QCOMPARE(record.value(6).toString(), QStringLiteral("ROAST"));
+        QCOMPARE(record.value(7).toString(), QStringLiteral("Even colour"));
+        QCOMPARE(record.value(8).toInt(), MachineId);
+        QCOMPARE(record.value(9).toString(), QStringLiteral("00:10:12.345"));
+        QCOMPARE(record.value(10).toBool(), false);
+        QCOMPARE(record.value(11).toString(), QStringLiteral("{%1}").arg(fileId));
+        QCOMPARE(record.value(12).toString(), QStringLiteral("Ana"));
+        QVERIFY(!record.next());
+
+        QCOMPARE(m_database->scalar(QStringLiteral(
+                     "SELECT string_agg(item || ':' || quantity || ':' || person, ',' ORDER BY item) "
+                     "FROM use WHERE time = '%1'").arg(BatchStart)).toString(),
+                 QStringLiteral("101:15:Ana,102:5:Ana"));
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT quantity FROM coffees WHERE id = 101")).toDouble(),
+                 105.0);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT quantity FROM coffees WHERE id = 102")).toDouble(),
+                 75.0);
+        QCOMPARE(rowCount("item_files"), saveAsPlan ? 1 : 0);
+        if (saveAsPlan) {
+            QCOMPARE(m_database->scalar(QStringLiteral("SELECT item || ' ' || files::text FROM item_files"))
+                         .toString(),
+                     QStringLiteral("201 {%1}").arg(fileId));
+        }
+    }
+
+    void aBatchOfMoreThanAnHourIsRecorded()
+    {
+        FinishedBatch finished;
+        finished.notes.input({3723004, QStringLiteral("Late")});
+        QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
+        roastedCoffee(window)->setCurrentIndex(KenyaLight);
+        saveButton(window)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 10000);
+        QCOMPARE(m_database->scalar(QStringLiteral(
+                     "SELECT duration::text FROM roasting_log WHERE roasted_id = 202")).toString(),
+                 QStringLiteral("01:02:03.004"));
+    }
+
+    void savesThatCannotSucceedAreRefused_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<int>("coffee");
+        QTest::newRow("no roasted coffee chosen") << true << 0;
+        QTest::newRow("no batch handed over") << false << int(HouseBlend);
+    }
+    void savesThatCannotSucceedAreRefused()
+    {
+        QFETCH(bool, registered);
+        QFETCH(int, coffee);
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = registered ? openWindowWithBatch(finished) : openListedWindow();
+        roastedCoffee(window)->setCurrentIndex(coffee);
+        QVERIFY(!saveButton(window)->isEnabled());
+
+        window->saveBatch();
+        QVERIFY(!status(window)->text().isEmpty());
+        drainStorage();
+        QVERIFY(window);
+        QCOMPARE(rowCount("files"), 0);
+        QCOMPARE(rowCount("roasting_log"), 3);
+        QCOMPARE(rowCount("use"), 4); // those of the seeded roasts
+    }
+
+    void aRoasterThatIsGoneRefusesTheSave()
+    {
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        QVERIFY(saveButton(window)->isEnabled());
+        m_roaster.reset();
+        QVERIFY(!saveButton(window)->isEnabled());
+        window->saveBatch();
+        drainStorage();
+        QCOMPARE(rowCount("files"), 0);
+        window->close(); // no deregistration with a roaster that is gone
+    }
+
+    void aDoubleSaveStoresOneBatch()
+    {
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        QTest::mouseDClick(saveButton(window), Qt::LeftButton);
+        window->saveBatch();
+        QVERIFY(!saveButton(window)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 10000);
+        QCOMPARE(rowCount("files"), 1);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM roasting_log WHERE time = '%1'")
+                                        .arg(BatchStart)).toInt(),
+                 1);
+    }
+
+    void aFailedSaveKeepsEverythingEntered()
+    {
+        // Another batch of this machine at the same time: the record is refused.
+        QVERIFY(m_database->exec(QStringLiteral(
+            "INSERT INTO roasting_log (time, transaction_type, machine) VALUES ('%1', 'ROAST', %2)")
+                                     .arg(BatchStart).arg(MachineId)));
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        roastedWeight(window)->setText(QStringLiteral("12.5"));
+        part<QTextEdit>(window, "notes")->setPlainText(QStringLiteral("Keep me"));
+
+        saveButton(window)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!status(window)->text().isEmpty(), 10000);
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(saveButton(window)->isEnabled());
+        QCOMPARE(roastedCoffee(window)->currentIndex(), int(HouseBlend));
+        QCOMPARE(greenRows(window)->rowCount(), 3);
+        QCOMPARE(roastedWeight(window)->text(), QStringLiteral("12.5"));
+        QCOMPARE(part<QTextEdit>(window, "notes")->toPlainText(), QStringLiteral("Keep me"));
+        QCOMPARE(m_roaster->newBatchWindow(), window.data());
+    }
+
+    void failedListsAreToldInTheWindow()
+    {
+        QSettings().setValue(QStringLiteral("database/databaseName"), QStringLiteral("no_such_database"));
+        app()->resetStorage();
+        NewBatchWindow *window = openWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!status(window)->text().isEmpty(), 60000);
+        QCOMPARE(roastedCoffee(window)->count(), 1);
+        // Without coffees in stock no green row can be added.
+        QAbstractItemModel *rows = greenRows(window);
+        QTableView *table = greenTable(window);
+        const QModelIndex trailing = rows->index(0, GreenSelectionModel::CoffeeColumn);
+        table->edit(trailing);
+        auto *editor = qobject_cast<QComboBox *>(table->indexWidget(trailing));
+        QVERIFY(editor);
+        QCOMPARE(editor->count(), 0);
+        Q_EMIT table->itemDelegateForColumn(GreenSelectionModel::CoffeeColumn)->commitData(editor);
+        QCOMPARE(rows->rowCount(), 1);
+    }
+
+    void loadProfileLoadsThePlanAndRegisters()
+    {
+        FinishedBatch plan;
+        QVERIFY(writePlan(50, QStringLiteral("Kenya plan"), plan.batch.toXml(), 202));
+        NewBatchWindow *window = openListedWindow();
+        QSignalSpy titles(m_roaster.get(), &Roaster::windowTitleChanged);
+        roastedCoffee(window)->setCurrentIndex(KenyaLight);
+        QTest::mouseClick(part<QPushButton>(window, "loadProfile"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_roaster->newBatchWindow(), window, 10000);
+        QCOMPARE(m_roaster->title(), QStringLiteral("Kenya plan"));
+        QCOMPARE(m_roaster->referenceBatch()->untranslatedMaxTime(), qint64(612345));
+        QVERIFY(status(window)->text().isEmpty());
+    }
+
+    void loadProfileWithoutAPlanDoesNotRegister()
+    {
+        NewBatchWindow *window = openListedWindow();
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        QTest::mouseClick(part<QPushButton>(window, "loadProfile"), Qt::LeftButton);
+        QVERIFY(!status(window)->text().isEmpty());
+        drainStorage();
+        QCOMPARE(m_roaster->newBatchWindow(), nullptr);
+    }
+
+    void closingEndsTheRegistration()
+    {
+        NewBatchWindow *first = openListedWindow();
+        NewBatchWindow *second = openListedWindow();
+        QTest::mouseClick(part<QPushButton>(first, "noProfile"), Qt::LeftButton);
+        QCOMPARE(m_roaster->newBatchWindow(), first);
+        QTest::mouseClick(part<QPushButton>(second, "noProfile"), Qt::LeftButton);
+        QCOMPARE(m_roaster->newBatchWindow(), second);
+        first->close(); // no longer registered: leaves the registration alone
+        QCOMPARE(m_roaster->newBatchWindow(), second);
+        second->close();
+        QCOMPARE(m_roaster->newBatchWindow(), nullptr);
+    }
+
+    void handedOverDataAndNotes()
+    {
+        NewBatchWindow *window = openListedWindow();
+        QSignalSpy stamps(window, &NewBatchWindow::timestampChanged);
+        window->setTimestamp(QString::fromLatin1(BatchStart));
+        window->setTimestamp(QString::fromLatin1(BatchStart));
+        QCOMPARE(stamps.count(), 1);
+        QCOMPARE(window->timestamp(), QString::fromLatin1(BatchStart));
+        part<QTextEdit>(window, "notes")->setPlainText(QStringLiteral("Operator"));
+        window->appendNote(QStringLiteral("FC 09:01"));
+        window->appendNote(QStringLiteral("Dev 01:11"));
+        QCOMPARE(part<QTextEdit>(window, "notes")->toPlainText(),
+                 QStringLiteral("Operator\nFC 09:01\nDev 01:11"));
+    }
+
+    void roastLogIsSavedToAFile()
+    {
+        FinishedBatch finished;
+        NewBatchWindow *window = openWindowWithBatch(finished);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("batch.xml"));
+        QTimer::singleShot(0, this, [path] {
+            QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        window->saveFile();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), finished.batch.toXml());
+    }
+
+    void columnWidthsSurviveReopening()
+    {
+        NewBatchWindow *window = openWindow();
+        greenTable(window)->setColumnWidth(1, 240);
+        greenTable(window)->setColumnWidth(2, 130);
+        greenTable(window)->setColumnWidth(2, 0); // shrunk away: the stored width stays
+        window->close();
+
+        NewBatchWindow *reopened = openWindow();
+        QCOMPARE(greenTable(reopened)->columnWidth(1), 240);
+        QCOMPARE(greenTable(reopened)->columnWidth(2), 130);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    CredentialStore::install(std::make_shared<InMemoryCredentialStore>());
+    Application app(argc, argv);
+    NewBatchWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_newbatchwindow.moc"
