@@ -5,6 +5,8 @@
 #include "LaunchWindow.h"
 #include "MachineSettings.h"
 #include "MultiBatchModel.h"
+#include "NewBatchWindow.h"
+#include "RangeTimer.h"
 #include "NoteColumn.h"
 #include "Roaster.h"
 #include "RoasterSelector.h"
@@ -29,6 +31,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -181,6 +184,8 @@ private Q_SLOTS:
     void saveWritesTheLiveBatch();
     void everyWindowRaisesOnLoad();
     void tableFollowsTheNewestRow();
+    void batchRecordWindowReceivesTheBatch();
+    void lateRegistrationGetsTheStartTime();
     void roastCoffeeSharesOneRoaster();
     void switchingMachinesKeepsOldWindowsWorking();
 };
@@ -453,6 +458,68 @@ void RoastingWindowTest::tableFollowsTheNewestRow()
     QTRY_VERIFY(table->verticalScrollBar()->value() > 0);
     const QRect current = table->visualRect(model->index(model->currentRow(), 0));
     QVERIFY(table->viewport()->rect().intersects(current));
+}
+
+NewBatchWindow *openBatchRecord(RoastingWindow *window)
+{
+    entry(menuNamed(window, "&Batch"), "&New Batch")->trigger();
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *record = qobject_cast<NewBatchWindow *>(widget); record && record->isVisible())
+            return record;
+    }
+    return nullptr;
+}
+
+void RoastingWindowTest::batchRecordWindowReceivesTheBatch()
+{
+    TestMachine machine = twoChannelMachine();
+    machine.addRange(QStringLiteral("Whole"));
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    NewBatchWindow *record = openBatchRecord(&window);
+    QVERIFY(record);
+    QCOMPARE(session.roaster()->newBatchWindow(), nullptr); // registered only once a profile is chosen
+    record->findChild<QPushButton *>(QStringLiteral("noProfile"))->click();
+    QCOMPARE(session.roaster()->newBatchWindow(), record);
+
+    session.roaster()->startBatch();
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                .match(record->timestamp())
+                .hasMatch());
+    session.feedAndTick(0, 0, 75000, 380.0);
+    session.roaster()->rangeTimers().first()->updateTimer();
+    session.roaster()->endBatch();
+    const QString notes = record->findChild<QTextEdit *>()->toPlainText();
+    QVERIFY2(notes.startsWith(QStringLiteral("Whole: 1:15/")), qPrintable(notes));
+
+    // The record holds the batch as it was before the End note.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("record.xml"));
+    answerNextFileDialog(path);
+    record->saveFile();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray handedOver = file.readAll();
+    QVERIFY(!handedOver.contains(">End<"));
+    QVERIFY(session.liveBatch()->toXml().contains(">End<"));
+
+    record->close();
+    runDeferredDeletes();
+    QCOMPARE(session.roaster()->newBatchWindow(), nullptr);
+    session.roaster()->startBatch(); // nobody to hand anything to
+    session.roaster()->endBatch();
+}
+
+void RoastingWindowTest::lateRegistrationGetsTheStartTime()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    session.roaster()->startBatch();
+    NewBatchWindow *record = openBatchRecord(&window);
+    QCOMPARE(record->timestamp(), QString());
+    record->findChild<QPushButton *>(QStringLiteral("noProfile"))->click();
+    QVERIFY(!record->timestamp().isEmpty());
 }
 
 void RoastingWindowTest::roastCoffeeSharesOneRoaster()

@@ -8,6 +8,7 @@
 #include "GraphModel.h"
 #include "MachineSettings.h"
 #include "MultiBatchModel.h"
+#include "NewBatchWindow.h"
 #include "NoteColumn.h"
 #include "RangeTimer.h"
 #include "TemperatureIndicatorModel.h"
@@ -17,6 +18,7 @@
 #include "ValueColumn.h"
 #include "ValueIndicatorModel.h"
 
+#include <QDateTime>
 #include <QIODevice>
 #include <QSettings>
 #include <QtDebug>
@@ -295,6 +297,9 @@ void Roaster::buildRangeTimers()
 void Roaster::setNewBatchWindow(QObject *window)
 {
     m_newBatchWindow = window;
+    // A window that registers once the batch runs still records when it began.
+    if (auto *record = qobject_cast<NewBatchWindow *>(window); record && m_recording)
+        record->setTimestamp(m_batchTimestamp);
 }
 
 void Roaster::saveLiveBatch(QIODevice *device) const
@@ -346,6 +351,9 @@ void Roaster::batchStarted()
     Q_EMIT newRecordingTime(0);
     ++m_batchCount;
     Q_EMIT recordingChanged(true);
+    m_batchTimestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    if (auto *record = qobject_cast<NewBatchWindow *>(m_newBatchWindow))
+        record->setTimestamp(m_batchTimestamp);
 }
 
 void Roaster::batchEnded()
@@ -355,6 +363,14 @@ void Roaster::batchEnded()
     m_recording = false;
     m_holdsEndedBatch = true;
     Q_EMIT recordingChanged(false);
+    // The record takes the batch as it is now, before the End note.
+    if (auto *record = qobject_cast<NewBatchWindow *>(m_newBatchWindow)) {
+        record->setBatchData(m_liveBatch.get());
+        for (const RangeTimer *timer : std::as_const(m_rangeTimers))
+            record->appendNote(timer->text());
+        record->raise();
+        record->activateWindow();
+    }
 }
 
 void Roaster::addEndNote()

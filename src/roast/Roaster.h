@@ -147,6 +147,7 @@ private:
     QTimer m_sampleTimer;
 
     TimerIndicatorModel *m_timerModel = nullptr; // first of m_indicators
+    QString m_batchTimestamp; // local start time of the last batch
     NoteColumn *m_noteColumn = nullptr;          // one of m_chain
     // The live batch still holds a batch that has ended; the next Start
     // begins on cleared columns.

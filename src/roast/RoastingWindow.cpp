@@ -3,6 +3,7 @@
 #include "ComponentModel.h"
 #include "EmptyDisplay.h"
 #include "MultiBatchModel.h"
+#include "NewBatchWindow.h"
 #include "Roaster.h"
 #include "TimerDisplay.h"
 
@@ -280,5 +281,7 @@ void RoastingWindow::saveFile()
 
 void RoastingWindow::openNewBatchWindow()
 {
-    // The batch record window plugs in here.
+    auto *record = new NewBatchWindow;
+    record->setRoaster(m_roaster.get());
+    record->show();
 }
