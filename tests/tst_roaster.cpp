@@ -287,16 +287,20 @@ void RoasterTest::sampleInterval()
 void RoasterTest::graphSettings()
 {
     TestMachine machine;
-    const QList<std::pair<const M::IntKey *, int>> values{
-        {&M::GraphDuration, 15},        {&M::GraphDurationTickInterval, 3},
-        {&M::GraphMinTempF, 150},       {&M::GraphMaxTempF, 450},
-        {&M::GraphTempFTickInterval, 50}, {&M::GraphMinTempC, 60},
-        {&M::GraphMaxTempC, 240},       {&M::GraphTempCTickInterval, 30},
-        {&M::GraphMinRateF, -10},       {&M::GraphMaxRateF, 40},
-        {&M::GraphRateTickF, 5},        {&M::GraphUnitlessMin, 0},
-        {&M::GraphUnitlessMax, 10},     {&M::GraphUnitlessTick, 2}};
-    for (const auto &[key, value] : values)
-        machine.set(QLatin1String(key->name), value);
+    TestMachine::set(machine.group(), {{M::GraphDuration.name, 15},
+                                       {M::GraphDurationTickInterval.name, 3},
+                                       {M::GraphMinTempF.name, 150},
+                                       {M::GraphMaxTempF.name, 450},
+                                       {M::GraphTempFTickInterval.name, 50},
+                                       {M::GraphMinTempC.name, 60},
+                                       {M::GraphMaxTempC.name, 240},
+                                       {M::GraphTempCTickInterval.name, 30},
+                                       {M::GraphMinRateF.name, -10},
+                                       {M::GraphMaxRateF.name, 40},
+                                       {M::GraphRateTickF.name, 5},
+                                       {M::GraphUnitlessMin.name, 0},
+                                       {M::GraphUnitlessMax.name, 10},
+                                       {M::GraphUnitlessTick.name, 2}});
     machine.set(QLatin1String(M::GraphNoteRadius.name), 7);
 
     TestSession session(machine.key());

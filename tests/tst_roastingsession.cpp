@@ -149,15 +149,15 @@ void RoastingSessionTest::initTestCase()
 
     TestMachine machine(QStringLiteral("Probat"));
     machineKey = machine.key();
-    machine.set(QLatin1String(M::GraphDuration.name), 2);
-    machine.set(QLatin1String(M::GraphDurationTickInterval.name), 1);
-    machine.set(QLatin1String(M::GraphMinTempF.name), 250);
-    machine.set(QLatin1String(M::GraphMaxTempF.name), 400);
-    machine.set(QLatin1String(M::GraphTempFTickInterval.name), 50);
-    machine.set(QLatin1String(M::GraphMinRateF.name), 0);
-    machine.set(QLatin1String(M::GraphMaxRateF.name), 5);
-    machine.set(QLatin1String(M::GraphRateTickF.name), 1);
-    machine.set(QLatin1String(M::GraphPenWidth.name), 2.0);
+    TestMachine::set(machine.group(), {{M::GraphDuration.name, 2},
+                                       {M::GraphDurationTickInterval.name, 1},
+                                       {M::GraphMinTempF.name, 250},
+                                       {M::GraphMaxTempF.name, 400},
+                                       {M::GraphTempFTickInterval.name, 50},
+                                       {M::GraphMinRateF.name, 0},
+                                       {M::GraphMaxRateF.name, 5},
+                                       {M::GraphRateTickF.name, 1},
+                                       {M::GraphPenWidth.name, 2.0}});
 
     const QString device = machine.addDevice(QLatin1String(M::DI145Driver));
     TestMachine::set(device, QLatin1String(M::Port.name), simulator.portName());
@@ -173,18 +173,16 @@ void RoastingSessionTest::initTestCase()
                        QStringLiteral("%N/%B"));
 
     rangeGroup = machine.addRange(QStringLiteral("Development"));
-    TestMachine::set(rangeGroup, QLatin1String(M::RangeChannel.name), QStringLiteral("Bean"));
-    TestMachine::set(rangeGroup, QLatin1String(M::StartCondition.name), M::ThresholdValue);
-    TestMachine::set(rangeGroup, QLatin1String(M::StartValue.name), 310);
-    TestMachine::set(rangeGroup, QLatin1String(M::RangeSkip.name), 10);
-    TestMachine::set(rangeGroup, QLatin1String(M::EndCondition.name), M::NoteText);
-    TestMachine::set(rangeGroup, QLatin1String(M::EndNote.name), QStringLiteral("1/A"));
-
-    const QString translation = M::translationGroup(machineKey);
-    TestMachine::set(translation, QLatin1String(M::TranslationColumn.name), QStringLiteral("Bean"));
-    TestMachine::set(translation, QLatin1String(M::TranslationAutoEnabled.name), true);
-    TestMachine::set(translation, QLatin1String(M::TranslationSkip.name), 10);
-    TestMachine::set(translation, QLatin1String(M::TranslationThreshold.name), 300);
+    TestMachine::set(rangeGroup, {{M::RangeChannel.name, QStringLiteral("Bean")},
+                                  {M::StartCondition.name, M::ThresholdValue},
+                                  {M::StartValue.name, 310},
+                                  {M::RangeSkip.name, 10},
+                                  {M::EndCondition.name, M::NoteText},
+                                  {M::EndNote.name, QStringLiteral("1/A")}});
+    TestMachine::set(M::translationGroup(machineKey), {{M::TranslationColumn.name, QStringLiteral("Bean")},
+                                                      {M::TranslationAutoEnabled.name, true},
+                                                      {M::TranslationSkip.name, 10},
+                                                      {M::TranslationThreshold.name, 300}});
 }
 
 void RoastingSessionTest::oneRoast()

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Batch.h"
+#include "BatchTableDelegate.h"
 #include "EmptyDisplay.h"
 #include "GraphWidget.h"
 #include "LaunchWindow.h"
@@ -23,12 +24,14 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -141,20 +144,6 @@ QList<RoastingWindow *> roastingWindows()
     return windows;
 }
 
-class ActivationCounter : public QObject
-{
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::WindowActivate)
-            ++count;
-        return false;
-    }
-};
-
 } // namespace
 
 class RoastingWindowTest : public QObject
@@ -186,6 +175,8 @@ private Q_SLOTS:
     void tableFollowsTheNewestRow();
     void batchRecordWindowReceivesTheBatch();
     void lateRegistrationGetsTheStartTime();
+    void tableCellsPaintAsTheStyleDoes_data();
+    void tableCellsPaintAsTheStyleDoes();
     void roastCoffeeSharesOneRoaster();
     void switchingMachinesKeepsOldWindowsWorking();
 };
@@ -431,13 +422,16 @@ void RoastingWindowTest::everyWindowRaisesOnLoad()
     }
     elsewhere.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &elsewhere);
-    ActivationCounter firstActivations;
-    ActivationCounter secondActivations;
-    first.installEventFilter(&firstActivations);
-    second.installEventFilter(&secondActivations);
+    QSignalSpy activations(qApp, &QGuiApplication::focusWindowChanged);
     session.roaster()->loadBatch();
-    QTRY_VERIFY(QApplication::activeWindow() != &elsewhere);
-    QTRY_VERIFY(firstActivations.count > 0 && secondActivations.count > 0);
+    const auto activated = [&activations](const QWidget &window) {
+        for (const QList<QVariant> &arguments : activations) {
+            if (arguments.first().value<QWindow *>() == window.windowHandle())
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(activated(first) && activated(second));
 }
 
 void RoastingWindowTest::tableFollowsTheNewestRow()
@@ -520,6 +514,51 @@ void RoastingWindowTest::lateRegistrationGetsTheStartTime()
     QCOMPARE(record->timestamp(), QString());
     record->findChild<QPushButton *>(QStringLiteral("noProfile"))->click();
     QVERIFY(!record->timestamp().isEmpty());
+}
+
+void RoastingWindowTest::tableCellsPaintAsTheStyleDoes_data()
+{
+    QTest::addColumn<QVariant>("display");
+    QTest::addColumn<QVariant>("background");
+    QTest::newRow("time") << QVariant(QStringLiteral("01:30")) << QVariant();
+    QTest::newRow("reading") << QVariant(213.456789) << QVariant();
+    QTest::newRow("newest row") << QVariant(401.5) << QVariant(QBrush(Qt::yellow));
+    QTest::newRow("no value") << QVariant() << QVariant(QBrush(Qt::yellow));
+    QTest::newRow("note too long for the cell") << QVariant(QStringLiteral("First crack, rolling and loud"))
+                                                << QVariant();
+}
+
+void RoastingWindowTest::tableCellsPaintAsTheStyleDoes()
+{
+    QFETCH(QVariant, display);
+    QFETCH(QVariant, background);
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), display, Qt::DisplayRole);
+    model.setData(model.index(0, 0), background, Qt::BackgroundRole);
+    QTableView view;
+    view.setModel(&model);
+
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 80, 30);
+    option.font = view.font();
+    option.fontMetrics = QFontMetrics(view.font());
+    option.palette = view.palette();
+    option.state = QStyle::State_Enabled | QStyle::State_Active;
+    option.widget = &view;
+    option.locale = view.locale();
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const auto render = [&](QAbstractItemDelegate &delegate) {
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        delegate.paint(&painter, option, model.index(0, 0));
+        return image;
+    };
+    QStyledItemDelegate standard;
+    BatchTableDelegate cached;
+    const QImage expected = render(standard);
+    QCOMPARE(render(cached), expected);
+    QCOMPARE(render(cached), expected); // and again, from the kept layout
 }
 
 void RoastingWindowTest::roastCoffeeSharesOneRoaster()

@@ -1,5 +1,6 @@
 #include "RoastingWindow.h"
 
+#include "BatchTableDelegate.h"
 #include "ComponentModel.h"
 #include "EmptyDisplay.h"
 #include "MultiBatchModel.h"
@@ -57,6 +58,7 @@ RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     m_indicatorsSplit->setChildrenCollapsible(false);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setItemDelegate(new BatchTableDelegate(m_table));
 
     buildMenus();
     buildIndicators();

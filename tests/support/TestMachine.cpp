@@ -64,3 +64,11 @@ void TestMachine::set(const QString &group, const QString &keyName, const QVaria
     settings.beginGroup(group);
     settings.setValue(keyName, value);
 }
+
+void TestMachine::set(const QString &group, std::initializer_list<std::pair<const char *, QVariant>> values)
+{
+    QSettings settings;
+    settings.beginGroup(group);
+    for (const auto &[keyName, value] : values)
+        settings.setValue(QLatin1String(keyName), value);
+}

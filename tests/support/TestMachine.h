@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <initializer_list>
+#include <utility>
+
 // A machine configuration written into the (test) settings store, piece by
 // piece, the way the configuration windows leave it.
 class TestMachine
@@ -28,6 +31,8 @@ public:
     // Writes a value below the machine group, or below any group given whole.
     void set(const QString &keyName, const QVariant &value) const;
     static void set(const QString &group, const QString &keyName, const QVariant &value);
+    // Several values of one group, by key name.
+    static void set(const QString &group, std::initializer_list<std::pair<const char *, QVariant>> values);
 
 private:
     QString m_key;

@@ -1,0 +1,180 @@
+// The GUI-thread cost of one sample tick of a whole roasting session: eight
+// DI-145 channels (two units, scan lines parsed on the GUI thread), every
+// channel's processing chain, indicators, graphs, range timers, the table,
+// and two roasting windows open, with the live batch already long.
+#include "Batch.h"
+#include "DI145Interface.h"
+#include "GraphWidget.h"
+#include "MachineSettings.h"
+#include "MultiBatchModel.h"
+#include "PaintCounter.h"
+#include "Roaster.h"
+#include "RoastingWindow.h"
+#include "TestEnvironment.h"
+#include "TestMachine.h"
+#include "TestSession.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+using M = MachineSettings;
+
+QString eightChannelMachine()
+{
+    TestMachine machine(QStringLiteral("Bench"));
+    // The configuration's own default span: a long batch runs past its end.
+    TestMachine::set(machine.group(), {{M::GraphDuration.name, 20},
+                                       {M::GraphDurationTickInterval.name, 2},
+                                       {M::GraphMaxTempF.name, 500},
+                                       {M::GraphTempFTickInterval.name, 100},
+                                       {M::GraphMaxRateF.name, 30},
+                                       {M::GraphRateTickF.name, 10},
+                                       {M::GraphUnitlessMax.name, 100},
+                                       {M::GraphUnitlessTick.name, 50}});
+    for (int unit = 0; unit < 2; ++unit) {
+        const QString device = machine.addDevice(QLatin1String(M::DI145Driver));
+        for (int input = 1; input <= 4; ++input) {
+            const QString channel = machine.enableDI145Input(device, input,
+                                                             QStringLiteral("T%1").arg(unit * 4 + input));
+            TestMachine::set(channel, {{M::SmoothingWindow.name, 2}, {M::RateScale.name, 60}});
+        }
+    }
+    machine.addControl(QLatin1String(M::ButtonControlType), QStringLiteral("Mark"), QStringLiteral("%N"));
+    const QString drying = machine.addRange(QStringLiteral("Drying"));
+    TestMachine::set(drying, {{M::RangeChannel.name, QStringLiteral("T1")},
+                              {M::EndCondition.name, M::ThresholdValue},
+                              {M::EndValue.name, 300}});
+    machine.addRange(QStringLiteral("Whole"));
+    return machine.key();
+}
+
+QByteArray scanLine(qint64 ms, int unit)
+{
+    QByteArray line("s");
+    for (int input = 0; input < 4; ++input) {
+        const double value = 200.0 + 50.0 * std::sin(double(ms) / 60000.0 + unit * 4 + input);
+        line += ' ' + QByteArray::number(value, 'f', 2);
+    }
+    return line + ' ' + QByteArray::number(ms / 10 % 100000);
+}
+
+struct Session
+{
+    TestSession session;
+    QList<DI145Interface *> units;
+    std::vector<std::unique_ptr<RoastingWindow>> windows;
+    std::vector<std::unique_ptr<PaintCounter>> graphPaints;
+    qint64 now = 0;
+    qint64 interval;
+
+    Session(qint64 sampleInterval, int minutes, int windowCount)
+        : session(eightChannelMachine()), interval(sampleInterval)
+    {
+        for (Device *device : session.devices())
+            units.append(qobject_cast<DI145Interface *>(device));
+        session.setNow(0);
+        session.roaster()->startBatch();
+        // The batch so far, without windows: the model coalesces it all.
+        const qint64 end = minutes * 60000LL;
+        while (now < end)
+            tick();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < windowCount; ++i) {
+            windows.push_back(std::make_unique<RoastingWindow>(session.shared()));
+            windows.back()->resize(1600, 900);
+            windows.back()->show();
+            for (GraphWidget *graph : windows.back()->findChildren<GraphWidget *>())
+                graphPaints.push_back(std::make_unique<PaintCounter>(graph));
+        }
+        settle();
+    }
+
+    void tick()
+    {
+        now += interval;
+        for (int unit = 0; unit < units.size(); ++unit)
+            units.at(unit)->receiveScanline(now, scanLine(now, unit));
+        session.tickAt(now);
+    }
+
+    // Everything the tick set in motion: the table's rebuild and reset, the
+    // scroll, the repaints of both windows.
+    static void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+    }
+};
+
+// Arguments: sample interval (ms), batch length before measuring (minutes).
+void sessionTick(benchmark::State &state)
+{
+    Session session(state.range(0), int(state.range(1)), 2);
+    int paintsBefore = 0;
+    for (const auto &counter : session.graphPaints)
+        paintsBefore += counter->count;
+    for (auto _ : state) {
+        session.tick();
+        Session::settle();
+    }
+    int paints = -paintsBefore;
+    for (const auto &counter : session.graphPaints)
+        paints += counter->count;
+    state.counters["graphPaintsPerTick"] = double(paints) / double(state.iterations());
+    state.counters["tableRows"] = double(session.session.roaster()->model()->rowCount());
+    state.counters["liveColumns"] = double(session.session.liveBatch()->columns());
+}
+BENCHMARK(sessionTick)
+    ->ArgNames({"intervalMs", "minutes"})
+    ->Args({250, 10})
+    ->Args({250, 60})
+    ->Args({250, 120})
+    ->Args({20, 10})
+    ->Args({20, 60})
+    ->Args({20, 120})
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
+
+// The same tick with no window open: the session's own share.
+void sessionTickWithoutWindows(benchmark::State &state)
+{
+    Session session(state.range(0), 60, 0);
+    for (auto _ : state) {
+        session.tick();
+        Session::settle();
+    }
+}
+BENCHMARK(sessionTickWithoutWindows)
+    ->ArgName("intervalMs")
+    ->Arg(250)
+    ->Arg(20)
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
+
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Repaints follow an update at once, as the tick's work lands.
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    TestEnvironment environment;
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quirel"));
+    QCoreApplication::setApplicationName(QStringLiteral("QuirelBench"));
+    // The units have no port here; their reconnect messages are not the subject.
+    qInstallMessageHandler(quiet);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
