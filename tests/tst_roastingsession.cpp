@@ -7,6 +7,7 @@
 #include "Channel.h"
 #include "Device.h"
 #include "Di145Simulator.h"
+#include "FileDialogAnswer.h"
 #include "GraphWidget.h"
 #include "LaunchWindow.h"
 #include "MachineSettings.h"
@@ -24,8 +25,6 @@
 #include "TimerIndicatorModel.h"
 #include "ValueColumn.h"
 
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -61,21 +60,6 @@ QPushButton *button(QWidget *window, const QString &text)
 void runDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void answerNextFileDialog(const QString &path)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        dialog->selectFile(path);
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-        poll->deleteLater();
-    });
-    poll->start(10);
 }
 
 // Pixels close to a colour; the series are drawn antialiased.

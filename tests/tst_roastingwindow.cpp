@@ -2,6 +2,7 @@
 #include "Batch.h"
 #include "BatchTableDelegate.h"
 #include "EmptyDisplay.h"
+#include "FileDialogAnswer.h"
 #include "GraphWidget.h"
 #include "LaunchWindow.h"
 #include "MachineSettings.h"
@@ -20,9 +21,7 @@
 #include "ValueColumn.h"
 
 #include <QBuffer>
-#include <QFileDialog>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
@@ -103,23 +102,6 @@ QAction *entry(QMenu *menu, const QString &text)
         }
     }
     return nullptr;
-}
-
-// Answers the next file dialog with a path, as an operator would.
-void answerNextFileDialog(const QString &path)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        dialog->selectFile(path);
-        // selectFile leaves the name field alone while it has the focus.
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-        poll->deleteLater();
-    });
-    poll->start(10);
 }
 
 QByteArray beanDocument()
