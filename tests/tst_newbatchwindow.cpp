@@ -1,8 +1,7 @@
 #include "Application.h"
 #include "Batch.h"
-#include "CredentialStore.h"
+#include "DatabaseTestMain.h"
 #include "GreenSelectionModel.h"
-#include "InMemoryCredentialStore.h"
 #include "NewBatchWindow.h"
 #include "NoteColumn.h"
 #include "NumericEdit.h"
@@ -586,12 +585,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    CredentialStore::install(std::make_shared<InMemoryCredentialStore>());
-    Application app(argc, argv);
-    NewBatchWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUIREL_DATABASE_TEST_MAIN(NewBatchWindowTest)
 #include "tst_newbatchwindow.moc"

@@ -1,8 +1,7 @@
 #include "Application.h"
 #include "Batch.h"
-#include "CredentialStore.h"
+#include "DatabaseTestMain.h"
 #include "Di145Simulator.h"
-#include "InMemoryCredentialStore.h"
 #include "NewBatchWindow.h"
 #include "NumericEdit.h"
 #include "Roaster.h"
@@ -125,12 +124,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    CredentialStore::install(std::make_shared<InMemoryCredentialStore>());
-    Application app(argc, argv);
-    BatchRecordingTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUIREL_DATABASE_TEST_MAIN(BatchRecordingTest)
 #include "tst_batchrecording.moc"
