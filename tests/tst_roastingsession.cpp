@@ -1,0 +1,353 @@
+// One roast end to end, headless: a machine configured in a temporary
+// settings store, a DI-145 on the simulator's pseudo-terminal, the Roaster
+// and its roasting window offscreen, the clocks driven by the test.
+#include "Application.h"
+#include "AuxLabel.h"
+#include "Batch.h"
+#include "Channel.h"
+#include "Device.h"
+#include "Di145Simulator.h"
+#include "GraphWidget.h"
+#include "LaunchWindow.h"
+#include "MachineSettings.h"
+#include "MultiBatchModel.h"
+#include "NoteColumn.h"
+#include "RangeTimer.h"
+#include "RangeTimerDisplay.h"
+#include "Roaster.h"
+#include "RoasterSelector.h"
+#include "RoastingWindow.h"
+#include "TestEnvironment.h"
+#include "TestMachine.h"
+#include "TestSession.h"
+#include "TimerDisplay.h"
+#include "TimerIndicatorModel.h"
+#include "ValueColumn.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+using M = MachineSettings;
+
+constexpr qint64 BatchStart = 2000;      // session ms
+constexpr qint64 Step = 250;             // ms between readings
+constexpr double Calibration = 3.0;      // one control point: +3
+constexpr qint64 ButtonPress = 62100;    // session ms
+
+// The bean temperature the simulator reports at a session time: 1 degree a
+// second from 280 at the start of the batch.
+double beanAt(qint64 ms)
+{
+    return 280.0 + double(ms - BatchStart) / 1000.0;
+}
+
+QPushButton *button(QWidget *window, const QString &text)
+{
+    for (QPushButton *candidate : window->findChildren<QPushButton *>()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+void runDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void answerNextFileDialog(const QString &path)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->selectFile(path);
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog *>(dialog)->accept();
+        poll->deleteLater();
+    });
+    poll->start(10);
+}
+
+// Pixels close to a colour; the series are drawn antialiased.
+int countPixels(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) < 60 && qAbs(pixel.green() - colour.green()) < 60
+                && qAbs(pixel.blue() - colour.blue()) < 60)
+                ++count;
+        }
+    }
+    return count;
+}
+
+QSplitter *centralSplit(QMainWindow *window)
+{
+    return qobject_cast<QSplitter *>(window->centralWidget());
+}
+
+} // namespace
+
+class RoastingSessionTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    Di145Simulator simulator;
+    QString machineKey;
+    QString rangeGroup;
+
+    // Sets the simulated bean temperature, waits until the unit reports it,
+    // moves the clock on and waits for the reading stamped with the new time,
+    // then runs the sample tick at that time.
+    void stepTo(TestSession &session, qint64 ms)
+    {
+        Channel *bean = session.devices().first()->channel(0);
+        const double raw = beanAt(ms);
+        Measurement last;
+        QMetaObject::Connection watch =
+            connect(bean, &Channel::newData, this, [&last](Measurement m) { last = m; });
+        simulator.setInputValues({raw, 0.0, 55.0, 0.0});
+        QVERIFY(QTest::qWaitFor([&] { return last.value == raw; }, 5000));
+        session.setNow(ms);
+        QVERIFY(QTest::qWaitFor([&] { return last.time == ms; }, 5000));
+        disconnect(watch);
+        session.tickAt(ms);
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void init() {}
+    void cleanup()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            widget->close();
+        runDeferredDeletes();
+    }
+
+    void oneRoast();
+    void switchingMachinesWithAWindowOpen();
+};
+
+void RoastingSessionTest::initTestCase()
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    simulator.setRate(200);
+    QVERIFY(simulator.start());
+
+    TestMachine machine(QStringLiteral("Probat"));
+    machineKey = machine.key();
+    machine.set(QLatin1String(M::GraphDuration.name), 2);
+    machine.set(QLatin1String(M::GraphDurationTickInterval.name), 1);
+    machine.set(QLatin1String(M::GraphMinTempF.name), 250);
+    machine.set(QLatin1String(M::GraphMaxTempF.name), 400);
+    machine.set(QLatin1String(M::GraphTempFTickInterval.name), 50);
+    machine.set(QLatin1String(M::GraphMinRateF.name), 0);
+    machine.set(QLatin1String(M::GraphMaxRateF.name), 5);
+    machine.set(QLatin1String(M::GraphRateTickF.name), 1);
+    machine.set(QLatin1String(M::GraphPenWidth.name), 2.0);
+
+    const QString device = machine.addDevice(QLatin1String(M::DI145Driver));
+    TestMachine::set(device, QLatin1String(M::Port.name), simulator.portName());
+    const QString bean = machine.enableDI145Input(device, 1, QStringLiteral("Bean"));
+    TestMachine::set(bean, QLatin1String(M::DI145ChannelColor.name), QStringLiteral("#ff0000"));
+    TestMachine::set(bean, QLatin1String(M::RateColor.name), QStringLiteral("#0000ff"));
+    M::writeControlPoints(bean, {{300.0, 300.0 + Calibration}});
+    const QString air = machine.enableDI145Input(device, 3, QStringLiteral("Air"));
+    TestMachine::set(air, QLatin1String(M::ChannelUnit.name), M::UnitlessChannelUnit);
+    TestMachine::set(air, QLatin1String(M::RateName.name), QStringLiteral("Air rate"));
+
+    machine.addControl(QLatin1String(M::ButtonControlType), QStringLiteral("First Crack"),
+                       QStringLiteral("%N/%B"));
+
+    rangeGroup = machine.addRange(QStringLiteral("Development"));
+    TestMachine::set(rangeGroup, QLatin1String(M::RangeChannel.name), QStringLiteral("Bean"));
+    TestMachine::set(rangeGroup, QLatin1String(M::StartCondition.name), M::ThresholdValue);
+    TestMachine::set(rangeGroup, QLatin1String(M::StartValue.name), 310);
+    TestMachine::set(rangeGroup, QLatin1String(M::RangeSkip.name), 10);
+    TestMachine::set(rangeGroup, QLatin1String(M::EndCondition.name), M::NoteText);
+    TestMachine::set(rangeGroup, QLatin1String(M::EndNote.name), QStringLiteral("1/A"));
+
+    const QString translation = M::translationGroup(machineKey);
+    TestMachine::set(translation, QLatin1String(M::TranslationColumn.name), QStringLiteral("Bean"));
+    TestMachine::set(translation, QLatin1String(M::TranslationAutoEnabled.name), true);
+    TestMachine::set(translation, QLatin1String(M::TranslationSkip.name), 10);
+    TestMachine::set(translation, QLatin1String(M::TranslationThreshold.name), 300);
+}
+
+void RoastingSessionTest::oneRoast()
+{
+    auto session = std::make_unique<TestSession>(machineKey);
+    Roaster *roaster = session->roaster();
+    QVERIFY(simulator.waitForScanCount(simulator.scanCount() + 5));
+    QCOMPARE(simulator.sessions().last().left(6), QByteArray("H0C5S1")); // inputs 1 and 3
+
+    auto *window = new RoastingWindow(session->shared());
+    window->resize(1280, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Roasting Window - Quirel"));
+
+    stepTo(*session, 1000);
+    session->setNow(BatchStart);
+    button(window, QStringLiteral("Start Batch"))->click();
+    QVERIFY(!button(window, QStringLiteral("Start Batch"))->isEnabled());
+
+    for (qint64 t = BatchStart + Step; t <= 62000; t += Step)
+        stepTo(*session, t);
+    RangeTimer *range = roaster->rangeTimers().first();
+    QVERIFY(range->isActive());
+    session->setNow(ButtonPress);
+    button(window, QStringLiteral("First Crack"))->click();
+    QVERIFY(!range->isActive());
+    for (qint64 t = 62250; t <= 70000; t += Step)
+        stepTo(*session, t);
+    session->setNow(70050);
+    button(window, QStringLiteral("End Batch"))->click();
+    const qint64 batchEnd = 70050;
+
+    // The live batch: calibrated values, rates, control series, notes.
+    Batch *live = session->liveBatch();
+    QCOMPARE(live->columns(), 5);
+    QCOMPARE(live->columnName(0), QStringLiteral("Bean"));
+    QCOMPARE(live->columnName(2), QStringLiteral("Air"));
+    QCOMPARE(live->columnName(3), QStringLiteral("Air rate"));
+    QCOMPARE(live->columnType(2), SeriesType::Control);
+    const ValueColumn *beanColumn = session->liveValueColumn(0);
+    QCOMPARE(beanColumn->samples().first().time, 0);
+    QCOMPARE(beanColumn->maxTime(), 70000 - BatchStart);
+    QCOMPARE(live->untranslatedValueAt(30000, 0).toDouble(), beanAt(BatchStart + 30000) + Calibration);
+    QCOMPARE(live->untranslatedValueAt(60000, 1).toDouble(), 1.0); // degrees a second
+    QCOMPARE(live->untranslatedValueAt(60000, 2).toDouble(), 55.0);
+    const QList<Note> notes = session->liveNoteColumn()->notes();
+    QCOMPARE(notes.size(), 2);
+    QCOMPARE(notes.at(0), Note(ButtonPress - BatchStart, QStringLiteral("1/A")));
+    QCOMPARE(notes.at(1), Note(70000 - BatchStart, QStringLiteral("End")));
+
+    // The range ran from the first reading at or above 310 (calibrated) to
+    // the button's note.
+    const qint64 crossing = BatchStart + qint64((310.0 - Calibration - 280.0) * 1000);
+    const QString duration = RangeTimer::durationText(ButtonPress - crossing);
+    QVERIFY2(range->text().startsWith(QStringLiteral("Development: %1/").arg(duration)),
+             qPrintable(range->text()));
+    auto *line = window->findChild<RangeTimerDisplay *>();
+    QCOMPARE(line->text(), range->text());
+
+    // Saved from the window and read back.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("probat-1.xml"));
+    answerNextFileDialog(path);
+    window->saveFile();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    Batch readBack;
+    readBack.loadBatch(&file);
+    QCOMPARE(readBack.columns(), 5);
+    QCOMPARE(readBack.columnType(1), SeriesType::RelativeTemperature);
+    QCOMPARE(readBack.untranslatedValueAt(30000, 0), live->untranslatedValueAt(30000, 0));
+    QCOMPARE(readBack.column(4)->notes(), notes);
+
+    // The graphs paint the series in their colours.
+    QMap<SeriesType, GraphWidget *> graphs;
+    for (GraphWidget *graph : window->findChildren<GraphWidget *>())
+        graphs.insert(graph->seriesType(), graph);
+    QCOMPARE(graphs.size(), 3);
+    const QImage temperature = graphs.value(SeriesType::Temperature)->grab().toImage();
+    QVERIFY(countPixels(temperature, QColor(QStringLiteral("#ff0000"))) > 50);
+    const QImage rate = graphs.value(SeriesType::RelativeTemperature)->grab().toImage();
+    QVERIFY(countPixels(rate, QColor(QStringLiteral("#0000ff"))) > 50);
+
+    // Cooling counts down on the cooling clock.
+    auto *timer = qobject_cast<TimerIndicatorModel *>(roaster->indicators().first());
+    QList<AuxLabel *> lines = window->findChild<TimerDisplay *>()->findChildren<AuxLabel *>();
+    AuxLabel *cooling = lines.last();
+    QCOMPARE(cooling->text(), QStringLiteral("04:00"));
+    session->setNow(batchEnd + 1000);
+    timer->update();
+    QCOMPARE(cooling->text(), QStringLiteral("03:59"));
+    session->setNow(batchEnd + 240000);
+    timer->update();
+    QCOMPARE(cooling->text(), QStringLiteral("00:00"));
+
+    // The saved roast becomes the reference of the next batch; every window
+    // of the session shows its name.
+    auto *second = new RoastingWindow(session->shared());
+    second->show();
+    answerNextFileDialog(path);
+    window->openFile();
+    QCOMPARE(window->windowTitle(), QStringLiteral("probat-1.xml - Quirel"));
+    QCOMPARE(second->windowTitle(), QStringLiteral("probat-1.xml - Quirel"));
+    QCOMPARE(roaster->referenceBatch()->untranslatedMaxTime(), 70000 - BatchStart);
+    QCOMPARE(live->untranslatedMaxTime(), 0); // not recording: cleared
+    second->close();
+    runDeferredDeletes();
+
+    // The layout comes back in the next window of this machine.
+    centralSplit(window)->setSizes({250, 550});
+    const QByteArray layout = centralSplit(window)->saveState();
+    window->close();
+    runDeferredDeletes();
+    RoastingWindow again(session->shared());
+    QCOMPARE(centralSplit(&again)->saveState(), layout);
+}
+
+void RoastingSessionTest::switchingMachinesWithAWindowOpen()
+{
+    // A second machine on the same unit: it gets the port once the first
+    // machine's session has gone with its last window.
+    TestMachine other(QStringLiteral("Diedrich"));
+    const QString device = other.addDevice(QLatin1String(M::DI145Driver));
+    TestMachine::set(device, QLatin1String(M::Port.name), simulator.portName());
+    other.enableDI145Input(device, 2, QStringLiteral("Bean"));
+
+    auto *launch = new LaunchWindow;
+    launch->show();
+    auto *selector = launch->findChild<RoasterSelector *>();
+    auto *roast = launch->findChild<QPushButton *>(QStringLiteral("roastCoffee"));
+    selector->setCurrentIndex(0);
+    const int opens = simulator.openCount();
+    QTest::mouseClick(roast, Qt::LeftButton);
+    QVERIFY(simulator.waitForOpenCount(opens + 1));
+    RoastingWindow *first = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<RoastingWindow *>(widget); window && window->isVisible())
+            first = window;
+    }
+    QVERIFY(first);
+    QPointer<Roaster> firstRoaster = first->roaster();
+    button(first, QStringLiteral("Start Batch"))->click();
+
+    selector->setCurrentIndex(1);
+    QTest::mouseClick(roast, Qt::LeftButton);
+    QVERIFY(firstRoaster);
+    QTest::qWait(200);
+    button(first, QStringLiteral("End Batch"))->click();
+    const Batch *firstLive = firstRoaster->model()->batches().first();
+    const QList<Note> firstNotes = firstLive->column(firstLive->columns() - 1)->notes();
+    QVERIFY(!firstNotes.isEmpty());
+    QCOMPARE(firstNotes.last().text, QStringLiteral("End"));
+
+    first->close();
+    runDeferredDeletes();
+    QVERIFY(!firstRoaster);
+    // The first session stopped the unit; the second one opens it and scans
+    // inputs 2 only.
+    QVERIFY(simulator.waitForSessionBytes("S0"));
+    QVERIFY(simulator.waitForOpenCount(opens + 2, 15000));
+    QTRY_VERIFY_WITH_TIMEOUT(simulator.sessions().last().startsWith("H0C2S1"), 5000);
+}
+
+QUIREL_APPLICATION_TEST_MAIN(RoastingSessionTest)
+#include "tst_roastingsession.moc"
