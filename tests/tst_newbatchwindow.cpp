@@ -1,12 +1,12 @@
 #include "Application.h"
 #include "Batch.h"
-#include "CredentialStore.h"
+#include "DatabaseTestMain.h"
 #include "GreenSelectionModel.h"
-#include "InMemoryCredentialStore.h"
 #include "NewBatchWindow.h"
 #include "NoteColumn.h"
 #include "NumericEdit.h"
 #include "RequestInfo.h"
+#include "SeededRoastery.h"
 #include "Roaster.h"
 #include "StorageInterface.h"
 #include "TestDatabase.h"
@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -30,32 +31,11 @@
 
 #include <memory>
 
+using namespace SeededRoastery;
+
 namespace {
 const char *const MachineKey = "0123456789abcdef0123456789abcdef";
-const int MachineId = 4;
 const char *const BatchStart = "2026-03-02 09:15:42.125";
-
-// Roasted coffees in name order as the combo lists them, after its empty row.
-enum RoastedRow { HouseBlend = 1, KenyaLight = 2, SumatraDark = 3 };
-
-// Green coffees 101 and 102 are in stock, 103 is used up. House Blend was
-// last roasted from 10 of 101 and 5 of 102 (an older roast used 103); Kenya
-// Light has a roasting plan and no roast; Sumatra Dark was last roasted from
-// the used-up 103.
-const char *const SeedStatements[] = {
-    "INSERT INTO items (id, name, unit) VALUES (201, 'House Blend', 'lb'), "
-    "(202, 'Kenya Light', 'lb'), (203, 'Sumatra Dark', 'lb')",
-    "INSERT INTO current_items (item) VALUES (203), (201), (202)",
-    "INSERT INTO roasting_log (time, unroasted_id, unroasted_quantity, unroasted_total_quantity, "
-    "roasted_id, roasted_quantity, transaction_type, machine) VALUES "
-    "('2026-01-05 08:00', '{103}', '{12}', 12, 201, 10, 'ROAST', 4), "
-    "('2026-02-05 08:00', '{101,102}', '{10,5}', 15, 201, 12.8, 'ROAST', 4), "
-    "('2026-02-06 08:00', '{103}', '{7}', 7, 203, 6, 'ROAST', 4)",
-    "INSERT INTO coffees (id, name, unit, quantity, origin) VALUES "
-    "(101, 'Kenya AA', 'lb', 120, 'Kenya'), (102, 'Brazil Santos', 'lb', 80, 'Brazil'), "
-    "(103, 'Sumatra Mandheling', 'lb', 0, 'Indonesia')",
-    "INSERT INTO lb_bag_conversion (item, conversion) VALUES (101, 60), (102, 132)",
-};
 
 // A finished batch: one temperature series over 10:12.345 and its End note.
 struct FinishedBatch
@@ -178,8 +158,7 @@ private Q_SLOTS:
         TestEnvironment::clearSettings();
         m_database = std::make_unique<TestDatabase>();
         QVERIFY(m_database->isValid());
-        for (const char *statement : SeedStatements)
-            QVERIFY(m_database->exec(QString::fromLatin1(statement)));
+        QVERIFY(SeededRoastery::seed(*m_database));
         m_database->writeSettings();
         app()->resetStorage();
         app()->setUserName(QStringLiteral("Ana"));
@@ -426,8 +405,8 @@ private Q_SLOTS:
         drainStorage();
         QVERIFY(window);
         QCOMPARE(rowCount("files"), 0);
-        QCOMPARE(rowCount("roasting_log"), 3);
-        QCOMPARE(rowCount("use"), 4); // those of the seeded roasts
+        QCOMPARE(rowCount("roasting_log"), SeededRoasts);
+        QCOMPARE(rowCount("use"), SeededUses);
     }
 
     void aRoasterThatIsGoneRefusesTheSave()
@@ -540,6 +519,25 @@ private Q_SLOTS:
         QCOMPARE(m_roaster->newBatchWindow(), nullptr);
     }
 
+    void aWindowRegisteredMidBatchRecordsItsStart()
+    {
+        NewBatchWindow *early = openListedWindow();
+        QTest::mouseClick(part<QPushButton>(early, "noProfile"), Qt::LeftButton);
+        m_roaster->startBatch();
+        const QString started = early->timestamp();
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                    .match(started)
+                    .hasMatch());
+
+        NewBatchWindow *late = openListedWindow();
+        roastedCoffee(late)->setCurrentIndex(HouseBlend);
+        QTest::mouseClick(part<QPushButton>(late, "noProfile"), Qt::LeftButton);
+        QCOMPARE(late->timestamp(), started);
+        QVERIFY(!saveButton(late)->isEnabled());
+        m_roaster->endBatch();
+        QVERIFY(saveButton(late)->isEnabled());
+    }
+
     void handedOverDataAndNotes()
     {
         NewBatchWindow *window = openListedWindow();
@@ -587,12 +585,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    CredentialStore::install(std::make_shared<InMemoryCredentialStore>());
-    Application app(argc, argv);
-    NewBatchWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUIREL_DATABASE_TEST_MAIN(NewBatchWindowTest)
 #include "tst_newbatchwindow.moc"

@@ -30,7 +30,8 @@ private:
 
     Application *app() { return Application::instance(); }
 
-    // Replaces the operators and waits until the application listed them.
+    // Replaces the operators and waits until the switchers refilled their
+    // menus with them.
     void listOperators(const QStringList &active, const QStringList &inactive = {})
     {
         QVERIFY(m_database->exec(QStringLiteral("DELETE FROM quirel_users")));
@@ -38,11 +39,18 @@ private:
             QVERIFY(m_database->exec(QStringLiteral("INSERT INTO quirel_users VALUES ('%1', NULL, true, false)").arg(name)));
         for (const QString &name : inactive)
             QVERIFY(m_database->exec(QStringLiteral("INSERT INTO quirel_users VALUES ('%1', NULL, false, false)").arg(name)));
-        app()->refreshUserList();
-        // Earlier listings may still be on their way; wait for this one's.
         QStringList expected = active;
         expected.sort();
-        QTRY_COMPARE_WITH_TIMEOUT(app()->userList(), expected, 10000);
+        // The one held request is sent again by every refresh, so a
+        // userListChanged may still belong to an earlier send that listed the
+        // table before it was filled. Wait for the one that announces these
+        // names; the switchers, connected before this watcher, refilled then.
+        bool refilled = false;
+        QObject watcher;
+        connect(app(), &Application::userListChanged, &watcher,
+                [&] { refilled = refilled || app()->userList() == expected; });
+        app()->refreshUserList();
+        QTRY_VERIFY_WITH_TIMEOUT(refilled, 10000);
     }
 
 private Q_SLOTS:
@@ -89,7 +97,7 @@ private Q_SLOTS:
         OperatorSwitcher second;
         app()->setUserName(QStringLiteral("Gone"));
         listOperators({QStringLiteral("Mia"), QStringLiteral("Zoe")});
-        QTRY_COMPARE(app()->userName(), QStringLiteral("Mia"));
+        QCOMPARE(app()->userName(), QStringLiteral("Mia"));
         QCOMPARE(QSettings().value(QStringLiteral("currentOperator")).toString(), QStringLiteral("Mia"));
         QCOMPARE(first.text(), QStringLiteral("Mia"));
         QCOMPARE(second.text(), QStringLiteral("Mia"));

@@ -238,6 +238,12 @@ void NewBatchWindow::saveFile()
 void NewBatchWindow::send(RequestInfo *request,
                           void (NewBatchWindow::*receiver)(const RequestResult &))
 {
+    Application *application = Application::instance();
+    if (!application || !application->storage()) {
+        qWarning() << "Batch record window: no storage to send the request to";
+        delete request;
+        return;
+    }
     // The request outlives this window while it is in flight.
     request->setOwner(this);
     connect(request, &RequestInfo::requestFinished, this,
@@ -245,7 +251,7 @@ void NewBatchWindow::send(RequestInfo *request,
                 request->deleteLater();
                 (this->*receiver)(result);
             });
-    Application::instance()->storage()->sendRequest(request);
+    application->storage()->sendRequest(request);
 }
 
 void NewBatchWindow::requestLists()
