@@ -16,10 +16,22 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+
+// Under callgrind ("valgrind --tool=callgrind --instr-atstart=no") only the
+// measured ticks are counted, so instruction counts per tick can be compared
+// where wall time is too noisy; elsewhere the marks do nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 namespace {
 
@@ -110,19 +122,42 @@ struct Session
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::processEvents();
     }
+
+    // Runs the event loop, idle or not, until the next tick is due in real
+    // time, as the sample timer would.
+    void waitForNextTick()
+    {
+        if (!pace.isValid())
+            pace.start();
+        nextDue += interval;
+        const qint64 remaining = nextDue - pace.elapsed();
+        if (remaining > 0) {
+            QEventLoop loop;
+            QTimer::singleShot(int(remaining), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        settle();
+    }
+
+    QElapsedTimer pace;
+    qint64 nextDue = 0;
 };
 
 // Arguments: sample interval (ms), batch length before measuring (minutes).
+// Ticks come at the sample interval in real time; the CPU time is the
+// work of one tick with everything it sets in motion, repaints included.
 void sessionTick(benchmark::State &state)
 {
     Session session(state.range(0), int(state.range(1)), 2);
     int paintsBefore = 0;
     for (const auto &counter : session.graphPaints)
         paintsBefore += counter->count;
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         session.tick();
-        Session::settle();
+        session.waitForNextTick();
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     int paints = -paintsBefore;
     for (const auto &counter : session.graphPaints)
         paints += counter->count;
@@ -135,10 +170,14 @@ BENCHMARK(sessionTick)
     ->Args({250, 10})
     ->Args({250, 60})
     ->Args({250, 120})
+    ->Iterations(120)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(sessionTick)
+    ->ArgNames({"intervalMs", "minutes"})
     ->Args({20, 10})
     ->Args({20, 60})
     ->Args({20, 120})
-    ->Iterations(400)
+    ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 
 // The same tick with no window open: the session's own share.
@@ -165,8 +204,6 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Repaints follow an update at once, as the tick's work lands.
-    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     TestEnvironment environment;
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quirel"));

@@ -7,6 +7,7 @@
 #include "NewBatchWindow.h"
 #include "Roaster.h"
 #include "TimerDisplay.h"
+#include "UpdateThrottle.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -34,6 +35,9 @@ const char *const GraphsSplitKey = "graphsSplit";
 const char *const TimerSplitKey = "timerSplit";
 const char *const ColumnWidthsGroup = "tableColumnWidths";
 constexpr int DefaultColumnWidth = 80;
+// The shortest time between two repaints of the window, ms: at most ten
+// frames a second, however fast the sample interval.
+constexpr int RepaintPeriod = 100;
 
 QSplitter *newSplitter(Qt::Orientation orientation)
 {
@@ -53,6 +57,7 @@ RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
       m_dataViewsSplit(newSplitter(Qt::Horizontal)),
       m_graphsSplit(newSplitter(Qt::Vertical))
 {
+    new UpdateThrottle(this, RepaintPeriod);
     m_autoScrollTimer.setSingleShot(true);
     m_autoScrollTimer.setInterval(0);
     m_indicatorsSplit->setChildrenCollapsible(false);
