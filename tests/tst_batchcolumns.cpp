@@ -155,6 +155,47 @@ private Q_SLOTS:
             QCOMPARE(value.toDouble(), expected.toDouble());
     }
 
+    // Reading forward at increasing times gives valueAt() bit for bit, from
+    // before the first reading to after the last, whatever the stride.
+    void forwardReaderMatchesValueAt_data()
+    {
+        QTest::addColumn<Series>("series");
+        QTest::addColumn<qint64>("stride");
+        const Series dense = [] {
+            Series readings;
+            for (qint64 t = 0; t <= 60000; t += 250)
+                readings.append({t, 100.0 + t / 700.0});
+            return readings;
+        }();
+        const Series withGap{{0, 100}, {250, 101}, {500, 103}, {20000, 180}, {20250, 181}};
+        const Series repeated{{0, 0}, {1000, 10}, {1000, 20}, {1000, 30}, {2000, 40}};
+        const Series lateStart{{5000, 300}, {5003, 290}, {9000, 200}};
+        for (const qint64 stride : {qint64(1), qint64(7), qint64(250), qint64(4999)}) {
+            const QByteArray every = " every " + QByteArray::number(stride) + " ms";
+            QTest::newRow("empty" + every) << Series() << stride;
+            QTest::newRow("single reading" + every) << Series{{3000, 250}} << stride;
+            QTest::newRow("dense" + every) << dense << stride;
+            QTest::newRow("gap" + every) << withGap << stride;
+            QTest::newRow("same time repeated" + every) << repeated << stride;
+            QTest::newRow("starting late, falling" + every) << lateStart << stride;
+        }
+    }
+    void forwardReaderMatchesValueAt()
+    {
+        QFETCH(Series, series);
+        QFETCH(qint64, stride);
+        ValueColumn column("Bean");
+        fill(column, series);
+        ValueColumn::ForwardReader reader(column);
+        for (qint64 t = -2 * stride - 3; t <= column.maxTime() + 2 * stride; t += stride) {
+            const std::optional<double> fast = reader.valueAt(t);
+            const QVariant expected = column.valueAt(t);
+            QCOMPARE(fast.has_value(), expected.isValid());
+            if (fast)
+                QVERIFY2(*fast == expected.toDouble(), qPrintable(QString::number(t)));
+        }
+    }
+
     void findRisingCrossing_data()
     {
         QTest::addColumn<Series>("series");

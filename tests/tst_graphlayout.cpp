@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -45,6 +46,17 @@ QRect placeByRescanning(const QList<QRect> &placed, QRect box)
         }
     }
     return box;
+}
+
+using Series = QList<Measurement>;
+
+// Equal to the last bit, which QPointF's own comparison does not promise.
+bool exactlyEqual(const QPolygonF &a, const QPolygonF &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const QPointF &p, const QPointF &q) {
+                          return p.x() == q.x() && p.y() == q.y();
+                      });
 }
 
 } // namespace
@@ -289,6 +301,61 @@ private Q_SLOTS:
         QCOMPARE(points.last(), layout.pointAt(lastTime, batch.valueAt(lastTime, 0).toDouble()));
         // Out-of-range columns give nothing.
         QVERIFY(layout.batchSeries(batch, 1).isEmpty());
+    }
+
+    // A batch's series drawn in one walk over its readings gives the very
+    // points of asking the batch for its value at every sampled time.
+    void batchSeriesEqualsSamplingEachTime_data()
+    {
+        QTest::addColumn<Series>("series");
+        QTest::addColumn<qint64>("translation");
+        QTest::addColumn<qint64>("batchEnd"); // column time the batch lasts to, at least
+        const Series dense = [] {
+            Series readings;
+            for (qint64 t = 0; t <= 900000; t += 250)
+                readings.append({t, 150.0 + t / 3000.0 + 20.0 * std::sin(t / 9000.0)});
+            return readings;
+        }();
+        const Series sparse{{0, 100}, {7000, 150}, {61001, 320}, {62000, 300}, {400000, 420}};
+        const Series withGap{{0, 100}, {1000, 110}, {2000, 120}, {300000, 400}, {301000, 390}};
+        const Series lateStart{{125000, 200}, {125001, 201}, {250000, 350}};
+
+        QTest::newRow("dense") << dense << qint64(0) << qint64(0);
+        QTest::newRow("dense, longer than the graph") << dense << qint64(0) << qint64(1500000);
+        QTest::newRow("dense, shifted later") << dense << qint64(45000) << qint64(0);
+        QTest::newRow("dense, shifted earlier") << dense << qint64(-45123) << qint64(0);
+        QTest::newRow("sparse") << sparse << qint64(0) << qint64(0);
+        QTest::newRow("gap, shifted later") << withGap << qint64(3333) << qint64(0);
+        QTest::newRow("starting late") << lateStart << qint64(0) << qint64(0);
+        QTest::newRow("starting late, batch going on after the last reading")
+            << lateStart << qint64(-1000) << qint64(500000);
+        QTest::newRow("single reading") << Series{{60000, 250}} << qint64(0) << qint64(120000);
+        QTest::newRow("single reading at the start") << Series{{0, 250}} << qint64(7) << qint64(0);
+        QTest::newRow("no readings") << Series() << qint64(0) << qint64(120000);
+    }
+    void batchSeriesEqualsSamplingEachTime()
+    {
+        QFETCH(Series, series);
+        QFETCH(qint64, translation);
+        QFETCH(qint64, batchEnd);
+        ValueColumn column(QStringLiteral("Bean"));
+        for (const Measurement &m : series)
+            column.input(m);
+        // A second column only to make the batch last longer than the first.
+        ValueColumn longer(QStringLiteral("Air"));
+        longer.input({batchEnd, 0});
+        Batch batch;
+        batch.addColumn(&column);
+        batch.addColumn(&longer);
+        batch.translate(translation);
+
+        const GraphLayout layout(scaleOf(1200, 120, 0, 500, 100), metrics, QSize(1920, 600));
+        const qint64 from = qMax<qint64>(translation, 0);
+        const auto eachTime = [&](qint64 t) { return batch.valueAt(t, 0); };
+        const QPolygonF expected = layout.sampleSeries(eachTime, from, batch.maxTime());
+        const QPolygonF points = layout.batchSeries(batch, 0);
+        QCOMPARE(points.size(), expected.size());
+        QVERIFY(exactlyEqual(points, expected));
     }
 
     void noteBoxStandsOnThePlotBottom()

@@ -1,6 +1,7 @@
 #include "GraphLayout.h"
 
 #include "Batch.h"
+#include "ValueColumn.h"
 
 #include <QFontMetrics>
 
@@ -116,7 +117,8 @@ int GraphLayout::markerX(qint64 time) const
     return int(m_left + (time / 1000.0) * plotWidth() / m_scale.duration);
 }
 
-QPolygonF GraphLayout::sampleSeries(const ValueSource &valueAt, qint64 from, qint64 until) const
+template <typename Source>
+QPolygonF GraphLayout::sampled(Source &&valueAt, qint64 from, qint64 until) const
 {
     QPolygonF points;
     if (!m_paintable || until < from)
@@ -126,18 +128,35 @@ QPolygonF GraphLayout::sampleSeries(const ValueSource &valueAt, qint64 from, qin
     for (qint64 t = from; t <= until; t += m_samplingStep) {
         if (t / 1000 > m_scale.duration)
             break;
-        const QVariant value = valueAt(t);
-        if (value.isValid())
-            points.append(pointAt(t, value.toDouble()));
+        if (const std::optional<double> value = valueAt(t))
+            points.append(pointAt(t, *value));
     }
     return points;
 }
 
+QPolygonF GraphLayout::sampleSeries(const ValueSource &valueAt, qint64 from, qint64 until) const
+{
+    const auto asDouble = [&](qint64 t) -> std::optional<double> {
+        const QVariant value = valueAt(t);
+        if (!value.isValid())
+            return std::nullopt;
+        return value.toDouble();
+    };
+    return sampled(asDouble, from, until);
+}
+
 QPolygonF GraphLayout::batchSeries(const Batch &batch, int column) const
 {
-    const qint64 from = batch.translation() < 1 ? 0 : batch.translation();
-    const auto valueAt = [&](qint64 t) { return batch.valueAt(t, column); };
-    return sampleSeries(valueAt, from, batch.maxTime());
+    const qint64 translation = batch.translation();
+    const qint64 from = translation < 1 ? 0 : translation;
+    const qint64 until = batch.maxTime();
+    // Sampling stays within the batch's span, so a reading column gives
+    // exactly what the batch would, read in one walk.
+    if (const auto *readings = qobject_cast<const ValueColumn *>(batch.column(column))) {
+        ValueColumn::ForwardReader reader(*readings);
+        return sampled([&](qint64 t) { return reader.valueAt(t - translation); }, from, until);
+    }
+    return sampleSeries([&](qint64 t) { return batch.valueAt(t, column); }, from, until);
 }
 
 QRect GraphLayout::noteBox(double dotX, const QSize &textSize) const

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class Batch;
 class QFontMetrics;
@@ -69,6 +70,9 @@ public:
     QRect noteBox(double dotX, const QSize &textSize) const;
 
 private:
+    // sampleSeries() for a source of type std::optional<double>(qint64).
+    template <typename Source>
+    QPolygonF sampled(Source &&valueAt, qint64 from, qint64 until) const;
     void placeTimeTicks();
     void placeValueTicks();
 

@@ -4,16 +4,60 @@
 
 namespace {
 
-bool isBefore(const Measurement &m, qint64 t)
-{
-    return m.time < t;
-}
-
 // Linear interpolation between two readings, the times taken as doubles.
 double interpolate(const Measurement &a, const Measurement &b, qint64 t)
 {
     return (b.value - a.value) * (double(t) - double(a.time)) / (double(b.time) - double(a.time))
         + a.value;
+}
+
+// The index of the first reading at or after t among [low, high), or high;
+// the readings before low are earlier than t, those from high on are not.
+qsizetype firstReadingIn(const QList<Measurement> &samples, qsizetype low, qsizetype high,
+                         qint64 t)
+{
+    const auto begin = samples.cbegin();
+    const auto found = std::lower_bound(begin + low, begin + high, t,
+                                        [](const Measurement &m, qint64 time) {
+                                            return m.time < time;
+                                        });
+    return found - begin;
+}
+
+qsizetype firstReading(const QList<Measurement> &samples, qint64 t)
+{
+    return firstReadingIn(samples, 0, samples.size(), t);
+}
+
+// The same from `from`, before which every reading is earlier than t.
+// Galloping ahead first keeps a walk at increasing times cheap however many
+// readings each step passes.
+qsizetype firstReadingFrom(const QList<Measurement> &samples, qsizetype from, qint64 t)
+{
+    const qsizetype count = samples.size();
+    qsizetype low = from;
+    qsizetype high = from;
+    for (qsizetype stride = 1; high < count && samples.at(high).time < t; stride *= 2) {
+        low = high + 1;
+        high = from + stride;
+    }
+    return firstReadingIn(samples, low, qMin(high, count), t);
+}
+
+// The value at t given the first reading at or after it: that reading's own
+// value at its time, interpolated from the reading before otherwise, nothing
+// before the first reading or after the last.
+std::optional<double> valueGivenNextReading(const QList<Measurement> &samples, qsizetype found,
+                                            qint64 t)
+{
+    if (found == samples.size())
+        return std::nullopt;
+    const Measurement &b = samples.at(found);
+    if (b.time == t)
+        return b.value;
+    if (found == 0)
+        return std::nullopt;
+    return interpolate(samples.at(found - 1), b, t);
 }
 
 } // namespace
@@ -22,19 +66,20 @@ ValueColumn::ValueColumn(const QString &name) : BatchColumn(name) {}
 
 QVariant ValueColumn::valueAt(qint64 time) const
 {
-    const auto found = std::lower_bound(m_samples.cbegin(), m_samples.cend(), time, isBefore);
-    if (found == m_samples.cend())
-        return {};
-    if (found->time == time)
-        return found->value;
-    if (found == m_samples.cbegin())
-        return {};
-    return interpolate(*(found - 1), *found, time);
+    const std::optional<double> value =
+        valueGivenNextReading(m_samples, firstReading(m_samples, time), time);
+    return value ? QVariant(*value) : QVariant();
+}
+
+std::optional<double> ValueColumn::ForwardReader::valueAt(qint64 time)
+{
+    m_next = firstReadingFrom(m_samples, m_next, time);
+    return valueGivenNextReading(m_samples, m_next, time);
 }
 
 double ValueColumn::valueOrZeroAt(qint64 t) const
 {
-    return valueAt(t).toDouble();
+    return valueGivenNextReading(m_samples, firstReading(m_samples, t), t).value_or(0.0);
 }
 
 qint64 ValueColumn::maxTime() const
@@ -58,8 +103,7 @@ qint64 ValueColumn::findRisingCrossing(double x, qint64 from) const
     double previous = valueOrZeroAt(from);
     qint64 t = from + 1;
     const qsizetype count = m_samples.size();
-    qsizetype next = std::lower_bound(m_samples.cbegin(), m_samples.cend(), t, isBefore)
-        - m_samples.cbegin();
+    qsizetype next = firstReading(m_samples, t);
     while (t <= end && next < count) {
         const Measurement &b = m_samples.at(next);
         if (b.time == t) {

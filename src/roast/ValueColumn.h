@@ -3,6 +3,8 @@
 #include "BatchColumn.h"
 #include "Measurement.h"
 
+#include <optional>
+
 // A series of readings in arrival order; callers append in non-decreasing
 // time order. Values between readings are interpolated linearly.
 class ValueColumn : public BatchColumn
@@ -22,6 +24,22 @@ public:
     qint64 findRisingCrossing(double x, qint64 from) const;
 
     const QList<Measurement> &samples() const { return m_samples; }
+
+    // valueAt() at non-decreasing times, read in one forward walk over the
+    // readings rather than a search per time: a graph samples a series once
+    // per pixel. The column must not change while it is read.
+    class ForwardReader
+    {
+    public:
+        explicit ForwardReader(const ValueColumn &column) : m_samples(column.m_samples) {}
+        // valueAt(time) as a double; nothing where valueAt() is invalid.
+        // `time` is not below the one asked for before.
+        std::optional<double> valueAt(qint64 time);
+
+    private:
+        const QList<Measurement> &m_samples;
+        qsizetype m_next = 0; // no reading before it is later than the times asked for
+    };
 
 Q_SIGNALS:
     void measurementReceived(const Measurement &m);
