@@ -18,6 +18,7 @@ public:
 
 private:
     QList<QRect> m_placed;
-    // Scratch space of place(), kept to spare an allocation per box.
+    // Scratch space of place(), kept to spare allocations per box.
     std::vector<std::pair<int, int>> m_blocked;
+    std::vector<char> m_ruledOut;
 };
