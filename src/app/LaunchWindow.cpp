@@ -3,10 +3,13 @@
 #include "DatabaseConfigWindow.h"
 #include "MachineSettings.h"
 #include "OperatorsConfigWindow.h"
+#include "PurchaseWindow.h"
+#include "RoastedItemsWindow.h"
 #include "Roaster.h"
 #include "RoastingWindow.h"
 #include "RoasterConfigWindow.h"
 #include "RoasterSelector.h"
+#include "UpdateInventoryWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -82,9 +85,18 @@ void LaunchWindow::roastCoffee()
     (new RoastingWindow(m_roaster))->show();
 }
 
-void LaunchWindow::openPurchaseWindow() {}
-void LaunchWindow::openRoastedItemsWindow() {}
-void LaunchWindow::openUpdateInventoryWindow() {}
+void LaunchWindow::openPurchaseWindow()
+{
+    (new PurchaseWindow)->show();
+}
+void LaunchWindow::openRoastedItemsWindow()
+{
+    (new RoastedItemsWindow)->show();
+}
+void LaunchWindow::openUpdateInventoryWindow()
+{
+    (new UpdateInventoryWindow)->show();
+}
 void LaunchWindow::openDatabaseConfigWindow()
 {
     (new DatabaseConfigWindow)->show();

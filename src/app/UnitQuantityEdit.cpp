@@ -28,6 +28,16 @@ bool UnitQuantityEdit::isValid() const
     return m_edit->isValid();
 }
 
+QString UnitQuantityEdit::text() const
+{
+    return m_edit->text();
+}
+
+void UnitQuantityEdit::setText(const QString &text)
+{
+    m_edit->setText(text);
+}
+
 int UnitQuantityEdit::currentIndex() const
 {
     return m_units->currentIndex();

@@ -18,6 +18,10 @@ public:
 
     double value(bool *ok = nullptr) const;
     bool isValid() const;
+    // The entry's text as shown, and a way to show a number with more
+    // digits than setValue gives.
+    QString text() const;
+    void setText(const QString &text);
     int currentIndex() const;
     QVariant currentData() const;
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "RequestInfo.h"
+
+#include <QString>
+
+// Makes one item active (in current use) or inactive.
+class ChangeItemActivationRequest : public RequestInfo
+{
+    Q_OBJECT
+
+public:
+    ChangeItemActivationRequest();
+
+    void setItem(int id) { m_item = id; }
+    void setActive(bool active) { m_active = active; }
+    int item() const { return m_item; }
+    bool active() const { return m_active; }
+    bool succeeded() const { return m_succeeded; }
+    QString errorMessage() const { return m_errorMessage; }
+
+    void run(QSqlDatabase &db) override;
+
+private:
+    int m_item = 0;
+    bool m_active = false;
+    bool m_succeeded = false;
+    QString m_errorMessage;
+};

@@ -1,0 +1,45 @@
+#include "GreenInventoryRequest.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QtDebug>
+
+#include <cmath>
+
+namespace {
+const char *const GreenInventoryStatement =
+    "SELECT id, name, quantity, (SELECT conversion FROM lb_bag_conversion WHERE item = id) "
+    "FROM items WHERE category = 'Coffee: Unroasted' AND quantity <> 0 ORDER BY name";
+
+// A stored number beyond what a double holds is no usable figure.
+double finiteOrZero(const QVariant &value)
+{
+    const double number = value.toDouble();
+    return std::isfinite(number) ? number : 0.0;
+}
+} // namespace
+
+GreenInventoryRequest::GreenInventoryRequest() : RequestInfo(Request_Run) {}
+
+void GreenInventoryRequest::run(QSqlDatabase &db)
+{
+    m_items.clear();
+    m_succeeded = false;
+    m_errorMessage.clear();
+    QSqlQuery query(db);
+    if (!query.exec(QString::fromLatin1(GreenInventoryStatement))) {
+        m_errorMessage = query.lastError().text();
+        qDebug().noquote() << m_errorMessage;
+        return;
+    }
+    while (query.next()) {
+        GreenInventoryItem item;
+        item.id = query.value(0).toInt();
+        item.name = query.value(1).toString();
+        item.quantity = finiteOrZero(query.value(2));
+        item.lbPerBag = finiteOrZero(query.value(3)); // NULL reads as 0
+        m_items.append(item);
+    }
+    m_succeeded = true;
+}

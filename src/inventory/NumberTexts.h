@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Numbers as the inventory windows show them, in the C locale.
+namespace NumberTexts {
+// The shortest text that reads back as exactly the same number.
+QString shortest(double value);
+// At most 15 significant digits: for numbers converted for display (a weight
+// in kilograms, say), whose last binary digit is noise.
+QString converted(double value);
+} // namespace NumberTexts

@@ -1,0 +1,216 @@
+#include "PurchaseWindow.h"
+
+#include "CoffeePurchaseRequest.h"
+#include "NumberTexts.h"
+#include "PurchaseCoffeeItemDialog.h"
+#include "PurchaseFeeItemDialog.h"
+#include "RequestPoster.h"
+#include "StatusLabel.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace {
+QStandardItem *lineItem(const InvoiceItem &line)
+{
+    auto *item = new QStandardItem(line.name);
+    item->setData(QVariant::fromValue(line), InvoiceItem::ItemRole);
+    return item;
+}
+
+QPushButton *namedButton(const QString &text, const char *name)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+} // namespace
+
+PurchaseWindow::PurchaseWindow()
+    : QuirelWindow(QStringLiteral("PurchaseWindow")), m_lines(new QStandardItemModel(this))
+{
+    InvoiceItem::registerMetaType();
+    setWindowTitle(tr("Purchase Coffee - Quirel"));
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+
+    auto *header = new QFormLayout;
+    m_date = new QDateEdit(QDate::currentDate());
+    m_date->setObjectName(QStringLiteral("date"));
+    m_vendor = new QComboBox;
+    m_vendor->setObjectName(QStringLiteral("vendor"));
+    m_vendor->setEditable(true);
+    m_invoice = new QLineEdit;
+    m_invoice->setObjectName(QStringLiteral("invoice"));
+    header->addRow(tr("Date:"), m_date);
+    header->addRow(tr("Vendor:"), m_vendor);
+    header->addRow(tr("Invoice:"), m_invoice);
+    layout->addLayout(header);
+
+    auto *linesRow = new QHBoxLayout;
+    m_lineView = new QListView;
+    m_lineView->setObjectName(QStringLiteral("lines"));
+    m_lineView->setModel(m_lines);
+    m_lineView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lineView->setSelectionMode(QAbstractItemView::SingleSelection);
+    linesRow->addWidget(m_lineView, 1);
+    auto *buttons = new QVBoxLayout;
+    QPushButton *newCoffee = namedButton(tr("New Coffee"), "newCoffee");
+    QPushButton *newFee = namedButton(tr("New Fee"), "newFee");
+    m_edit = namedButton(tr("Edit"), "edit");
+    m_delete = namedButton(tr("Delete"), "delete");
+    buttons->addWidget(newCoffee);
+    buttons->addWidget(newFee);
+    buttons->addWidget(m_edit);
+    buttons->addStretch();
+    buttons->addWidget(m_delete);
+    linesRow->addLayout(buttons);
+    layout->addLayout(linesRow, 1);
+
+    m_summary = new QLabel;
+    m_summary->setObjectName(QStringLiteral("summary"));
+    layout->addWidget(m_summary);
+    m_status = new StatusLabel;
+    layout->addWidget(m_status);
+    m_save = namedButton(tr("Save"), "save");
+    layout->addWidget(m_save);
+    setCentralWidget(central);
+
+    connect(newCoffee, &QPushButton::clicked, this, &PurchaseWindow::newCoffee);
+    connect(newFee, &QPushButton::clicked, this, &PurchaseWindow::newFee);
+    connect(m_edit, &QPushButton::clicked, this, &PurchaseWindow::editLine);
+    connect(m_delete, &QPushButton::clicked, this, &PurchaseWindow::deleteLine);
+    connect(m_save, &QPushButton::clicked, this, &PurchaseWindow::save);
+    connect(m_lineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &PurchaseWindow::updateLineButtons);
+    connect(m_lines, &QAbstractItemModel::rowsRemoved, this, &PurchaseWindow::updateLineButtons);
+    updateLineButtons();
+    updateSummary();
+}
+
+void PurchaseWindow::updateSummary()
+{
+    double bags = 0.0;
+    double weight = 0.0;
+    double cost = 0.0;
+    for (int row = 0; row < m_lines->rowCount(); ++row) {
+        const auto line = m_lines->item(row)->data(InvoiceItem::ItemRole).value<InvoiceItem>();
+        bags += line.bags;
+        weight += line.weight;
+        cost += line.totalCost;
+    }
+    m_summary->setText(tr("%1 Bags weighing %2 Lb for %3")
+                           .arg(NumberTexts::shortest(bags), NumberTexts::shortest(weight),
+                                NumberTexts::shortest(cost)));
+}
+
+template <typename Dialog>
+void PurchaseWindow::openDialog(const InvoiceItem &line, const QPersistentModelIndex &edited)
+{
+    auto *dialog = new Dialog(line);
+    const bool isEdit = edited.isValid();
+    connect(dialog, &Dialog::itemAccepted, this, [this, edited, isEdit](const InvoiceItem &item) {
+        acceptLine(item, edited, isEdit);
+    });
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    // A dialog of a closed window could only deliver into nothing.
+    connect(this, &QObject::destroyed, dialog, &QObject::deleteLater);
+    dialog->show();
+}
+
+void PurchaseWindow::acceptLine(const InvoiceItem &line, const QPersistentModelIndex &edited,
+                                bool isEdit)
+{
+    if (!isEdit) {
+        m_lines->appendRow(lineItem(line));
+    } else if (edited.isValid()) {
+        // The row the dialog was opened for, wherever deletions moved it.
+        m_lines->setItem(edited.row(), 0, lineItem(line));
+    } else {
+        m_status->setStatus(tr("The line \"%1\" was deleted while it was edited; the edit was not kept.")
+                       .arg(line.name));
+        return;
+    }
+    updateSummary();
+}
+
+void PurchaseWindow::newCoffee()
+{
+    openDialog<PurchaseCoffeeItemDialog>(InvoiceItem(), QPersistentModelIndex());
+}
+
+void PurchaseWindow::newFee()
+{
+    InvoiceItem fee;
+    fee.type = InvoiceItem::FeeLine;
+    openDialog<PurchaseFeeItemDialog>(fee, QPersistentModelIndex());
+}
+
+void PurchaseWindow::editLine()
+{
+    const QModelIndexList rows = m_lineView->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    const QPersistentModelIndex edited(rows.first());
+    const auto line = edited.data(InvoiceItem::ItemRole).value<InvoiceItem>();
+    if (line.isCoffee())
+        openDialog<PurchaseCoffeeItemDialog>(line, edited);
+    else
+        openDialog<PurchaseFeeItemDialog>(line, edited);
+}
+
+void PurchaseWindow::deleteLine()
+{
+    const QModelIndexList rows = m_lineView->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    m_lines->removeRow(rows.first().row());
+    updateSummary();
+}
+
+void PurchaseWindow::updateLineButtons()
+{
+    const bool hasSelection = m_lineView->selectionModel()->hasSelection();
+    m_edit->setEnabled(hasSelection);
+    m_delete->setEnabled(hasSelection);
+}
+
+void PurchaseWindow::save()
+{
+    if (m_saving)
+        return;
+    // The date goes as a date: the text the edit shows follows the locale.
+    auto *request = new CoffeePurchaseRequest(m_invoice->text(), m_vendor->currentText(),
+                                              m_date->date(), m_lines);
+    connect(request, &RequestInfo::requestFinished, this,
+            [this, request] { saveFinished(request); });
+    m_saving = true;
+    m_save->setEnabled(false);
+    m_status->clearStatus();
+    if (!RequestPoster::post(request)) {
+        m_saving = false;
+        m_save->setEnabled(true);
+        m_status->setStatus(tr("The invoice was not stored: there is no database connection."));
+    }
+}
+
+void PurchaseWindow::saveFinished(CoffeePurchaseRequest *request)
+{
+    m_saving = false;
+    if (request->succeeded()) {
+        close();
+        return;
+    }
+    qDebug().noquote() << request->errorMessage();
+    m_save->setEnabled(true);
+    m_status->setStatus(tr("The invoice was not stored: %1").arg(request->errorMessage()));
+}

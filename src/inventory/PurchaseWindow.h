@@ -1,0 +1,60 @@
+#pragma once
+
+#include "InvoiceItem.h"
+#include "QuirelWindow.h"
+
+#include <QPersistentModelIndex>
+
+class CoffeePurchaseRequest;
+class QComboBox;
+class QDateEdit;
+class QDialog;
+class QLabel;
+class StatusLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStandardItemModel;
+
+// Enters one green-coffee purchase invoice (date, vendor, invoice number,
+// coffee and fee lines) and stores it; closes itself once it is stored.
+class PurchaseWindow : public QuirelWindow
+{
+    Q_OBJECT
+
+public:
+    PurchaseWindow();
+
+    bool isSaving() const { return m_saving; }
+
+public Q_SLOTS:
+    void updateSummary();
+
+private:
+    void newCoffee();
+    void newFee();
+    void editLine();
+    void deleteLine();
+    void save();
+    void saveFinished(CoffeePurchaseRequest *request);
+    void updateLineButtons();
+
+    // Shows a line dialog without blocking the window; `edited` is the row
+    // it replaces when accepted, or invalid for a new line.
+    template <typename Dialog> void openDialog(const InvoiceItem &line,
+                                               const QPersistentModelIndex &edited);
+    void acceptLine(const InvoiceItem &line, const QPersistentModelIndex &edited, bool isEdit);
+
+    QStandardItemModel *m_lines = nullptr;
+    QDateEdit *m_date = nullptr;
+    QComboBox *m_vendor = nullptr;
+    QLineEdit *m_invoice = nullptr;
+    QListView *m_lineView = nullptr;
+    QPushButton *m_edit = nullptr;
+    QPushButton *m_delete = nullptr;
+    QLabel *m_summary = nullptr;
+    StatusLabel *m_status = nullptr;
+    QPushButton *m_save = nullptr;
+    // One press of Save stores one invoice: set while a save is pending.
+    bool m_saving = false;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+class RequestInfo;
+
+// Hands a request of the inventory windows to the storage thread. The
+// request deletes itself once its requestFinished has been delivered, so a
+// window that closed meanwhile leaves nothing behind; the sender connects
+// its handler (with itself as the context) before posting.
+class RequestPoster
+{
+public:
+    // False, with the request deleted and a warning logged, when there is no
+    // storage to post to: no result will ever arrive.
+    static bool post(RequestInfo *request);
+};

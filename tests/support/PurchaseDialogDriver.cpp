@@ -1,0 +1,51 @@
+#include "PurchaseDialogDriver.h"
+
+#include "NumericEdit.h"
+#include "UnitQuantityEdit.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+template <typename T> T *child(QWidget *parent, const char *name)
+{
+    T *widget = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!widget)
+        qFatal("no %s in the dialog", name);
+    return widget;
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    Q_EMIT edit->editingFinished();
+}
+} // namespace
+
+void PurchaseDialogDriver::type(QWidget *dialog, const char *field, const QString &text)
+{
+    typeInto(child<QLineEdit>(dialog, field), text);
+}
+
+void PurchaseDialogDriver::typeQuantity(QWidget *dialog, const char *field, const QString &text)
+{
+    typeInto(child<UnitQuantityEdit>(dialog, field)->findChild<NumericEdit *>(), text);
+}
+
+QString PurchaseDialogDriver::quantityText(QWidget *dialog, const char *field)
+{
+    return child<UnitQuantityEdit>(dialog, field)->text();
+}
+
+QComboBox *PurchaseDialogDriver::unitBox(QWidget *dialog, const char *field)
+{
+    return child<UnitQuantityEdit>(dialog, field)->findChild<QComboBox *>();
+}
+
+QPushButton *PurchaseDialogDriver::okButton(QDialog *dialog)
+{
+    return dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+}
