@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <memory>
+
 namespace {
 const int NumberDecimals = 12;
 
@@ -48,6 +50,12 @@ QVariant textOrNull(const QString &text)
 {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
+
+// The driver binds a null text as NULL; an empty entry is an empty text.
+QString text(const QString &entered)
+{
+    return entered.isNull() ? QStringLiteral("") : entered;
+}
 } // namespace
 
 CoffeePurchaseRequest::CoffeePurchaseRequest(const QString &invoice, const QString &vendor,
@@ -81,21 +89,19 @@ void CoffeePurchaseRequest::run(QSqlDatabase &db)
         m_errorMessage = db.lastError().text();
         return;
     }
-    bool stored = false;
-    {
-        QSqlQuery query(db);
-        int invoiceId = 0;
-        stored = storeInvoice(query, invoiceId);
-        for (int i = 0; stored && i < m_lines.size(); ++i) {
-            const InvoiceItem &line = m_lines.at(i);
-            stored = line.isCoffee() ? storeCoffee(query, invoiceId, line)
-                                     : storeFee(query, invoiceId, line);
-        }
+    // Rolled back while the query still exists, released before the commit.
+    auto query = std::make_unique<QSqlQuery>(db);
+    int invoiceId = 0;
+    bool stored = storeInvoice(*query, invoiceId);
+    for (int i = 0; stored && i < m_lines.size(); ++i) {
+        const InvoiceItem &line = m_lines.at(i);
+        stored = line.isCoffee() ? storeCoffee(*query, invoiceId, line) : storeFee(*query, invoiceId, line);
     }
     if (!stored) {
         db.rollback();
         return;
     }
+    query.reset();
     if (!db.commit()) {
         m_errorMessage = db.lastError().text();
         db.rollback();
@@ -127,8 +133,8 @@ bool CoffeePurchaseRequest::insertedId(QSqlQuery &query, const QString &missingT
 bool CoffeePurchaseRequest::storeInvoice(QSqlQuery &query, int &invoiceId)
 {
     query.prepare(QString::fromLatin1(InvoiceStatement));
-    query.bindValue(QStringLiteral(":invoice"), m_invoice);
-    query.bindValue(QStringLiteral(":vendor"), m_vendor);
+    query.bindValue(QStringLiteral(":invoice"), text(m_invoice));
+    query.bindValue(QStringLiteral(":vendor"), text(m_vendor));
     query.bindValue(QStringLiteral(":date"), m_date);
     return insertedId(query, QStringLiteral("No invoice ID returned from insert"), invoiceId);
 }
@@ -137,7 +143,7 @@ bool CoffeePurchaseRequest::storeFee(QSqlQuery &query, int invoiceId, const Invo
 {
     query.prepare(QString::fromLatin1(FeeStatement));
     query.bindValue(QStringLiteral(":id"), invoiceId);
-    query.bindValue(QStringLiteral(":description"), line.name);
+    query.bindValue(QStringLiteral(":description"), text(line.name));
     query.bindValue(QStringLiteral(":cost"), decimalText(line.totalCost));
     return execute(query);
 }
@@ -145,16 +151,16 @@ bool CoffeePurchaseRequest::storeFee(QSqlQuery &query, int invoiceId, const Invo
 bool CoffeePurchaseRequest::storeCoffee(QSqlQuery &query, int invoiceId, const InvoiceItem &line)
 {
     query.prepare(QString::fromLatin1(line.decaf ? DecafStatement : CoffeeStatement));
-    query.bindValue(QStringLiteral(":name"), line.name);
+    query.bindValue(QStringLiteral(":name"), text(line.name));
     query.bindValue(QStringLiteral(":reference"), textOrNull(line.reference));
-    query.bindValue(QStringLiteral(":origin"), line.origin);
+    query.bindValue(QStringLiteral(":origin"), text(line.origin));
     query.bindValue(QStringLiteral(":region"), textOrNull(line.region));
     query.bindValue(QStringLiteral(":producer"), textOrNull(line.producer));
     query.bindValue(QStringLiteral(":grade"), textOrNull(line.grade));
     query.bindValue(QStringLiteral(":milling"), textOrNull(line.milling));
     query.bindValue(QStringLiteral(":drying"), textOrNull(line.drying));
     if (line.decaf)
-        query.bindValue(QStringLiteral(":decafMethod"), line.decafMethod);
+        query.bindValue(QStringLiteral(":decafMethod"), text(line.decafMethod));
     int itemId = 0;
     if (!insertedId(query, QStringLiteral("No item ID returned from insert"), itemId))
         return false;
@@ -164,7 +170,7 @@ bool CoffeePurchaseRequest::storeCoffee(QSqlQuery &query, int invoiceId, const I
     query.bindValue(QStringLiteral(":item"), itemId);
     query.bindValue(QStringLiteral(":quantity"), decimalText(line.weight));
     query.bindValue(QStringLiteral(":cost"), line.unitCost);
-    query.bindValue(QStringLiteral(":vendor"), m_vendor);
+    query.bindValue(QStringLiteral(":vendor"), text(m_vendor));
     // Without an operator the schema records the session user.
     query.bindValue(QStringLiteral(":user"), textOrNull(m_operator));
     if (!execute(query))
@@ -179,7 +185,7 @@ bool CoffeePurchaseRequest::storeCoffee(QSqlQuery &query, int invoiceId, const I
     for (const QString &certification : line.certifications) {
         query.prepare(QString::fromLatin1(CertificationStatement));
         query.bindValue(QStringLiteral(":item"), itemId);
-        query.bindValue(QStringLiteral(":certification"), certification);
+        query.bindValue(QStringLiteral(":certification"), text(certification));
         if (!execute(query))
             return false;
     }
@@ -187,7 +193,7 @@ bool CoffeePurchaseRequest::storeCoffee(QSqlQuery &query, int invoiceId, const I
     query.prepare(QString::fromLatin1(PurchaseLineStatement));
     query.bindValue(QStringLiteral(":id"), invoiceId);
     query.bindValue(QStringLiteral(":item"), itemId);
-    query.bindValue(QStringLiteral(":description"), line.name);
+    query.bindValue(QStringLiteral(":description"), text(line.name));
     query.bindValue(QStringLiteral(":cost"), decimalText(line.totalCost));
     return execute(query);
 }
