@@ -14,7 +14,9 @@
 #include "RoastedItemsWindow.h"
 #include "StorageInterface.h"
 #include "TestDatabase.h"
+#include "StorageDrain.h"
 #include "TestEnvironment.h"
+#include "InventoryFixture.h"
 #include "UpdateInventoryWindow.h"
 
 #include <QComboBox>
@@ -87,7 +89,8 @@ class PurchaseTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDatabase> m_database;
+    InventoryFixture m_fixture;
+    TestDatabase *m_database = nullptr;
 
     Application *app() { return Application::instance(); }
 
@@ -114,15 +117,6 @@ private:
         return result;
     }
 
-    void drainStorage()
-    {
-        RequestInfo marker(Request_None);
-        bool served = false;
-        connect(&marker, &RequestInfo::requestFinished, this, [&served] { served = true; });
-        app()->storage()->sendRequest(&marker);
-        QTRY_VERIFY_WITH_TIMEOUT(served, 10000);
-    }
-
     static QPushButton *button(QWidget *window, const char *name)
     {
         auto *found = window->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -138,10 +132,7 @@ private:
     {
         return window->findChild<QLabel *>(QStringLiteral("summary"))->text();
     }
-    static QString status(QWidget *window)
-    {
-        return window->findChild<QLabel *>(QStringLiteral("status"))->text();
-    }
+    static QString status(QWidget *window) { return InventoryFixture::statusText(window); }
 
     PurchaseWindow *openPurchaseWindow()
     {
@@ -206,24 +197,15 @@ private Q_SLOTS:
     {
         if (!TestDatabaseServer::isAvailable())
             QSKIP("needs the test server (scripts/test-services)");
-        TestEnvironment::clearSettings();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        m_database = std::make_unique<TestDatabase>();
-        QVERIFY(m_database->isValid());
-        m_database->writeSettings();
-        app()->resetStorage();
-        app()->setUserName(QStringLiteral("Ana"));
+        QVERIFY(m_fixture.start());
+        m_database = &m_fixture.database();
     }
 
     void cleanup()
     {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            widget->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (app()->storage())
-            drainStorage();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_database.reset();
+        m_fixture.finish();
+        m_database = nullptr;
     }
 
     void invoiceStoresEveryLineInOrder()
@@ -494,7 +476,7 @@ private Q_SLOTS:
         save->click();
         QMetaObject::invokeMethod(save, "clicked"); // even a press that reaches the handler
         QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 10000);
-        drainStorage();
+        QVERIFY(StorageDrain::drain());
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM invoices")).toInt(), 1);
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT quantity FROM coffees")).toDouble(), 132.0);
     }
@@ -538,7 +520,7 @@ private Q_SLOTS:
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.isNull());
-        drainStorage();
+        QVERIFY(StorageDrain::drain());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM invoice_items")).toInt(), 1);
     }
@@ -558,7 +540,7 @@ private Q_SLOTS:
         QAbstractItemModel *greenRows = table->model();
         const QModelIndex trailing = greenRows->index(0, GreenSelectionModel::CoffeeColumn);
         const QString offered = QStringLiteral("Ethiopia Guji (%1)").arg(id);
-        drainStorage(); // the lists it asked for have arrived
+        QVERIFY(StorageDrain::drain()); // the lists it asked for have arrived
         table->edit(trailing);
         auto *editor = qobject_cast<QComboBox *>(table->indexWidget(trailing));
         QVERIFY(editor);

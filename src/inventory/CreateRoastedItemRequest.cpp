@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QtDebug>
 
+#include <memory>
+
 namespace {
 const char *const ItemStatement =
     "INSERT INTO items (name, unit, quantity, category) VALUES (:name, 'lb', 0, 'Coffee: Roasted') "
@@ -23,19 +25,25 @@ void CreateRoastedItemRequest::run(QSqlDatabase &db)
         qDebug().noquote() << m_errorMessage;
         return;
     }
-    if (insert(db) && db.commit()) {
-        m_succeeded = true;
+    auto query = std::make_unique<QSqlQuery>(db);
+    if (!insert(*query)) {
+        // Rolled back while the query exists, so its statement can be freed.
+        qDebug().noquote() << m_errorMessage;
+        db.rollback();
         return;
     }
-    if (m_errorMessage.isEmpty())
-        m_errorMessage = db.lastError().text(); // the commit failed
-    qDebug().noquote() << m_errorMessage;
-    db.rollback();
+    query.reset();
+    if (!db.commit()) {
+        m_errorMessage = db.lastError().text();
+        qDebug().noquote() << m_errorMessage;
+        db.rollback();
+        return;
+    }
+    m_succeeded = true;
 }
 
-bool CreateRoastedItemRequest::insert(QSqlDatabase &db)
+bool CreateRoastedItemRequest::insert(QSqlQuery &query)
 {
-    QSqlQuery query(db);
     query.prepare(QString::fromLatin1(ItemStatement));
     query.bindValue(QStringLiteral(":name"), m_name);
     if (!query.exec()) {

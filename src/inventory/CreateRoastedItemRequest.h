@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QSqlQuery;
+
 // Creates a roasted coffee item and makes it active, both or neither.
 class CreateRoastedItemRequest : public RequestInfo
 {
@@ -21,7 +23,7 @@ public:
     void run(QSqlDatabase &db) override;
 
 private:
-    bool insert(QSqlDatabase &db);
+    bool insert(QSqlQuery &query);
 
     bool m_succeeded = false;
     int m_itemId = 0;

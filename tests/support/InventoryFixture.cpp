@@ -1,0 +1,39 @@
+#include "InventoryFixture.h"
+
+#include "Application.h"
+#include "StorageDrain.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+bool InventoryFixture::start()
+{
+    if (!TestDatabaseServer::isAvailable())
+        return false;
+    TestEnvironment::clearSettings();
+    m_database = std::make_unique<TestDatabase>();
+    if (!m_database->isValid())
+        return false;
+    m_database->writeSettings();
+    Application::instance()->resetStorage();
+    Application::instance()->setUserName(QStringLiteral("Ana"));
+    return true;
+}
+
+void InventoryFixture::finish()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        widget->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    StorageDrain::drain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_database.reset();
+}
+
+QString InventoryFixture::statusText(QWidget *window)
+{
+    auto *status = window->findChild<QLabel *>(QStringLiteral("status"));
+    return status ? status->text() : QStringLiteral("(no status line)");
+}

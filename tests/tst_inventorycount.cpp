@@ -1,0 +1,251 @@
+#include "Application.h"
+#include "DatabaseTestMain.h"
+#include "InventoryTestDatabase.h"
+#include "RequestInfo.h"
+#include "StorageInterface.h"
+#include "TestDatabase.h"
+#include "StorageDrain.h"
+#include "TestEnvironment.h"
+#include "InventoryFixture.h"
+#include "UpdateInventoryWindow.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace InventoryTestDatabase;
+
+class InventoryCountTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    InventoryFixture m_fixture;
+    TestDatabase *m_database = nullptr;
+
+    // A window whose green list has arrived.
+    static UpdateInventoryWindow *openWindow() { return InventoryFixture::openWindow<UpdateInventoryWindow>(); }
+
+    static QComboBox *coffees(QWidget *w) { return w->findChild<QComboBox *>(QStringLiteral("greenCoffee")); }
+    static QComboBox *unit(QWidget *w) { return w->findChild<QComboBox *>(QStringLiteral("unit")); }
+    static QDoubleSpinBox *quantity(QWidget *w) { return w->findChild<QDoubleSpinBox *>(); }
+    static QString summary(QWidget *w) { return w->findChild<QLabel *>(QStringLiteral("summary"))->text(); }
+    static QString status(QWidget *w) { return InventoryFixture::statusText(w); }
+    static QPushButton *save(QWidget *w) { return w->findChild<QPushButton *>(QStringLiteral("save")); }
+
+    QStringList entries(QWidget *w)
+    {
+        QStringList texts;
+        for (int i = 0; i < coffees(w)->count(); ++i)
+            texts.append(coffees(w)->itemText(i));
+        return texts;
+    }
+
+    int inventoryRows()
+    {
+        return m_database->scalar(QStringLiteral("SELECT count(*) FROM inventory")).toInt();
+    }
+
+    // Saves a count and waits until it was stored or refused.
+    void saveCount(QWidget *window, int unitIndex, double value)
+    {
+        unit(window)->setCurrentIndex(unitIndex);
+        quantity(window)->setValue(value);
+        save(window)->click();
+        QVERIFY(StorageDrain::drain());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        if (!TestDatabaseServer::isAvailable())
+            QSKIP("needs the test server (scripts/test-services)");
+        QVERIFY(m_fixture.start());
+        m_database = &m_fixture.database();
+        QVERIFY(addGreenCoffee(*m_database, 11, QStringLiteral("Kenya AA"), QStringLiteral("132"),
+                               QStringLiteral("66")));
+    }
+
+    void cleanup()
+    {
+        m_fixture.finish();
+        m_database = nullptr;
+    }
+
+    void windowLayout()
+    {
+        UpdateInventoryWindow *window = openWindow();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Update Inventory - Quirel"));
+        QCOMPARE(window->settingsGroup(), QStringLiteral("UpdateInventoryWindow"));
+        const QList<QAction *> menus = window->menuBar()->actions();
+        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus.at(0)->text(), QStringLiteral("&File"));
+        QCOMPARE(menus.at(0)->menu()->actions().at(0)->text(), QStringLiteral("&Quit"));
+        QCOMPARE(menus.at(0)->menu()->actions().at(0)->shortcut(), QKeySequence(QKeySequence::Quit));
+        QCOMPARE(unit(window)->count(), 3);
+        QCOMPARE(unit(window)->itemText(0), QStringLiteral("bag"));
+        QCOMPARE(unit(window)->itemText(1), QStringLiteral("Lb"));
+        QCOMPARE(unit(window)->itemText(2), QStringLiteral("Kg"));
+        // Nothing above 99.99 in any unit.
+        QCOMPARE(quantity(window)->minimum(), 0.0);
+        QCOMPARE(quantity(window)->maximum(), 99.99);
+        QCOMPARE(quantity(window)->decimals(), 2);
+        quantity(window)->setValue(150.0);
+        QCOMPARE(quantity(window)->value(), 99.99);
+    }
+
+    void listsCoffeesInStockByName()
+    {
+        QVERIFY(addGreenCoffee(*m_database, 12, QStringLiteral("Brazil Santos"), QStringLiteral("0"),
+                               QStringLiteral("60")));
+        QVERIFY(addGreenCoffee(*m_database, 13, QStringLiteral("Colombia Huila"), QStringLiteral("-5"),
+                               QString()));
+        QVERIFY(addGreenCoffee(*m_database, 14, QStringLiteral("Kenya AA"), QStringLiteral("10"),
+                               QStringLiteral("60")));
+        QVERIFY(m_database->exec(QStringLiteral("INSERT INTO items (id, name, unit, quantity, category) "
+                                                "VALUES (15, 'Alpha Roast', 'lb', 20, 'Coffee: Roasted')")));
+        UpdateInventoryWindow *window = openWindow();
+        const QStringList listed = entries(window);
+        QCOMPARE(listed.size(), 3);
+        QCOMPARE(listed.at(0), QStringLiteral("Colombia Huila (13)"));
+        QCOMPARE(QSet<QString>(listed.begin() + 1, listed.end()),
+                 (QSet<QString>{"Kenya AA (11)", "Kenya AA (14)"}));
+        QCOMPARE(coffees(window)->currentIndex(), 0);
+        // No bag size: no bag count.
+        QCOMPARE(summary(window), QStringLiteral("-5 Lb"));
+        coffees(window)->setCurrentIndex(int(listed.indexOf(QStringLiteral("Kenya AA (11)"))));
+        QCOMPARE(summary(window), QStringLiteral("132 Lb (2 bags)"));
+        QVERIFY(status(window).isEmpty());
+    }
+
+    void countsAreStoredInPounds_data()
+    {
+        QTest::addColumn<int>("unitIndex");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("2 bags") << int(UpdateInventoryWindow::BagUnit) << 2.0 << "132" << "132 Lb (2 bags)";
+        QTest::newRow("60 Kg") << int(UpdateInventoryWindow::KilogramUnit) << 60.0 << "132"
+                               << "132 Lb (2 bags)";
+        QTest::newRow("99.99 Lb") << int(UpdateInventoryWindow::PoundUnit) << 99.99 << "99.99"
+                                  << "99.99 Lb (1.515 bags)";
+        QTest::newRow("nothing left") << int(UpdateInventoryWindow::PoundUnit) << 0.0 << "0"
+                                      << "0 Lb (0 bags)";
+    }
+    void countsAreStoredInPounds()
+    {
+        QFETCH(int, unitIndex);
+        QFETCH(double, value);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QVERIFY(m_database->exec(QStringLiteral("UPDATE items SET quantity = 50 WHERE id = 11")));
+        UpdateInventoryWindow *window = openWindow();
+        QCOMPARE(summary(window), QStringLiteral("50 Lb (0.7575757575757576 bags)"));
+        saveCount(window, unitIndex, value);
+        QVERIFY2(status(window).isEmpty(), qPrintable(status(window)));
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT quantity::text FROM items WHERE id = 11")).toString(),
+                 stored);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT person FROM inventory")).toString(),
+                 QStringLiteral("Ana"));
+        // Shown at once, without reading the list again.
+        QCOMPARE(summary(window), shown);
+        QCOMPARE(entries(window), QStringList{"Kenya AA (11)"}); // stays even at 0
+    }
+
+    void aCountOfZeroLeavesTheListOnReopening()
+    {
+        UpdateInventoryWindow *window = openWindow();
+        saveCount(window, UpdateInventoryWindow::PoundUnit, 0.0);
+        QCOMPARE(entries(window), QStringList{"Kenya AA (11)"});
+        UpdateInventoryWindow *reopened = openWindow();
+        QVERIFY(entries(reopened).isEmpty());
+        QCOMPARE(summary(reopened), QStringLiteral(" "));
+    }
+
+    void withoutABagSizeBagsAreRefused_data()
+    {
+        QTest::addColumn<QString>("lbPerBag");
+        QTest::newRow("no bag size stored") << QString();
+        QTest::newRow("bag size 0") << QStringLiteral("0");
+    }
+    void withoutABagSizeBagsAreRefused()
+    {
+        QFETCH(QString, lbPerBag);
+        QVERIFY(m_database->exec(QStringLiteral("DELETE FROM lb_bag_conversion")));
+        QVERIFY(m_database->exec(QStringLiteral("DELETE FROM coffees")));
+        QVERIFY(addGreenCoffee(*m_database, 21, QStringLiteral("Yemen Mocha"), QStringLiteral("50"), lbPerBag));
+        UpdateInventoryWindow *window = openWindow();
+        QCOMPARE(summary(window), QStringLiteral("50 Lb"));
+        saveCount(window, UpdateInventoryWindow::BagUnit, 2.0);
+        QVERIFY2(status(window).contains(QStringLiteral("no bag size")), qPrintable(status(window)));
+        QCOMPARE(inventoryRows(), 0);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT quantity::text FROM items")).toString(),
+                 QStringLiteral("50"));
+
+        saveCount(window, UpdateInventoryWindow::KilogramUnit, 10.0);
+        QVERIFY(status(window).isEmpty());
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT quantity::text FROM items")).toString(),
+                 QStringLiteral("22"));
+        QCOMPARE(summary(window), QStringLiteral("22 Lb"));
+    }
+
+    void saveWithNothingSelectedDoesNothing()
+    {
+        QVERIFY(m_database->exec(QStringLiteral("UPDATE items SET quantity = 0")));
+        UpdateInventoryWindow *window = openWindow();
+        QCOMPARE(coffees(window)->count(), 0);
+        QCOMPARE(summary(window), QStringLiteral(" "));
+        saveCount(window, UpdateInventoryWindow::PoundUnit, 5.0);
+        QCOMPARE(inventoryRows(), 0);
+        QVERIFY(status(window).isEmpty());
+    }
+
+    void aRefusedCountIsToldAndChangesNothing()
+    {
+        QVERIFY(refuseInserts(*m_database, QStringLiteral("inventory")));
+        UpdateInventoryWindow *window = openWindow();
+        saveCount(window, UpdateInventoryWindow::PoundUnit, 12.0);
+        QVERIFY2(status(window).contains(QStringLiteral("refused by test")), qPrintable(status(window)));
+        QCOMPARE(summary(window), QStringLiteral("132 Lb (2 bags)"));
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT quantity::text FROM items")).toString(),
+                 QStringLiteral("132"));
+
+        QVERIFY(allowInserts(*m_database, QStringLiteral("inventory")));
+        saveCount(window, UpdateInventoryWindow::PoundUnit, 12.0);
+        QVERIFY(status(window).isEmpty());
+        QCOMPARE(summary(window), QStringLiteral("12 Lb (0.18181818181818182 bags)"));
+    }
+
+    void anUnreadableListIsTold()
+    {
+        QVERIFY(m_database->exec(QStringLiteral("ALTER TABLE lb_bag_conversion RENAME TO lb_bag_sizes")));
+        UpdateInventoryWindow *window = openWindow();
+        QCOMPARE(coffees(window)->count(), 0);
+        QVERIFY(!status(window).isEmpty());
+        QCOMPARE(summary(window), QStringLiteral(" "));
+    }
+
+    void aClosedWindowsCountIsStillStored()
+    {
+        QPointer<UpdateInventoryWindow> window = openWindow();
+        unit(window)->setCurrentIndex(UpdateInventoryWindow::PoundUnit);
+        quantity(window)->setValue(40.0);
+        save(window)->click();
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window.isNull());
+        QVERIFY(StorageDrain::drain());
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT quantity::text FROM items")).toString(),
+                 QStringLiteral("40"));
+    }
+};
+
+QUIREL_DATABASE_TEST_MAIN(InventoryCountTest)
+#include "tst_inventorycount.moc"

@@ -1,0 +1,241 @@
+#include "Application.h"
+#include "CreateRoastedItemRequest.h"
+#include "DatabaseTestMain.h"
+#include "InventoryTestDatabase.h"
+#include "RequestInfo.h"
+#include "RoastedItemsWindow.h"
+#include "StorageInterface.h"
+#include "TestDatabase.h"
+#include "StorageDrain.h"
+#include "TestEnvironment.h"
+#include "InventoryFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+using namespace InventoryTestDatabase;
+
+namespace {
+const int IdRole = Qt::UserRole + 1;
+}
+
+class RoastedItemsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    InventoryFixture m_fixture;
+    TestDatabase *m_database = nullptr;
+
+    static RoastedItemsWindow *openWindow() { return InventoryFixture::openWindow<RoastedItemsWindow>(); }
+
+    static QListView *active(QWidget *w) { return w->findChild<QListView *>(QStringLiteral("activeItems")); }
+    static QListView *inactive(QWidget *w) { return w->findChild<QListView *>(QStringLiteral("inactiveItems")); }
+    static QPushButton *move(QWidget *w) { return w->findChild<QPushButton *>(QStringLiteral("moveItem")); }
+    static QPushButton *newItem(QWidget *w) { return w->findChild<QPushButton *>(QStringLiteral("newItem")); }
+    static QLineEdit *name(QWidget *w) { return w->findChild<QLineEdit *>(QStringLiteral("newItemName")); }
+    static QString status(QWidget *w) { return InventoryFixture::statusText(w); }
+
+    static QStringList names(QListView *view)
+    {
+        QStringList texts;
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            texts.append(view->model()->index(row, 0).data().toString());
+        return texts;
+    }
+    static void select(QListView *view, const QString &text)
+    {
+        const int row = int(names(view).indexOf(text));
+        view->setCurrentIndex(view->model()->index(row, 0));
+    }
+
+    QStringList currentItems()
+    {
+        QStringList ids;
+        QSqlQuery query(m_database->connection());
+        query.exec(QStringLiteral("SELECT item FROM current_items ORDER BY item"));
+        while (query.next())
+            ids.append(query.value(0).toString());
+        return ids;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        if (!TestDatabaseServer::isAvailable())
+            QSKIP("needs the test server (scripts/test-services)");
+        QVERIFY(m_fixture.start());
+        m_database = &m_fixture.database();
+        QVERIFY(m_database->exec(QStringLiteral(
+            "INSERT INTO items (id, name, unit, quantity, category) VALUES "
+            "(31, 'Breakfast Blend', 'lb', 0, 'Coffee: Roasted'), (32, 'Alpine Dark', 'lb', 0, 'Coffee: Roasted'), "
+            "(33, 'Decaf House', 'lb', 0, 'Coffee: Roasted'), (34, 'Kenya AA', 'lb', 5, 'Coffee: Unroasted')")));
+        QVERIFY(m_database->exec(QStringLiteral("INSERT INTO current_items (item) VALUES (31), (33), (34)")));
+    }
+
+    void cleanup()
+    {
+        m_fixture.finish();
+        m_database = nullptr;
+    }
+
+    void windowLayout()
+    {
+        RoastedItemsWindow *window = openWindow();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Roasted Coffee Items - Quirel"));
+        QCOMPARE(window->settingsGroup(), QStringLiteral("RoastedItemsWindow"));
+        const QList<QAction *> menus = window->menuBar()->actions();
+        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus.at(0)->menu()->actions().at(0)->text(), QStringLiteral("&Quit"));
+        QVERIFY(!newItem(window)->isEnabled());
+        QCOMPARE(move(window)->text(), QStringLiteral(" "));
+        QVERIFY(!move(window)->isEnabled());
+        QCOMPARE(move(window)->toolTip(),
+                 QStringLiteral("Deactivate a selected active item or activate a selected inactive item"));
+    }
+
+    void listsShowActiveAndInactiveItemsByName()
+    {
+        RoastedItemsWindow *window = openWindow();
+        QCOMPARE(names(active(window)), (QStringList{"Breakfast Blend", "Decaf House"}));
+        QCOMPARE(names(inactive(window)), QStringList{"Alpine Dark"});
+        QCOMPARE(active(window)->model()->index(0, 0).data(IdRole).toInt(), 31);
+        QCOMPARE(inactive(window)->model()->index(0, 0).data(IdRole).toInt(), 32);
+        QVERIFY(status(window).isEmpty());
+    }
+
+    void selectionsSteerTheCentreButton()
+    {
+        RoastedItemsWindow *window = openWindow();
+        select(inactive(window), QStringLiteral("Alpine Dark"));
+        QCOMPARE(move(window)->text(), QStringLiteral("<"));
+        QCOMPARE(move(window)->toolTip(), QStringLiteral("Activate the selected inactive item"));
+        select(active(window), QStringLiteral("Decaf House"));
+        QVERIFY(!inactive(window)->selectionModel()->hasSelection());
+        QCOMPARE(move(window)->text(), QStringLiteral(">"));
+        QCOMPARE(move(window)->toolTip(), QStringLiteral("Deactivate the selected active item"));
+        QVERIFY(move(window)->isEnabled());
+        active(window)->clearSelection();
+        QCOMPARE(move(window)->text(), QStringLiteral(" "));
+        QVERIFY(!move(window)->isEnabled());
+    }
+
+    void movesChangeCurrentItemsBothWays()
+    {
+        RoastedItemsWindow *window = openWindow();
+        QVERIFY(m_database->exec(QStringLiteral("INSERT INTO current_items (item) VALUES (33)"))); // twice
+        select(active(window), QStringLiteral("Decaf House"));
+        move(window)->click();
+        QCOMPARE(names(active(window)), QStringList{"Breakfast Blend"});
+        QCOMPARE(names(inactive(window)), (QStringList{"Alpine Dark", "Decaf House"}));
+        QCOMPARE(move(window)->text(), QStringLiteral(" "));
+        QVERIFY(!move(window)->isEnabled());
+        QVERIFY(StorageDrain::drain());
+        QCOMPARE(currentItems(), (QStringList{"31", "34"})); // every row of the id goes
+
+        select(inactive(window), QStringLiteral("Alpine Dark"));
+        move(window)->click();
+        QCOMPARE(names(active(window)), (QStringList{"Alpine Dark", "Breakfast Blend"}));
+        QVERIFY(StorageDrain::drain());
+        QCOMPARE(currentItems(), (QStringList{"31", "32", "34"}));
+        QVERIFY(status(window).isEmpty());
+    }
+
+    void aRefusedMoveReturnsTheItem_data()
+    {
+        QTest::addColumn<bool>("activate");
+        QTest::newRow("deactivate") << false;
+        QTest::newRow("activate") << true;
+    }
+    void aRefusedMoveReturnsTheItem()
+    {
+        QFETCH(bool, activate);
+        QVERIFY(m_database->exec(QStringLiteral(
+            "CREATE FUNCTION quirel_test_refuse_change() RETURNS trigger AS $$ BEGIN "
+            "RAISE EXCEPTION 'refused by test'; END; $$ LANGUAGE plpgsql")));
+        QVERIFY(m_database->exec(QStringLiteral(
+            "CREATE TRIGGER refuse_change BEFORE INSERT OR DELETE ON current_items "
+            "FOR EACH ROW EXECUTE FUNCTION quirel_test_refuse_change()")));
+        RoastedItemsWindow *window = openWindow();
+        const QStringList activeBefore = names(active(window));
+        const QStringList inactiveBefore = names(inactive(window));
+        if (activate)
+            select(inactive(window), QStringLiteral("Alpine Dark"));
+        else
+            select(active(window), QStringLiteral("Breakfast Blend"));
+        move(window)->click();
+        QVERIFY(names(active(window)) != activeBefore); // moved at once
+        QVERIFY(StorageDrain::drain());
+        QCOMPARE(names(active(window)), activeBefore);
+        QCOMPARE(names(inactive(window)), inactiveBefore);
+        QVERIFY2(status(window).contains(QStringLiteral("refused by test")), qPrintable(status(window)));
+        QCOMPARE(currentItems(), (QStringList{"31", "33", "34"}));
+    }
+
+    void newItemsAreCreatedActiveInNameOrder()
+    {
+        RoastedItemsWindow *window = openWindow();
+        name(window)->setText(QStringLiteral("Colombia Medium"));
+        QVERIFY(newItem(window)->isEnabled());
+        newItem(window)->click();
+        QVERIFY(!newItem(window)->isEnabled()); // one press, one item
+        newItem(window)->click();
+        QVERIFY(StorageDrain::drain());
+        QCOMPARE(names(active(window)), (QStringList{"Breakfast Blend", "Colombia Medium", "Decaf House"}));
+        QVERIFY(name(window)->text().isEmpty());
+        QVERIFY(!newItem(window)->isEnabled());
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM items WHERE name = 'Colombia Medium' "
+                                                   "AND category = 'Coffee: Roasted' AND unit = 'lb' "
+                                                   "AND quantity = 0 AND id IN (SELECT item FROM current_items)"))
+                     .toInt(),
+                 1);
+        const int id = m_database->scalar(QStringLiteral("SELECT id FROM items WHERE name = 'Colombia Medium'")).toInt();
+        QCOMPARE(active(window)->model()->index(1, 0).data(IdRole).toInt(), id);
+
+        // Spaces are a name as well.
+        name(window)->setText(QStringLiteral("   "));
+        QVERIFY(newItem(window)->isEnabled());
+        newItem(window)->click();
+        QVERIFY(StorageDrain::drain());
+        QCOMPARE(names(active(window)).first(), QStringLiteral("   "));
+    }
+
+    void aRefusedCreationLeavesNothing()
+    {
+        QVERIFY(refuseInserts(*m_database, QStringLiteral("current_items")));
+        RoastedItemsWindow *window = openWindow();
+        name(window)->setText(QStringLiteral("Colombia Medium"));
+        newItem(window)->click();
+        QVERIFY(StorageDrain::drain());
+        QVERIFY2(status(window).contains(QStringLiteral("refused by test")), qPrintable(status(window)));
+        QCOMPARE(name(window)->text(), QStringLiteral("Colombia Medium")); // kept for another try
+        QVERIFY(newItem(window)->isEnabled());
+        QCOMPARE(names(active(window)), (QStringList{"Breakfast Blend", "Decaf House"}));
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM items")).toInt(), 4);
+    }
+
+    void createRequestOnItsOwn()
+    {
+        CreateRoastedItemRequest request;
+        QVERIFY(!request.succeeded());
+        QVERIFY(request.name().isEmpty());
+        request.setName(QStringLiteral("Espresso"));
+        QSqlDatabase db = m_database->connection();
+        request.run(db);
+        QVERIFY(request.succeeded());
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT name FROM items WHERE id = %1").arg(request.itemId()))
+                     .toString(),
+                 QStringLiteral("Espresso"));
+    }
+};
+
+QUIREL_DATABASE_TEST_MAIN(RoastedItemsTest)
+#include "tst_roasteditems.moc"
