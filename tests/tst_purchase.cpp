@@ -503,6 +503,26 @@ private Q_SLOTS:
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM invoice_items")).toInt(), 2);
     }
 
+    void aLineThatComesInWhileSavingIsNotLostUnseen()
+    {
+        QPointer<PurchaseWindow> window = openPurchaseWindow();
+        addFee(window, QStringLiteral("Shipping"), QStringLiteral("25"));
+        button(window, "newFee")->click();
+        auto *late = openTopLevel<PurchaseFeeItemDialog>();
+        button(window, "save")->click();
+        QVERIFY(!button(window, "newCoffee")->isEnabled());
+        QVERIFY(!button(window, "newFee")->isEnabled());
+        type(late, "name", QStringLiteral("Handling"));
+        okButton(late)->click();
+        QCOMPARE(lineNames(window), QStringList{"Shipping"});
+        QVERIFY(StorageDrain::drain());
+        QVERIFY(window);
+        QVERIFY2(status(window).contains(QStringLiteral("Handling")), qPrintable(status(window)));
+        QVERIFY(lineNames(window).isEmpty());
+        QVERIFY(button(window, "newFee")->isEnabled());
+        QCOMPARE(rows(QStringLiteral("SELECT description FROM invoice_items")), QStringList{"Shipping"});
+    }
+
     void savingAnEmptyInvoiceStoresItAndCloses()
     {
         QPointer<PurchaseWindow> window = openPurchaseWindow();

@@ -102,6 +102,20 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    void invoiceItemTravelsInAVariant()
+    {
+        InvoiceItem::registerMetaType();
+        QVERIFY(QMetaType::fromName("InvoiceItem").isValid());
+        const InvoiceItem fresh;
+        QCOMPARE(fresh.type, 0);
+        QCOMPARE(fresh.weight, 0.0);
+        QVERIFY(!fresh.decaf);
+        QVERIFY(fresh.certifications.isEmpty());
+        InvoiceItem line = coffeeLine(22.0, 110.0);
+        line.certifications = QStringList{QStringLiteral("Organic")};
+        QVERIFY(sameLine(QVariant::fromValue(line).value<InvoiceItem>(), line));
+    }
+
     void coffeeDialogLayout()
     {
         PurchaseCoffeeItemDialog dialog{InvoiceItem()};

@@ -64,12 +64,12 @@ PurchaseWindow::PurchaseWindow()
     m_lineView->setSelectionMode(QAbstractItemView::SingleSelection);
     linesRow->addWidget(m_lineView, 1);
     auto *buttons = new QVBoxLayout;
-    QPushButton *newCoffee = namedButton(tr("New Coffee"), "newCoffee");
-    QPushButton *newFee = namedButton(tr("New Fee"), "newFee");
+    m_newCoffee = namedButton(tr("New Coffee"), "newCoffee");
+    m_newFee = namedButton(tr("New Fee"), "newFee");
     m_edit = namedButton(tr("Edit"), "edit");
     m_delete = namedButton(tr("Delete"), "delete");
-    buttons->addWidget(newCoffee);
-    buttons->addWidget(newFee);
+    buttons->addWidget(m_newCoffee);
+    buttons->addWidget(m_newFee);
     buttons->addWidget(m_edit);
     buttons->addStretch();
     buttons->addWidget(m_delete);
@@ -85,8 +85,8 @@ PurchaseWindow::PurchaseWindow()
     layout->addWidget(m_save);
     setCentralWidget(central);
 
-    connect(newCoffee, &QPushButton::clicked, this, &PurchaseWindow::newCoffee);
-    connect(newFee, &QPushButton::clicked, this, &PurchaseWindow::newFee);
+    connect(m_newCoffee, &QPushButton::clicked, this, &PurchaseWindow::newCoffee);
+    connect(m_newFee, &QPushButton::clicked, this, &PurchaseWindow::newFee);
     connect(m_edit, &QPushButton::clicked, this, &PurchaseWindow::editLine);
     connect(m_delete, &QPushButton::clicked, this, &PurchaseWindow::deleteLine);
     connect(m_save, &QPushButton::clicked, this, &PurchaseWindow::save);
@@ -130,6 +130,12 @@ void PurchaseWindow::openDialog(const InvoiceItem &line, const QPersistentModelI
 void PurchaseWindow::acceptLine(const InvoiceItem &line, const QPersistentModelIndex &edited,
                                 bool isEdit)
 {
+    if (m_saving) {
+        // The lines of the invoice being stored are fixed already.
+        m_refusedWhileSaving.append(line.name);
+        m_status->setStatus(tr("The invoice is being stored; the line \"%1\" was not taken.").arg(line.name));
+        return;
+    }
     if (!isEdit) {
         m_lines->appendRow(lineItem(line));
     } else if (edited.isValid()) {
@@ -170,6 +176,8 @@ void PurchaseWindow::editLine()
 
 void PurchaseWindow::deleteLine()
 {
+    if (m_saving)
+        return;
     const QModelIndexList rows = m_lineView->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
@@ -179,7 +187,7 @@ void PurchaseWindow::deleteLine()
 
 void PurchaseWindow::updateLineButtons()
 {
-    const bool hasSelection = m_lineView->selectionModel()->hasSelection();
+    const bool hasSelection = m_lineView->selectionModel()->hasSelection() && !m_saving;
     m_edit->setEnabled(hasSelection);
     m_delete->setEnabled(hasSelection);
 }
@@ -193,24 +201,40 @@ void PurchaseWindow::save()
                                               m_date->date(), m_lines);
     connect(request, &RequestInfo::requestFinished, this,
             [this, request] { saveFinished(request); });
-    m_saving = true;
-    m_save->setEnabled(false);
+    setSaving(true);
+    m_refusedWhileSaving.clear();
     m_status->clearStatus();
     if (!RequestPoster::post(request)) {
-        m_saving = false;
-        m_save->setEnabled(true);
+        setSaving(false);
         m_status->setStatus(tr("The invoice was not stored: there is no database connection."));
     }
 }
 
+void PurchaseWindow::setSaving(bool saving)
+{
+    m_saving = saving;
+    for (QPushButton *button : {m_newCoffee, m_newFee, m_save})
+        button->setEnabled(!saving);
+    updateLineButtons();
+}
+
 void PurchaseWindow::saveFinished(CoffeePurchaseRequest *request)
 {
-    m_saving = false;
-    if (request->succeeded()) {
+    setSaving(false);
+    if (request->succeeded() && m_refusedWhileSaving.isEmpty()) {
         close();
         return;
     }
+    if (request->succeeded()) {
+        // Stays open, so the lines that came too late are not lost unseen.
+        m_lines->clear();
+        updateSummary();
+        m_status->setStatus(tr("The invoice was stored without %1, which came in while it was "
+                               "stored: enter it on a new invoice.")
+                                .arg(m_refusedWhileSaving.join(QStringLiteral(", "))));
+        m_refusedWhileSaving.clear();
+        return;
+    }
     qDebug().noquote() << request->errorMessage();
-    m_save->setEnabled(true);
     m_status->setStatus(tr("The invoice was not stored: %1").arg(request->errorMessage()));
 }

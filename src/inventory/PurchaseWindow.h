@@ -4,6 +4,7 @@
 #include "QuirelWindow.h"
 
 #include <QPersistentModelIndex>
+#include <QStringList>
 
 class CoffeePurchaseRequest;
 class QComboBox;
@@ -38,6 +39,8 @@ private:
     void save();
     void saveFinished(CoffeePurchaseRequest *request);
     void updateLineButtons();
+    // While the invoice is being stored its lines stay as they are.
+    void setSaving(bool saving);
 
     // Shows a line dialog without blocking the window; `edited` is the row
     // it replaces when accepted, or invalid for a new line.
@@ -50,6 +53,8 @@ private:
     QComboBox *m_vendor = nullptr;
     QLineEdit *m_invoice = nullptr;
     QListView *m_lineView = nullptr;
+    QPushButton *m_newCoffee = nullptr;
+    QPushButton *m_newFee = nullptr;
     QPushButton *m_edit = nullptr;
     QPushButton *m_delete = nullptr;
     QLabel *m_summary = nullptr;
@@ -57,4 +62,5 @@ private:
     QPushButton *m_save = nullptr;
     // One press of Save stores one invoice: set while a save is pending.
     bool m_saving = false;
+    QStringList m_refusedWhileSaving;
 };

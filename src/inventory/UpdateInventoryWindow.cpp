@@ -27,6 +27,9 @@ UpdateInventoryWindow::UpdateInventoryWindow() : QuirelWindow(QStringLiteral("Up
     auto *row = new QHBoxLayout;
     m_coffee = new QComboBox;
     m_coffee->setObjectName(QStringLiteral("greenCoffee"));
+    // Wide enough for a name and its id.
+    m_coffee->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_coffee->setMinimumContentsLength(24);
     m_quantity = new QDoubleSpinBox; // keeps its 0 to 99.99 range
     m_quantity->setObjectName(QStringLiteral("quantity"));
     m_unit = new QComboBox;
