@@ -133,7 +133,8 @@ void PurchaseWindow::acceptLine(const InvoiceItem &line, const QPersistentModelI
     if (m_saving) {
         // The lines of the invoice being stored are fixed already.
         m_refusedWhileSaving.append(line.name);
-        m_status->setStatus(tr("The invoice is being stored; the line \"%1\" was not taken.").arg(line.name));
+        m_status->setStatus(
+            tr("The invoice is being stored; the line \"%1\" was not taken.").arg(line.name));
         return;
     }
     if (!isEdit) {
@@ -142,8 +143,9 @@ void PurchaseWindow::acceptLine(const InvoiceItem &line, const QPersistentModelI
         // The row the dialog was opened for, wherever deletions moved it.
         m_lines->setItem(edited.row(), 0, lineItem(line));
     } else {
-        m_status->setStatus(tr("The line \"%1\" was deleted while it was edited; the edit was not kept.")
-                       .arg(line.name));
+        m_status->setStatus(
+            tr("The line \"%1\" was deleted while it was edited; the edit was not kept.")
+                .arg(line.name));
         return;
     }
     updateSummary();
@@ -236,5 +238,10 @@ void PurchaseWindow::saveFinished(CoffeePurchaseRequest *request)
         return;
     }
     qDebug().noquote() << request->errorMessage();
-    m_status->setStatus(tr("The invoice was not stored: %1").arg(request->errorMessage()));
+    QString text = tr("The invoice was not stored: %1").arg(request->errorMessage());
+    if (!m_refusedWhileSaving.isEmpty())
+        text += QLatin1Char(' ') + tr("Not taken while it was stored: %1.")
+                                       .arg(m_refusedWhileSaving.join(QStringLiteral(", ")));
+    m_refusedWhileSaving.clear();
+    m_status->setStatus(text);
 }

@@ -78,7 +78,8 @@ void UpdateInventoryWindow::showSummary(int index)
     const QString pounds = NumberTexts::shortest(item.quantity);
     // Without a bag size there is no bag count to show.
     if (item.hasBagSize())
-        m_summary->setText(tr("%1 Lb (%2 bags)").arg(pounds, NumberTexts::shortest(item.quantity / item.lbPerBag)));
+        m_summary->setText(tr("%1 Lb (%2 bags)")
+                               .arg(pounds, NumberTexts::shortest(item.quantity / item.lbPerBag)));
     else
         m_summary->setText(tr("%1 Lb").arg(pounds));
 }
