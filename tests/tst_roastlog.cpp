@@ -220,6 +220,47 @@ private Q_SLOTS:
         QCOMPARE(read.column(1)->notes().first().text, notes.notes().first().text);
     }
 
+    // A carriage return survives the round trip; the reader would otherwise
+    // take it as a line feed, as XML requires.
+    void lineBreaksInNotesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("carriage return") << QStringLiteral("first\rsecond");
+        QTest::newRow("carriage return and line feed") << QStringLiteral("first\r\nsecond\r\n");
+        QTest::newRow("line feed") << QStringLiteral("first\nsecond");
+        QTest::newRow("only carriage returns") << QStringLiteral("\r\r");
+        QTest::newRow("carriage return beside markup") << QStringLiteral("<a>\r&amp;\r");
+    }
+    void lineBreaksInNotesRoundTrip()
+    {
+        QFETCH(QString, text);
+        QTest::failOnWarning(QRegularExpression(".*"));
+        Batch batch;
+        NoteColumn notes("Note");
+        batch.addColumn(&notes);
+        notes.input({0, text});
+        notes.input({1000, "End"});
+        const QByteArray xml = batch.toXml();
+        QVERIFY(!xml.contains('\r'));
+        Batch read;
+        loadDocument(read, xml);
+        QCOMPARE(read.column(0)->notes().first(), Note(0, text));
+        QCOMPARE(read.toXml(), xml);
+    }
+
+    void charactersXmlCannotHoldAreDropped()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "Roast log written without characters that XML cannot hold.");
+        Batch batch;
+        NoteColumn notes("Note");
+        batch.addColumn(&notes);
+        notes.input({0, QStringLiteral("a") + QChar(0x01) + QStringLiteral("b\rc")});
+        notes.input({1000, "End"});
+        Batch read;
+        loadDocument(read, batch.toXml());
+        QCOMPARE(read.column(0)->notes().first().text, QStringLiteral("ab\rc"));
+    }
+
     void readingFollowsTheDocument_data()
     {
         QTest::addColumn<QByteArray>("xml");
@@ -345,6 +386,12 @@ private Q_SLOTS:
             << document(BeanDeclared, twoSeconds + tuple("00:03.000", bean("1e400")))
             << "\"1e400\" is not a number" << QStringList{"Bean", "Note"}
             << Series{{1000, 300}, {2000, 310}};
+        for (const char *notANumber : {"nan", "inf", "-infinity", "NaN", "+Inf"}) {
+            QTest::addRow("value %s", notANumber)
+                << document(BeanDeclared, twoSeconds + tuple("00:03.000", bean(notANumber)))
+                << QStringLiteral("\"%1\" is not a number").arg(QLatin1String(notANumber))
+                << QStringList{"Bean", "Note"} << Series{{1000, 300}, {2000, 310}};
+        }
         QTest::newRow("element inside a value")
             << document(BeanDeclared, tuple("00:01.000", bean("<b>1</b>"))) << "Expected character data"
             << QStringList{"Bean", "Note"} << Series();

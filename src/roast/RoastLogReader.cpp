@@ -7,6 +7,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 
 namespace {
@@ -70,7 +71,7 @@ bool parseTime(QStringView text, qint64 *milliseconds)
 // A number in the C locale. The standard conversion is tried first, as it is
 // many times faster than the locale-aware one; texts it does not take whole
 // (a leading "+", say) go to the latter, so the same texts are accepted.
-bool parseNumber(QStringView text, double *value)
+bool parseAnyNumber(QStringView text, double *value)
 {
     char ascii[64];
     if (text.size() < qsizetype(sizeof ascii)) {
@@ -89,6 +90,12 @@ bool parseNumber(QStringView text, double *value)
     bool isNumber = false;
     *value = text.toDouble(&isNumber);
     return isNumber;
+}
+
+// Both conversions take "nan" and "inf" as numbers; no reading is either.
+bool parseNumber(QStringView text, double *value)
+{
+    return parseAnyNumber(text, value) && std::isfinite(*value);
 }
 
 QString excerpt(const QString &text)
