@@ -482,8 +482,24 @@ void RoastingWindowTest::batchRecordWindowReceivesTheBatch()
     record->close();
     runDeferredDeletes();
     QCOMPARE(session.roaster()->newBatchWindow(), nullptr);
-    session.roaster()->startBatch(); // nobody to hand anything to
+
+    // Nobody to hand anything to: a window that never registered gets
+    // nothing, and the batch still runs and ends with its End note.
+    NewBatchWindow *unregistered = openBatchRecord(&window);
+    QSignalSpy recording(session.roaster(), &Roaster::recordingChanged);
+    session.setNow(100000);
+    session.roaster()->startBatch();
+    session.feedAndTick(0, 0, 130000, 390.0);
     session.roaster()->endBatch();
+    QCOMPARE(recording.count(), 2);
+    QCOMPARE(recording.last().first().toBool(), false);
+    QCOMPARE(unregistered->timestamp(), QString());
+    QVERIFY(unregistered->findChild<QTextEdit *>()->toPlainText().isEmpty());
+    QVERIFY(!unregistered->findChild<QPushButton *>(QStringLiteral("save"))->isEnabled());
+    QCOMPARE(session.liveNoteColumn()->notes(), (QList<Note>{Note(30000, QStringLiteral("End"))}));
+    // The second batch began on cleared columns.
+    QCOMPARE(session.liveValueColumn(0)->samples().first().time, 0);
+    QCOMPARE(session.liveValueColumn(0)->maxTime(), 30000);
 }
 
 void RoastingWindowTest::lateRegistrationGetsTheStartTime()

@@ -19,6 +19,7 @@
 #include "ValueIndicatorModel.h"
 
 #include <QDateTime>
+#include <utility>
 #include <QIODevice>
 #include <QSettings>
 #include <QtDebug>
@@ -94,7 +95,7 @@ void Roaster::build()
 
     m_liveBatch = std::make_unique<Batch>();
     connect(m_liveBatch.get(), &Batch::cleared, m_timerModel, &TimerIndicatorModel::resetBatch);
-    connect(m_liveBatch.get(), &Batch::cleared, this, [this] { m_holdsEndedBatch = false; });
+    connect(m_liveBatch.get(), &Batch::cleared, this, &Roaster::beginNextBatch);
 
     {
         QSettings machine;
@@ -260,6 +261,8 @@ void Roaster::buildButtons()
         connect(button, &QAction::triggered, this,
                 [this, button, noteText] { pressButton(button, noteText); });
         connect(&m_startBatchAction, &QAction::triggered, button, [button] { button->setData(0); });
+        // Presses after End count for the coming batch, from 1 as before the first.
+        connect(&m_endBatchAction, &QAction::triggered, button, [button] { button->setData(0); });
     }
 }
 
@@ -298,7 +301,7 @@ void Roaster::setNewBatchWindow(QObject *window)
 {
     m_newBatchWindow = window;
     // A window that registers once the batch runs still records when it began.
-    if (auto *record = qobject_cast<NewBatchWindow *>(window); record && m_recording)
+    if (NewBatchWindow *record = recordWindow(); record && m_recording)
         record->setTimestamp(m_batchTimestamp);
 }
 
@@ -343,6 +346,9 @@ void Roaster::batchStarted()
     // cleared columns. The ended batch has been handed over or saved by now.
     if (m_holdsEndedBatch)
         m_liveBatch->clear();
+    // Every batch starts aligned as the first did; an alignment found in the
+    // last batch says nothing about this one.
+    m_translator->restart();
     m_batchStart = m_sessionClock.elapsed();
     Q_EMIT batchTimeReset(m_batchStart);
     m_startBatchAction.setEnabled(false);
@@ -352,7 +358,7 @@ void Roaster::batchStarted()
     ++m_batchCount;
     Q_EMIT recordingChanged(true);
     m_batchTimestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-    if (auto *record = qobject_cast<NewBatchWindow *>(m_newBatchWindow))
+    if (NewBatchWindow *record = recordWindow())
         record->setTimestamp(m_batchTimestamp);
 }
 
@@ -364,7 +370,7 @@ void Roaster::batchEnded()
     m_holdsEndedBatch = true;
     Q_EMIT recordingChanged(false);
     // The record takes the batch as it is now, before the End note.
-    if (auto *record = qobject_cast<NewBatchWindow *>(m_newBatchWindow)) {
+    if (NewBatchWindow *record = recordWindow()) {
         record->setBatchData(m_liveBatch.get());
         for (const RangeTimer *timer : std::as_const(m_rangeTimers))
             record->appendNote(timer->text());
@@ -387,11 +393,32 @@ void Roaster::pressButton(QAction *button, const QString &noteText)
 {
     const int count = button->data().toInt() + 1;
     button->setData(count);
+    const QString text = expandNoteText(noteText, count);
+    if (!m_recording && m_holdsEndedBatch) {
+        // The ended batch is complete; the press belongs to the coming one,
+        // at 0, as a press before the first batch does.
+        m_notesForNextBatch.append(Note(0, text));
+        return;
+    }
     qint64 time = m_recording ? m_batchClock.elapsed() : 0;
-    // Outside a batch a press would land at 0, before an ended batch's notes.
     if (time < m_noteColumn->maxTime())
         time = m_noteColumn->maxTime() + 1;
-    m_noteColumn->input(Note(time, expandNoteText(noteText, count)));
+    m_noteColumn->input(Note(time, text));
+}
+
+void Roaster::beginNextBatch()
+{
+    m_holdsEndedBatch = false;
+    const QList<Note> early = std::exchange(m_notesForNextBatch, {});
+    for (const Note &note : early)
+        m_noteColumn->input(note);
+}
+
+NewBatchWindow *Roaster::recordWindow() const
+{
+    // A window keeps the one batch it was handed until it is saved or closed.
+    auto *record = qobject_cast<NewBatchWindow *>(m_newBatchWindow);
+    return record && !record->holdsEndedBatch() ? record : nullptr;
 }
 
 void Roaster::loadBatch(QIODevice *d, const QString &title)

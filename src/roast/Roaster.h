@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceFactory.h"
+#include "Note.h"
 #include "OffsetClock.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@ class ComponentModel;
 class Device;
 class GraphModel;
 class MultiBatchModel;
+class NewBatchWindow;
 class NoteColumn;
 class QIODevice;
 class QSettings;
@@ -115,6 +117,10 @@ private:
     void buildRangeTimers();
     void addEndNote();
     void pressButton(QAction *button, const QString &noteText);
+    // The live batch was cleared: what waited for the next batch goes in.
+    void beginNextBatch();
+    // The registered batch record window, while it can still take a batch.
+    NewBatchWindow *recordWindow() const;
     void followTranslation(int t);
     void colourReferenceSeries();
     template <typename T>
@@ -152,6 +158,8 @@ private:
     // The live batch still holds a batch that has ended; the next Start
     // begins on cleared columns.
     bool m_holdsEndedBatch = false;
+    // Button notes pressed after End, for the batch that comes next.
+    QList<Note> m_notesForNextBatch;
     // Transformers, time adjusters, live columns and button actions.
     std::vector<std::unique_ptr<QObject>> m_chain;
 };
