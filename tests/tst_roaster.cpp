@@ -151,6 +151,8 @@ private Q_SLOTS:
     // Reference batches and alignment.
     void loadReferenceTitleAndRaise();
     void loadingWithoutDeviceClearsBoth();
+    void aReferenceReadInPartIsToldAndNotAligned_data();
+    void aReferenceReadInPartIsToldAndNotAligned();
     void referenceColours();
     void liveTranslationFollowsAlignment();
     void everyBatchStartsAligned();
@@ -702,6 +704,62 @@ void RoasterTest::loadingWithoutDeviceClearsBoth()
     QCOMPARE(session.liveValueColumn(0)->samples().size(), 0);
     QCOMPARE(raises.count(), 1);
     QCOMPARE(roaster->title(), QString());
+}
+
+void RoasterTest::aReferenceReadInPartIsToldAndNotAligned_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::newRow("loaded between batches") << false;
+    QTest::newRow("loaded while recording") << true;
+}
+
+void RoasterTest::aReferenceReadInPartIsToldAndNotAligned()
+{
+    QFETCH(bool, recording);
+    TestMachine machine = beanMachine();
+    TestMachine::set(M::translationGroup(machine.key()), QLatin1String(M::TranslationAutoEnabled.name), true);
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    // A whole reference first, rising through 300 at 400 s.
+    loadDocument(roaster, risingDocument(QStringLiteral("Bean"), 100, 400, 600000), QStringLiteral("whole.xml"));
+    QCOMPARE(roaster->referenceProblem(), QString());
+    session.feedAndTick(0, 0, 1000, 320.0);
+    if (recording)
+        roaster->startBatch();
+
+    // Then one that rises through 300 at 100 s, cut at 110 s.
+    const QByteArray whole = risingDocument(QStringLiteral("Bean"), 100, 400, 150000);
+    QSignalSpy problems(roaster, &Roaster::referenceProblemChanged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Roast log read stopped at line"));
+    loadDocument(roaster, whole.left(whole.indexOf("<time>01:50.000")), QStringLiteral("plan.xml"));
+    Batch *reference = roaster->referenceBatch();
+    QCOMPARE(reference->untranslatedMaxTime(), 109000);
+    QCOMPARE(roaster->title(), QStringLiteral("plan.xml")); // what was read is kept
+    QCOMPARE(problems.count(), 1);
+    const QString told = roaster->referenceProblem();
+    QVERIFY2(told.startsWith(QStringLiteral("plan.xml was read only up to %1, line ")
+                                 .arg(TimerIndicatorModel::formatTime(reference->untranslatedMaxTime() / 1000))),
+             qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("Premature end of document")), qPrintable(told));
+
+    // A part of a file is no ground for an automatic alignment.
+    if (!recording)
+        roaster->startBatch();
+    for (int second = 1; second <= 60; ++second)
+        session.feedAndTick(0, 0, 1000 + second * 1000, 250.5 + second);
+    QCOMPARE(roaster->liveTranslation(), 0);
+    QCOMPARE(reference->translation(), 0);
+
+    // A whole file, or none, leaves nothing to tell.
+    roaster->endBatch();
+    loadDocument(roaster, whole, QStringLiteral("plan.xml"));
+    QCOMPARE(roaster->referenceProblem(), QString());
+    QCOMPARE(problems.count(), 2);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Roast log read stopped at line"));
+    loadDocument(roaster, whole.left(100), QStringLiteral("plan.xml"));
+    QVERIFY(!roaster->referenceProblem().isEmpty());
+    roaster->clearAll();
+    QCOMPARE(roaster->referenceProblem(), QString());
 }
 
 void RoasterTest::referenceColours()

@@ -30,6 +30,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
+#include <QLabel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -152,6 +154,7 @@ private Q_SLOTS:
     void unchangedSettingsLeaveTheTable();
     void celsiusChangesTheTableOnly();
     void openAndClearSetTheTitle();
+    void aFileReadInPartIsTold();
     void saveWritesTheLiveBatch();
     void everyWindowRaisesOnLoad();
     void tableFollowsTheNewestRow();
@@ -372,6 +375,38 @@ void RoastingWindowTest::openAndClearSetTheTitle()
     QCOMPARE(session.roaster()->referenceBatch()->untranslatedMaxTime(), 90000);
     entry(menuNamed(&window, "&Batch"), "Clear")->trigger();
     QCOMPARE(window.windowTitle(), QStringLiteral("Roasting Window - Quirel"));
+}
+
+void RoastingWindowTest::aFileReadInPartIsTold()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow first(session.shared());
+    auto *status = first.findChild<QLabel *>(QStringLiteral("referenceStatus"));
+    QVERIFY(status);
+    QVERIFY(first.statusBar()->isAncestorOf(status));
+    QCOMPARE(status->text(), QString());
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("cut.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray whole = beanDocument();
+    file.write(whole.left(whole.indexOf("<time>00:45.000")));
+    file.close();
+    answerNextFileDialog(path);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Roast log read stopped at line"));
+    first.openFile();
+    QCOMPARE(first.windowTitle(), QStringLiteral("cut.xml - Quirel"));
+    QCOMPARE(session.roaster()->referenceBatch()->untranslatedMaxTime(), 44000);
+    QVERIFY2(status->text().startsWith(QStringLiteral("cut.xml was read only up to 00:44, line ")),
+             qPrintable(status->text()));
+    // A window opened later tells it too.
+    RoastingWindow second(session.shared());
+    QCOMPARE(second.findChild<QLabel *>(QStringLiteral("referenceStatus"))->text(), status->text());
+
+    entry(menuNamed(&first, "&Batch"), "Clear")->trigger();
+    QCOMPARE(status->text(), QString());
 }
 
 void RoastingWindowTest::saveWritesTheLiveBatch()

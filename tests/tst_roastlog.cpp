@@ -317,6 +317,7 @@ private Q_SLOTS:
         QSignalSpy loaded(&batch, &Batch::batchLoaded);
         loadDocument(batch, xml);
         QCOMPARE(loaded.count(), 2);
+        QCOMPARE(batch.loadProblem(), QString());
         QCOMPARE(columnNames(batch), names);
         QCOMPARE(batch.columnType(0), firstType);
         QCOMPARE(samplesOf(batch, 0), firstSeries);
@@ -430,6 +431,11 @@ private Q_SLOTS:
         loadDocument(batch, xml);
         QVERIFY2(timer.elapsed() < 5000, "reading a malformed document must not hang");
         QCOMPARE(loaded.count(), 1); // only the clear before the read
+        // The outcome is kept for whoever shows the batch.
+        QVERIFY2(QRegularExpression("^line \\d+, column \\d+: .*" + QRegularExpression::escape(warning))
+                     .match(batch.loadProblem())
+                     .hasMatch(),
+                 qPrintable(batch.loadProblem()));
         QCOMPARE(columnNames(batch), names);
         QCOMPARE(samplesOf(batch, 0), firstSeries);
         if (auto *notes = batch.columnByName("Note")) {
@@ -447,6 +453,14 @@ private Q_SLOTS:
         batch.loadBatch(&closed);
         QCOMPARE(batch.columns(), 0);
         QCOMPARE(loaded.count(), 1);
+        QVERIFY(!batch.loadProblem().isEmpty());
+        // A later load without a device, or a clear, leaves no problem behind.
+        batch.loadBatch();
+        QCOMPARE(batch.loadProblem(), QString());
+        QTest::ignoreMessage(QtWarningMsg, "Roast log not read: the device is not open for reading.");
+        batch.loadBatch(&closed);
+        batch.clear();
+        QCOMPARE(batch.loadProblem(), QString());
     }
 
     void readsFromTheDeviceCurrentPosition()

@@ -69,6 +69,11 @@ public Q_SLOTS:
     // without a device the batch is left without columns.
     void loadBatch(QIODevice *d = nullptr);
 
+public:
+    // Where and why the last loadBatch stopped short of the document's end;
+    // empty after a whole document, a load without a device or a clear.
+    QString loadProblem() const { return m_loadProblem; }
+
 private Q_SLOTS:
     void handleColumnMaxTime(qlonglong time);
 
@@ -89,4 +94,5 @@ private:
     bool m_maxTimeStale = false;
     bool m_loading = false;
     bool m_notesStale = false;
+    QString m_loadProblem;
 };

@@ -111,6 +111,7 @@ bool RoastLogReader::readInto(Batch &batch)
 {
     m_batch = &batch;
     if (!m_device->isReadable()) {
+        m_stopReason = QStringLiteral("the file is not open for reading");
         qWarning("Roast log not read: the device is not open for reading.");
         return false;
     }
@@ -264,9 +265,10 @@ bool RoastLogReader::fail(const QString &what)
 {
     if (!m_xml.hasError())
         m_xml.raiseError(what);
-    qWarning().noquote() << QStringLiteral("Roast log read stopped at line %1, column %2: %3")
-                                .arg(m_xml.lineNumber())
-                                .arg(m_xml.columnNumber())
-                                .arg(m_xml.errorString());
+    m_stopReason = QStringLiteral("line %1, column %2: %3")
+                       .arg(m_xml.lineNumber())
+                       .arg(m_xml.columnNumber())
+                       .arg(m_xml.errorString());
+    qWarning().noquote() << QStringLiteral("Roast log read stopped at ") + m_stopReason;
     return false;
 }

@@ -430,7 +430,10 @@ void Roaster::loadBatch(QIODevice *d, const QString &title)
         m_translator->setBatches(m_liveBatch.get(), nullptr);
         m_referenceBatch->loadBatch(d);
         m_translator->setBatches(m_liveBatch.get(), m_referenceBatch.get());
-        m_translator->referenceBatchLoaded();
+        if (m_referenceBatch->loadProblem().isEmpty())
+            m_translator->referenceBatchLoaded();
+        else
+            m_translator->forgetReferenceCrossing();
         m_translator->setTranslation(kept);
     } else {
         m_referenceBatch->loadBatch(d);
@@ -439,6 +442,16 @@ void Roaster::loadBatch(QIODevice *d, const QString &title)
         m_title = title;
         Q_EMIT windowTitleChanged(m_title);
     }
+    // What was read is kept and shown, but the operator must know it is not
+    // the whole file.
+    const QString problem = m_referenceBatch->loadProblem();
+    setReferenceProblem(problem.isEmpty()
+                            ? QString()
+                            : tr("%1 was read only up to %2, %3. The rest is not shown.")
+                                  .arg(title.isEmpty() ? tr("The reference") : title,
+                                       TimerIndicatorModel::formatTime(
+                                           m_referenceBatch->untranslatedMaxTime() / 1000),
+                                       problem));
     colourReferenceSeries();
     if (!m_recording) {
         m_liveBatch->clear();
@@ -458,10 +471,19 @@ void Roaster::colourReferenceSeries()
     }
 }
 
+void Roaster::setReferenceProblem(const QString &text)
+{
+    if (text == m_referenceProblem)
+        return;
+    m_referenceProblem = text;
+    Q_EMIT referenceProblemChanged(text);
+}
+
 void Roaster::clearAll()
 {
     m_liveBatch->clear();
     m_referenceBatch->clear();
+    setReferenceProblem(QString());
     m_title.clear();
     Q_EMIT windowTitleChanged(m_title);
 }

@@ -61,6 +61,9 @@ public:
     MultiBatchModel *model() const { return m_model.get(); }
     Batch *referenceBatch() const { return m_referenceBatch.get(); }
     QString title() const { return m_title; }
+    // Why the reference batch shows less than its file holds; empty when it
+    // was read whole.
+    QString referenceProblem() const { return m_referenceProblem; }
     int databaseId() const { return m_databaseId; }
     qint64 liveTranslation() const { return m_liveTranslation; }
 
@@ -95,6 +98,7 @@ Q_SIGNALS:
     void raiseRequest();
     void liveTranslationChanged(qlonglong t);
     void windowTitleChanged(const QString &title);
+    void referenceProblemChanged(const QString &text);
 
 private Q_SLOTS:
     void takeSample();
@@ -123,6 +127,7 @@ private:
     NewBatchWindow *recordWindow() const;
     void followTranslation(int t);
     void colourReferenceSeries();
+    void setReferenceProblem(const QString &text);
     template <typename T>
     T *own(T *object);
 
@@ -149,6 +154,7 @@ private:
     int m_databaseId = 0;
     qint64 m_liveTranslation = 0;
     QString m_title;
+    QString m_referenceProblem;
     std::unique_ptr<BatchTranslator> m_translator;
     QTimer m_sampleTimer;
 
