@@ -737,10 +737,10 @@ void RoasterTest::aReferenceReadInPartIsToldAndNotAligned()
     QCOMPARE(roaster->title(), QStringLiteral("plan.xml")); // what was read is kept
     QCOMPARE(problems.count(), 1);
     const QString told = roaster->referenceProblem();
-    QVERIFY2(told.startsWith(QStringLiteral("plan.xml was read only up to %1, line ")
+    QVERIFY2(told.startsWith(QStringLiteral("plan.xml was read only up to %1; the rest is not shown (line ")
                                  .arg(TimerIndicatorModel::formatTime(reference->untranslatedMaxTime() / 1000))),
              qPrintable(told));
-    QVERIFY2(told.contains(QStringLiteral("Premature end of document")), qPrintable(told));
+    QVERIFY2(told.endsWith(QStringLiteral(": Premature end of document).")), qPrintable(told));
 
     // A part of a file is no ground for an automatic alignment.
     if (!recording)

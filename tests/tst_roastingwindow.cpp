@@ -399,7 +399,7 @@ void RoastingWindowTest::aFileReadInPartIsTold()
     first.openFile();
     QCOMPARE(first.windowTitle(), QStringLiteral("cut.xml - Quirel"));
     QCOMPARE(session.roaster()->referenceBatch()->untranslatedMaxTime(), 44000);
-    QVERIFY2(status->text().startsWith(QStringLiteral("cut.xml was read only up to 00:44, line ")),
+    QVERIFY2(status->text().startsWith(QStringLiteral("cut.xml was read only up to 00:44; the rest is not shown (line ")),
              qPrintable(status->text()));
     // A window opened later tells it too.
     RoastingWindow second(session.shared());

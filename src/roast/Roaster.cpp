@@ -444,10 +444,12 @@ void Roaster::loadBatch(QIODevice *d, const QString &title)
     }
     // What was read is kept and shown, but the operator must know it is not
     // the whole file.
-    const QString problem = m_referenceBatch->loadProblem();
+    QString problem = m_referenceBatch->loadProblem();
+    if (problem.endsWith(QLatin1Char('.')))
+        problem.chop(1);
     setReferenceProblem(problem.isEmpty()
                             ? QString()
-                            : tr("%1 was read only up to %2, %3. The rest is not shown.")
+                            : tr("%1 was read only up to %2; the rest is not shown (%3).")
                                   .arg(title.isEmpty() ? tr("The reference") : title,
                                        TimerIndicatorModel::formatTime(
                                            m_referenceBatch->untranslatedMaxTime() / 1000),
