@@ -564,6 +564,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return QDateTime::currentDateTime().toString(format) != firstStart; }));
         m_roaster->startBatch();
         QCOMPARE(window->timestamp(), firstStart);
+        QVERIFY2(status(window)->text().startsWith(QStringLiteral("A new batch has started.")),
+                 qPrintable(status(window)->text()));
         mark->trigger();
         // A window registered now records the second batch.
         QPointer<NewBatchWindow> second = openListedWindow();

@@ -195,6 +195,8 @@ void NewBatchWindow::setTimestamp(const QString &t)
     if (m_hasBatchData) {
         // The time saved must stay that of the batch held.
         qDebug() << "Batch record window: keeps its ended batch; start" << t << "not taken";
+        showStatus(tr("A new batch has started. This window keeps the batch it holds; "
+                      "record the new one in a New Batch window."));
         return;
     }
     m_timestamp = t;

@@ -358,7 +358,8 @@ void Roaster::batchStarted()
     ++m_batchCount;
     Q_EMIT recordingChanged(true);
     m_batchTimestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-    if (NewBatchWindow *record = recordWindow())
+    // A window that holds an ended batch keeps it and tells the operator.
+    if (auto *record = qobject_cast<NewBatchWindow *>(m_newBatchWindow))
         record->setTimestamp(m_batchTimestamp);
 }
 
