@@ -433,12 +433,14 @@ void Roaster::loadBatch(QIODevice *d, const QString &title)
         m_translator->setBatches(m_liveBatch.get(), m_referenceBatch.get());
         if (m_referenceBatch->loadProblem().isEmpty())
             m_translator->referenceBatchLoaded();
-        else
-            m_translator->forgetReferenceCrossing();
         m_translator->setTranslation(kept);
     } else {
         m_referenceBatch->loadBatch(d);
     }
+    // A reference read only in part is never announced as loaded; no crossing
+    // of an earlier one may stand in for its own.
+    if (!m_referenceBatch->loadProblem().isEmpty())
+        m_translator->forgetReferenceCrossing();
     if (title != m_title) {
         m_title = title;
         Q_EMIT windowTitleChanged(m_title);
