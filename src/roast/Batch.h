@@ -49,6 +49,9 @@ public:
 
     // The roast-log document of the batch (UTF-8).
     QByteArray toXml() const;
+    // Where and why the last loadBatch stopped short of the document's end;
+    // empty after a whole document, a load without a device or a clear.
+    QString loadProblem() const { return m_loadProblem; }
 
 Q_SIGNALS:
     void maxTimeChanged(qlonglong time);
@@ -68,11 +71,6 @@ public Q_SLOTS:
     // Replaces the columns by those of the roast-log document on the device;
     // without a device the batch is left without columns.
     void loadBatch(QIODevice *d = nullptr);
-
-public:
-    // Where and why the last loadBatch stopped short of the document's end;
-    // empty after a whole document, a load without a device or a clear.
-    QString loadProblem() const { return m_loadProblem; }
 
 private Q_SLOTS:
     void handleColumnMaxTime(qlonglong time);

@@ -19,10 +19,11 @@
 #include "ValueIndicatorModel.h"
 
 #include <QDateTime>
-#include <utility>
 #include <QIODevice>
 #include <QSettings>
 #include <QtDebug>
+
+#include <utility>
 
 using Default = MachineSettings::Default;
 
