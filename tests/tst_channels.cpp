@@ -97,6 +97,11 @@ private Q_SLOTS:
         QTest::newRow("a cache of two can shrink to one")
             << 1LL << 1LL << Readings{{0, 0}, {5000, 100}, {5500, 101}}
             << Readings{{5500, 2}};
+        QTest::newRow("a silence of 5 s keeps the cache")
+            << 30LL << 1LL << Readings{{0, 100}, {5000, 105}} << Readings{{5000, 1}};
+        QTest::newRow("a longer silence starts the cache afresh")
+            << 30LL << 1LL << Readings{{0, 100}, {1000, 110}, {91000, 200}, {92000, 202}}
+            << Readings{{1000, 10}, {92000, 2}};
     }
     void rateOfChange()
     {

@@ -1,6 +1,7 @@
 #include "Channel.h"
 #include "DI145Interface.h"
 #include "DI145LineBuffer.h"
+#include "DI145Worker.h"
 #include "Di145Simulator.h"
 #include "LogCapture.h"
 #include "MachineSettings.h"
@@ -11,7 +12,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -211,18 +214,6 @@ private Q_SLOTS:
         QCOMPARE(unit.sessions().first().left(6), QByteArray("H0C3S1"));
     }
 
-    void theStopCommandIsWrittenOnDestruction()
-    {
-        Di145Simulator unit;
-        unit.setRate(100);
-        QVERIFY(unit.start());
-        auto device = makeDevice({1}, unit.portName());
-        QVERIFY(unit.waitForScanCount(5));
-        device.reset();
-        QVERIFY(unit.waitForSessionBytes("S0"));
-        QCOMPARE(unit.sessions(), QList<QByteArray>{"H0C1S1S0"});
-    }
-
     void aPartialScanCompletesWithTheNextRead()
     {
         Di145Simulator unit;
@@ -299,17 +290,92 @@ private Q_SLOTS:
         QCOMPARE(unit.sessions(), (QList<QByteArray>{"H0C1S1", "H0C1S1S0"}));
     }
 
-    void noReopenAfterTheStop()
+    // Half a line, then the unit is unplugged and plugged back: the half
+    // line must not be glued to the first line of the new connection, which
+    // would shift its readings onto the wrong channels.
+    void aHalfLineDoesNotOutliveAReconnect()
     {
         Di145Simulator unit;
+        unit.setRate(0);
         QVERIFY(unit.start());
+        auto device = makeDevice({1, 2}, unit.portName());
+        QVERIFY(unit.waitForSessionBytes("H0C3S1"));
+        QSignalSpy first(device->channel(0), &Channel::newData);
+        QSignalSpy second(device->channel(1), &Channel::newData);
+        unit.sendRaw("s 1 2 0\rs 7");
+        QTRY_COMPARE(first.count(), 1); // the read that brought the half line too
+
         unit.vanish();
-        auto device = makeDevice({1}, unit.portName());
-        QTest::qWait(300);  // the first open failed; a retry is pending
-        device.reset();
         QVERIFY(unit.comeBack());
-        QTest::qWait(1500);
-        QCOMPARE(unit.openCount(), 0);
+        QVERIFY(unit.waitForOpenCount(2));
+        QVERIFY(unit.waitForSessionBytes("H0C3S1"));
+        LogCapture log;
+        unit.sendRaw("s 5 6 0\r");
+        QTRY_COMPARE(second.count(), 2);
+        QCOMPARE(values(first), (QList<double>{1, 5}));
+        QCOMPARE(values(second), (QList<double>{2, 6}));
+        QVERIFY(!log.contains(QStringLiteral("Bad scanline at: ")));
+    }
+
+    // The stop command goes out even when the reader thread is busy with a
+    // read as the device goes: the end of the thread waits for it.
+    void theStopCommandIsWrittenWhileAReadIsUnderWay()
+    {
+        Di145Simulator unit;
+        unit.setRate(100);
+        QVERIFY(unit.start());
+        // The reader stamps every read with this clock: once armed, the next
+        // read it stamps holds the reader thread for a while.
+        std::atomic<bool> armed{false};
+        std::atomic<bool> holding{false};
+        const QThread *testThread = QThread::currentThread();
+        OffsetClock slowClock([&] {
+            if (QThread::currentThread() != testThread && armed.exchange(false)) {
+                holding = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            return sessionTimer.elapsed();
+        });
+        configureDevice({1}, unit.portName());
+        auto device = std::make_unique<DI145Interface>(&slowClock, deviceGroup());
+        QVERIFY(unit.waitForScanCount(5));
+        armed = true;
+        QVERIFY(QTest::qWaitFor([&] { return holding.load(); }, 5000));
+        device.reset();
+        QVERIFY(unit.waitForSessionBytes("S0", 3000));
+        QCOMPARE(unit.sessions(), QList<QByteArray>{"H0C1S1S0"});
+    }
+
+    // After the stop the worker opens nothing more: neither a retry that was
+    // pending nor one on its way reopens the port.
+    void theWorkerReopensNothingAfterTheStop_data()
+    {
+        QTest::addColumn<bool>("unitPresent");
+        QTest::newRow("port open at the stop") << true;
+        QTest::newRow("retry pending at the stop") << false;
+    }
+    void theWorkerReopensNothingAfterTheStop()
+    {
+        QFETCH(bool, unitPresent);
+        Di145Simulator unit;
+        unit.setRate(0);
+        QVERIFY(unit.start());
+        if (!unitPresent)
+            unit.vanish();
+        LogCapture log;
+        DI145Worker worker(unit.portName(), "H0C1S1", clock.get());
+        worker.init();
+        if (unitPresent)
+            QVERIFY(unit.waitForSessionBytes("H0C1S1"));
+        worker.endRead();
+        if (unitPresent)
+            QVERIFY(unit.waitForSessionBytes("S0"));
+        QVERIFY(unit.comeBack());
+        worker.reset(); // a retry already on its way when the stop came
+        QTest::qWait(DI145Worker::RetryIntervalMs + 500);
+        QCOMPARE(unit.openCount(), unitPresent ? 1 : 0);
+        if (unitPresent)
+            QCOMPARE(unit.sessions(), QList<QByteArray>{"H0C1S1S0"});
     }
 };
 

@@ -1,3 +1,4 @@
+#include "ActionControlModel.h"
 #include "Application.h"
 #include "Batch.h"
 #include "DatabaseTestMain.h"
@@ -11,10 +12,12 @@
 #include "StorageInterface.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
+#include "TestMachine.h"
 #include "ValueColumn.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -536,6 +539,57 @@ private Q_SLOTS:
         QVERIFY(!saveButton(late)->isEnabled());
         m_roaster->endBatch();
         QVERIFY(saveButton(late)->isEnabled());
+    }
+
+    // Start, End, Start, Save: the window saves the first batch whole, with
+    // its own start time; the second batch is not mixed into it.
+    void aWindowRecordsTheOneBatchItWasHanded()
+    {
+        TestMachine machine;
+        machine.set(QStringLiteral("databaseId"), MachineId);
+        machine.addControl(QStringLiteral("Button"), QStringLiteral("Mark"), QStringLiteral("%N/%B"));
+        m_roaster = std::make_unique<Roaster>(machine.key());
+        QAction *mark = qobject_cast<ActionControlModel *>(m_roaster->controls().at(2))->action();
+
+        QPointer<NewBatchWindow> window = openListedWindow();
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        QTest::mouseClick(part<QPushButton>(window, "noProfile"), Qt::LeftButton);
+        m_roaster->startBatch();
+        const QString firstStart = window->timestamp();
+        mark->trigger();
+        m_roaster->endBatch();
+        QVERIFY(saveButton(window)->isEnabled());
+
+        const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+        QVERIFY(QTest::qWaitFor([&] { return QDateTime::currentDateTime().toString(format) != firstStart; }));
+        m_roaster->startBatch();
+        QCOMPARE(window->timestamp(), firstStart);
+        QVERIFY2(status(window)->text().startsWith(QStringLiteral("A new batch has started.")),
+                 qPrintable(status(window)->text()));
+        mark->trigger();
+        // A window registered now records the second batch.
+        QPointer<NewBatchWindow> second = openListedWindow();
+        QTest::mouseClick(part<QPushButton>(second, "noProfile"), Qt::LeftButton);
+        QVERIFY(second->timestamp() != firstStart);
+        m_roaster->endBatch();
+        QCOMPARE(window->timestamp(), firstStart);
+        QVERIFY(part<QTextEdit>(window, "notes")->toPlainText().isEmpty());
+
+        QTest::mouseClick(saveButton(window), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 10000);
+        QSqlQuery file(m_database->connection());
+        QVERIFY(file.exec(QStringLiteral("SELECT name, file FROM files")));
+        QVERIFY(file.next());
+        QCOMPARE(file.value(0).toString(), QStringLiteral("%1 House Blend").arg(firstStart));
+        const QByteArray log = file.value(1).toByteArray();
+        QVERIFY(log.contains(">1/A<"));
+        QVERIFY(!log.contains(">1/B<"));
+        QCOMPARE(m_database->scalar(QStringLiteral(
+                     "SELECT to_char(time, 'YYYY-MM-DD HH24:MI:SS.MS') FROM roasting_log "
+                     "WHERE time > '2026-03-01' AND roasted_id = 201")).toString(),
+                 firstStart);
+        QVERIFY(second);
+        QVERIFY(second->holdsEndedBatch());
     }
 
     void handedOverDataAndNotes()

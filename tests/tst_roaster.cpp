@@ -1,3 +1,4 @@
+#include "ActionControlModel.h"
 #include "Application.h"
 #include "Batch.h"
 #include "ComponentModel.h"
@@ -104,6 +105,11 @@ TestMachine beanMachine(const QString &note = QStringLiteral("%N/%B"))
     return machine;
 }
 
+QAction *buttonAction(Roaster *roaster, int button)
+{
+    return qobject_cast<ActionControlModel *>(roaster->controls().at(2 + button))->action();
+}
+
 void press(Roaster *roaster, int button)
 {
     std::unique_ptr<QWidget> display(roaster->controls().at(2 + button)->createDisplay());
@@ -137,6 +143,7 @@ private Q_SLOTS:
     void endNoteAtLastTick();
     void secondStartBeginsOnClearedBatch();
     void notesNeverEarlierThanTheColumn();
+    void pressesBetweenBatchesBelongToTheNext();
     void buttonNotes();
     void expandNoteText_data();
     void expandNoteText();
@@ -144,8 +151,11 @@ private Q_SLOTS:
     // Reference batches and alignment.
     void loadReferenceTitleAndRaise();
     void loadingWithoutDeviceClearsBoth();
+    void aReferenceReadInPartIsToldAndNotAligned_data();
+    void aReferenceReadInPartIsToldAndNotAligned();
     void referenceColours();
     void liveTranslationFollowsAlignment();
+    void everyBatchStartsAligned();
     void loadingWhileRecordingKeepsLiveBatch();
     void clearAllEmptiesBothAndTitle();
     void savedLiveBatchReadsBack();
@@ -393,8 +403,26 @@ void RoasterTest::startAndEndOrder()
     recorder.watch(roaster, QStringLiteral("roaster"));
     recorder.watch(roaster->indicators().first(), QStringLiteral("timer"));
     recorder.watch(roaster->rangeTimers().first(), QStringLiteral("range"));
+    recorder.watch(session.liveNoteColumn(), QStringLiteral("notes"));
+    // What the receivers before and after the Roaster's own have done by the
+    // time the Roaster reacts: the batch timer has reset the batch clock, the
+    // button counters are not reset yet.
+    QList<qint64> batchClockAtReset;
+    QList<int> counterWhileStarting;
+    connect(roaster, &Roaster::batchTimeReset, this,
+            [&] { batchClockAtReset.append(roaster->batchClock()->elapsed()); });
+    connect(roaster, &Roaster::recordingChanged, this, [&](bool recording) {
+        if (recording)
+            counterWhileStarting.append(buttonAction(roaster, 0)->data().toInt());
+    });
+    press(roaster, 0);
+    press(roaster, 0);
+    recorder.clear();
     session.setNow(5000);
     roaster->startBatch();
+    QCOMPARE(batchClockAtReset, QList<qint64>{0});
+    QCOMPARE(counterWhileStarting, QList<int>{2});
+    QCOMPARE(buttonAction(roaster, 0)->data().toInt(), 0);
     const QStringList started = recorder.names();
     const QStringList expectedStart{QStringLiteral("roaster.batchTimeReset"),
                                     QStringLiteral("roaster.newRecordingTime"),
@@ -416,11 +444,15 @@ void RoasterTest::startAndEndOrder()
     QVERIFY(ended.indexOf(QStringLiteral("timer.coolingTextChanged"))
             < ended.indexOf(QStringLiteral("roaster.recordingChanged")));
     QVERIFY(ended.contains(QStringLiteral("range.activeChanged")));
+    // The batch is handed over (recording off) before the End note comes.
+    QVERIFY(ended.indexOf(QStringLiteral("roaster.recordingChanged"))
+            < ended.indexOf(QStringLiteral("notes.noteReceived")));
+    QCOMPARE(ended.lastIndexOf(QStringLiteral("notes.noteReceived")), ended.size() - 1);
     // The End note comes last, after the adjusters stopped: nothing follows it.
     const int values = int(session.liveValueColumn(0)->samples().size());
     session.feedAndTick(0, 0, 7000, 210.0);
     QCOMPARE(session.liveValueColumn(0)->samples().size(), values);
-    QCOMPARE(noteTexts(session.liveNoteColumn()), QStringList{QStringLiteral("End")});
+    QCOMPARE(noteTexts(session.liveNoteColumn()), (QStringList{"2/@", "End"}));
 }
 
 void RoasterTest::batchActionsIgnoredOutOfState()
@@ -532,12 +564,46 @@ void RoasterTest::notesNeverEarlierThanTheColumn()
     QCOMPARE(noteTimes(session.liveNoteColumn()), (QList<qint64>{60200, 60201}));
     QCOMPARE(noteTexts(session.liveNoteColumn()), (QStringList{"1", "End"}));
 
-    // Presses after End, outside a batch, come after End and keep it.
-    press(roaster, 0);
-    press(roaster, 0);
-    QCOMPARE(noteTimes(session.liveNoteColumn()), (QList<qint64>{60200, 60201, 60202, 60203}));
-    QCOMPARE(noteTexts(session.liveNoteColumn()), (QStringList{"1", "End", "2", "3"}));
     QVERIFY(timesNeverDecrease(session.liveBatch()));
+}
+
+void RoasterTest::pressesBetweenBatchesBelongToTheNext()
+{
+    TestMachine machine = beanMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    session.setNow(1000);
+    roaster->startBatch();
+    session.tickAt(11000);
+    press(roaster, 0);
+    roaster->endBatch();
+    const QList<Note> ended = session.liveNoteColumn()->notes();
+    QCOMPARE(noteTexts(session.liveNoteColumn()), (QStringList{"1/A", "End"}));
+
+    // The ended batch stays as it was handed over.
+    session.setNow(15000);
+    press(roaster, 0);
+    press(roaster, 0);
+    QCOMPARE(session.liveNoteColumn()->notes(), ended);
+
+    // The coming batch has them at 0, counted from 1 as before the first
+    // batch; the second replaces the first, as two such presses then do.
+    session.setNow(20000);
+    roaster->startBatch();
+    QCOMPARE(session.liveNoteColumn()->notes(), (QList<Note>{Note(0, QStringLiteral("2/A"))}));
+    session.setNow(25000);
+    press(roaster, 0);
+    QCOMPARE(session.liveNoteColumn()->notes(),
+             (QList<Note>{Note(0, QStringLiteral("2/A")), Note(5000, QStringLiteral("1/B"))}));
+
+    // Choosing a reference between batches clears the ended batch: the
+    // presses made before show at once and stay for the next batch.
+    roaster->endBatch();
+    press(roaster, 0);
+    roaster->loadBatch();
+    QCOMPARE(session.liveNoteColumn()->notes(), (QList<Note>{Note(0, QStringLiteral("1/B"))}));
+    roaster->startBatch();
+    QCOMPARE(session.liveNoteColumn()->notes(), (QList<Note>{Note(0, QStringLiteral("1/B"))}));
 }
 
 void RoasterTest::buttonNotes()
@@ -640,6 +706,62 @@ void RoasterTest::loadingWithoutDeviceClearsBoth()
     QCOMPARE(roaster->title(), QString());
 }
 
+void RoasterTest::aReferenceReadInPartIsToldAndNotAligned_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::newRow("loaded between batches") << false;
+    QTest::newRow("loaded while recording") << true;
+}
+
+void RoasterTest::aReferenceReadInPartIsToldAndNotAligned()
+{
+    QFETCH(bool, recording);
+    TestMachine machine = beanMachine();
+    TestMachine::set(M::translationGroup(machine.key()), QLatin1String(M::TranslationAutoEnabled.name), true);
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    // A whole reference first, rising through 300 at 400 s.
+    loadDocument(roaster, risingDocument(QStringLiteral("Bean"), 100, 400, 600000), QStringLiteral("whole.xml"));
+    QCOMPARE(roaster->referenceProblem(), QString());
+    session.feedAndTick(0, 0, 1000, 320.0);
+    if (recording)
+        roaster->startBatch();
+
+    // Then one that rises through 300 at 100 s, cut at 110 s.
+    const QByteArray whole = risingDocument(QStringLiteral("Bean"), 100, 400, 150000);
+    QSignalSpy problems(roaster, &Roaster::referenceProblemChanged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Roast log read stopped at line"));
+    loadDocument(roaster, whole.left(whole.indexOf("<time>01:50.000")), QStringLiteral("plan.xml"));
+    Batch *reference = roaster->referenceBatch();
+    QCOMPARE(reference->untranslatedMaxTime(), 109000);
+    QCOMPARE(roaster->title(), QStringLiteral("plan.xml")); // what was read is kept
+    QCOMPARE(problems.count(), 1);
+    const QString told = roaster->referenceProblem();
+    QVERIFY2(told.startsWith(QStringLiteral("plan.xml was read only up to %1; the rest is not shown (line ")
+                                 .arg(TimerIndicatorModel::formatTime(reference->untranslatedMaxTime() / 1000))),
+             qPrintable(told));
+    QVERIFY2(told.endsWith(QStringLiteral(": Premature end of document).")), qPrintable(told));
+
+    // A part of a file is no ground for an automatic alignment.
+    if (!recording)
+        roaster->startBatch();
+    for (int second = 1; second <= 60; ++second)
+        session.feedAndTick(0, 0, 1000 + second * 1000, 250.5 + second);
+    QCOMPARE(roaster->liveTranslation(), 0);
+    QCOMPARE(reference->translation(), 0);
+
+    // A whole file, or none, leaves nothing to tell.
+    roaster->endBatch();
+    loadDocument(roaster, whole, QStringLiteral("plan.xml"));
+    QCOMPARE(roaster->referenceProblem(), QString());
+    QCOMPARE(problems.count(), 2);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Roast log read stopped at line"));
+    loadDocument(roaster, whole.left(100), QStringLiteral("plan.xml"));
+    QVERIFY(!roaster->referenceProblem().isEmpty());
+    roaster->clearAll();
+    QCOMPARE(roaster->referenceProblem(), QString());
+}
+
 void RoasterTest::referenceColours()
 {
     TestMachine machine = beanMachine();
@@ -690,6 +812,40 @@ void RoasterTest::liveTranslationFollowsAlignment()
     QCOMPARE(live.count(), 0);
     roaster->resetTranslation();
     QCOMPARE(roaster->referenceBatch()->translation(), 0);
+}
+
+void RoasterTest::everyBatchStartsAligned()
+{
+    TestMachine machine = beanMachine();
+    TestMachine::set(M::translationGroup(machine.key()), QLatin1String(M::TranslationAutoEnabled.name), true);
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    auto *timer = qobject_cast<TimerIndicatorModel *>(roaster->indicators().first());
+    // The reference rises through 300 at 400 s.
+    loadDocument(roaster, risingDocument(QStringLiteral("Bean"), 100, 400, 600000), QStringLiteral("r"));
+
+    // The same roast twice: a hot start, a fall, a rise through 300 at 50 s.
+    qint64 now = 0;
+    const auto roast = [&] {
+        session.feedAndTick(0, 0, now += 1000, 320.0);
+        roaster->startBatch();
+        const qint64 start = now;
+        QCOMPARE(roaster->liveTranslation(), 0);
+        QCOMPARE(timer->translationText(), QStringLiteral("00:00"));
+        QCOMPARE(session.liveBatch()->translation(), 0);
+        for (int second = 1; second <= 50; ++second) {
+            now = start + second * 1000;
+            session.feedAndTick(0, 0, now, second == 1 ? 250.0 : 250.5 + second);
+        }
+        QCOMPARE(roaster->liveTranslation(), 350000);
+        QCOMPARE(timer->translationText(), QStringLiteral("-05:50"));
+        session.feedAndTick(0, 0, now += 1000, 280.0);
+        roaster->endBatch();
+    };
+    roast();
+    // Between the batches the roaster heats up again.
+    session.feedAndTick(0, 0, now += 1000, 320.0);
+    roast();
 }
 
 void RoasterTest::loadingWhileRecordingKeepsLiveBatch()

@@ -30,6 +30,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
+#include <QLabel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -152,6 +154,7 @@ private Q_SLOTS:
     void unchangedSettingsLeaveTheTable();
     void celsiusChangesTheTableOnly();
     void openAndClearSetTheTitle();
+    void aFileReadInPartIsTold();
     void saveWritesTheLiveBatch();
     void everyWindowRaisesOnLoad();
     void tableFollowsTheNewestRow();
@@ -374,6 +377,38 @@ void RoastingWindowTest::openAndClearSetTheTitle()
     QCOMPARE(window.windowTitle(), QStringLiteral("Roasting Window - Quirel"));
 }
 
+void RoastingWindowTest::aFileReadInPartIsTold()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow first(session.shared());
+    auto *status = first.findChild<QLabel *>(QStringLiteral("referenceStatus"));
+    QVERIFY(status);
+    QVERIFY(first.statusBar()->isAncestorOf(status));
+    QCOMPARE(status->text(), QString());
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("cut.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray whole = beanDocument();
+    file.write(whole.left(whole.indexOf("<time>00:45.000")));
+    file.close();
+    answerNextFileDialog(path);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Roast log read stopped at line"));
+    first.openFile();
+    QCOMPARE(first.windowTitle(), QStringLiteral("cut.xml - Quirel"));
+    QCOMPARE(session.roaster()->referenceBatch()->untranslatedMaxTime(), 44000);
+    QVERIFY2(status->text().startsWith(QStringLiteral("cut.xml was read only up to 00:44; the rest is not shown (line ")),
+             qPrintable(status->text()));
+    // A window opened later tells it too.
+    RoastingWindow second(session.shared());
+    QCOMPARE(second.findChild<QLabel *>(QStringLiteral("referenceStatus"))->text(), status->text());
+
+    entry(menuNamed(&first, "&Batch"), "Clear")->trigger();
+    QCOMPARE(status->text(), QString());
+}
+
 void RoastingWindowTest::saveWritesTheLiveBatch()
 {
     TestMachine machine = twoChannelMachine();
@@ -482,8 +517,24 @@ void RoastingWindowTest::batchRecordWindowReceivesTheBatch()
     record->close();
     runDeferredDeletes();
     QCOMPARE(session.roaster()->newBatchWindow(), nullptr);
-    session.roaster()->startBatch(); // nobody to hand anything to
+
+    // Nobody to hand anything to: a window that never registered gets
+    // nothing, and the batch still runs and ends with its End note.
+    NewBatchWindow *unregistered = openBatchRecord(&window);
+    QSignalSpy recording(session.roaster(), &Roaster::recordingChanged);
+    session.setNow(100000);
+    session.roaster()->startBatch();
+    session.feedAndTick(0, 0, 130000, 390.0);
     session.roaster()->endBatch();
+    QCOMPARE(recording.count(), 2);
+    QCOMPARE(recording.last().first().toBool(), false);
+    QCOMPARE(unregistered->timestamp(), QString());
+    QVERIFY(unregistered->findChild<QTextEdit *>()->toPlainText().isEmpty());
+    QVERIFY(!unregistered->findChild<QPushButton *>(QStringLiteral("save"))->isEnabled());
+    QCOMPARE(session.liveNoteColumn()->notes(), (QList<Note>{Note(30000, QStringLiteral("End"))}));
+    // The second batch began on cleared columns.
+    QCOMPARE(session.liveValueColumn(0)->samples().first().time, 0);
+    QCOMPARE(session.liveValueColumn(0)->maxTime(), 30000);
 }
 
 void RoastingWindowTest::lateRegistrationGetsTheStartTime()

@@ -220,6 +220,47 @@ private Q_SLOTS:
         QCOMPARE(read.column(1)->notes().first().text, notes.notes().first().text);
     }
 
+    // A carriage return survives the round trip; the reader would otherwise
+    // take it as a line feed, as XML requires.
+    void lineBreaksInNotesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("carriage return") << QStringLiteral("first\rsecond");
+        QTest::newRow("carriage return and line feed") << QStringLiteral("first\r\nsecond\r\n");
+        QTest::newRow("line feed") << QStringLiteral("first\nsecond");
+        QTest::newRow("only carriage returns") << QStringLiteral("\r\r");
+        QTest::newRow("carriage return beside markup") << QStringLiteral("<a>\r&amp;\r");
+    }
+    void lineBreaksInNotesRoundTrip()
+    {
+        QFETCH(QString, text);
+        QTest::failOnWarning(QRegularExpression(".*"));
+        Batch batch;
+        NoteColumn notes("Note");
+        batch.addColumn(&notes);
+        notes.input({0, text});
+        notes.input({1000, "End"});
+        const QByteArray xml = batch.toXml();
+        QVERIFY(!xml.contains('\r'));
+        Batch read;
+        loadDocument(read, xml);
+        QCOMPARE(read.column(0)->notes().first(), Note(0, text));
+        QCOMPARE(read.toXml(), xml);
+    }
+
+    void charactersXmlCannotHoldAreDropped()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "Roast log written without characters that XML cannot hold.");
+        Batch batch;
+        NoteColumn notes("Note");
+        batch.addColumn(&notes);
+        notes.input({0, QStringLiteral("a") + QChar(0x01) + QStringLiteral("b\rc")});
+        notes.input({1000, "End"});
+        Batch read;
+        loadDocument(read, batch.toXml());
+        QCOMPARE(read.column(0)->notes().first().text, QStringLiteral("ab\rc"));
+    }
+
     void readingFollowsTheDocument_data()
     {
         QTest::addColumn<QByteArray>("xml");
@@ -276,6 +317,7 @@ private Q_SLOTS:
         QSignalSpy loaded(&batch, &Batch::batchLoaded);
         loadDocument(batch, xml);
         QCOMPARE(loaded.count(), 2);
+        QCOMPARE(batch.loadProblem(), QString());
         QCOMPARE(columnNames(batch), names);
         QCOMPARE(batch.columnType(0), firstType);
         QCOMPARE(samplesOf(batch, 0), firstSeries);
@@ -345,6 +387,12 @@ private Q_SLOTS:
             << document(BeanDeclared, twoSeconds + tuple("00:03.000", bean("1e400")))
             << "\"1e400\" is not a number" << QStringList{"Bean", "Note"}
             << Series{{1000, 300}, {2000, 310}};
+        for (const char *notANumber : {"nan", "inf", "-infinity", "NaN", "+Inf"}) {
+            QTest::addRow("value %s", notANumber)
+                << document(BeanDeclared, twoSeconds + tuple("00:03.000", bean(notANumber)))
+                << QStringLiteral("\"%1\" is not a number").arg(QLatin1String(notANumber))
+                << QStringList{"Bean", "Note"} << Series{{1000, 300}, {2000, 310}};
+        }
         QTest::newRow("element inside a value")
             << document(BeanDeclared, tuple("00:01.000", bean("<b>1</b>"))) << "Expected character data"
             << QStringList{"Bean", "Note"} << Series();
@@ -383,6 +431,11 @@ private Q_SLOTS:
         loadDocument(batch, xml);
         QVERIFY2(timer.elapsed() < 5000, "reading a malformed document must not hang");
         QCOMPARE(loaded.count(), 1); // only the clear before the read
+        // The outcome is kept for whoever shows the batch.
+        QVERIFY2(QRegularExpression("^line \\d+, column \\d+: .*" + QRegularExpression::escape(warning))
+                     .match(batch.loadProblem())
+                     .hasMatch(),
+                 qPrintable(batch.loadProblem()));
         QCOMPARE(columnNames(batch), names);
         QCOMPARE(samplesOf(batch, 0), firstSeries);
         if (auto *notes = batch.columnByName("Note")) {
@@ -400,6 +453,14 @@ private Q_SLOTS:
         batch.loadBatch(&closed);
         QCOMPARE(batch.columns(), 0);
         QCOMPARE(loaded.count(), 1);
+        QVERIFY(!batch.loadProblem().isEmpty());
+        // A later load without a device, or a clear, leaves no problem behind.
+        batch.loadBatch();
+        QCOMPARE(batch.loadProblem(), QString());
+        QTest::ignoreMessage(QtWarningMsg, "Roast log not read: the device is not open for reading.");
+        batch.loadBatch(&closed);
+        batch.clear();
+        QCOMPARE(batch.loadProblem(), QString());
     }
 
     void readsFromTheDeviceCurrentPosition()

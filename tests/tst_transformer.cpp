@@ -225,8 +225,8 @@ private Q_SLOTS:
         QCOMPARE(out.rate().value, 0.0);
     }
 
-    // A silent device gets nothing invented for it; the bound is 5 s, or the
-    // window length when that is longer.
+    // A silent device gets nothing invented for it; the bound is 5 s,
+    // whatever the window length.
     void silenceStopsTheTicks_data()
     {
         QTest::addColumn<int>("windowSeconds");
@@ -236,8 +236,9 @@ private Q_SLOTS:
         QTest::newRow("window 0, at the bound") << 0 << 2 << qint64(5000) << true;
         QTest::newRow("window 0, beyond") << 0 << 2 << qint64(5001) << false;
         QTest::newRow("one reading, beyond") << 0 << 1 << qint64(5001) << false;
-        QTest::newRow("window 60 s, at its length") << 60 << 2 << qint64(60000) << true;
-        QTest::newRow("window 60 s, beyond") << 60 << 2 << qint64(60001) << false;
+        QTest::newRow("window 60 s, at 5 s") << 60 << 2 << qint64(5000) << true;
+        QTest::newRow("window 60 s, beyond 5 s") << 60 << 2 << qint64(5001) << false;
+        QTest::newRow("window 60 s, within its length") << 60 << 2 << qint64(30000) << false;
         QTest::newRow("window 3 s keeps 5 s") << 3 << 2 << qint64(5000) << true;
     }
     void silenceStopsTheTicks()
@@ -261,6 +262,62 @@ private Q_SLOTS:
         transformer.produceNewData(newest + silence + 100);
         QCOMPARE(out.values.count(), emits ? 2 : 1);
         QCOMPARE(out.value().value, 50.0);
+    }
+
+    // With a 30 s window, a device silent from 10 s on has values until 15 s,
+    // not until 40 s.
+    void silenceBoundIgnoresTheWindowLength()
+    {
+        writeChannel({{MS::SmoothingWindow.name, 30}});
+        Transformer transformer(Group);
+        Output out(&transformer);
+        for (qint64 t = 250; t <= 10000; t += 250)
+            transformer.input({t, 100.0 + t / 1000.0});
+        qint64 lastEmitted = 0;
+        for (qint64 t = 10250; t <= 40000; t += 250) {
+            const qsizetype before = out.values.size();
+            transformer.produceNewData(t);
+            if (out.values.size() > before)
+                lastEmitted = t;
+        }
+        QCOMPARE(lastEmitted, qint64(15000));
+        QCOMPARE(out.values.size(), 20);
+    }
+
+    // Readings after a silence start a fresh window: neither the value, the
+    // rate nor the smoothing reaches back across the gap.
+    void aSilenceStartsAFreshWindow_data()
+    {
+        QTest::addColumn<int>("windowSeconds");
+        QTest::addColumn<double>("alpha");
+        QTest::newRow("window 30 s") << 30 << 1.0;
+        QTest::newRow("window 0") << 0 << 1.0;
+        QTest::newRow("smoothed") << 30 << 0.5;
+    }
+    void aSilenceStartsAFreshWindow()
+    {
+        QFETCH(int, windowSeconds);
+        QFETCH(double, alpha);
+        writeChannel({{MS::SmoothingWindow.name, windowSeconds}, {MS::EwmaAlpha.name, alpha}});
+        Transformer transformer(Group);
+        Output out(&transformer);
+        for (qint64 t = 250; t <= 10000; t += 250) {
+            transformer.input({t, 300.0});
+            transformer.produceNewData(t);
+        }
+        const qsizetype rates = out.rates.size();
+
+        transformer.input({100000, 500.0});
+        QCOMPARE(transformer.windowSize(), 1);
+        transformer.produceNewData(100000);
+        QCOMPARE(out.value(), Measurement(100000, 500.0));
+        QCOMPARE(out.rates.size(), rates); // no rate across the gap
+
+        transformer.input({100250, 501.0});
+        transformer.produceNewData(100250);
+        const double second = alpha * 501.0 + (1.0 - alpha) * 500.0;
+        QVERIFY(near(out.value().value, second));
+        QVERIFY(near(out.rate().value, (second - 500.0) * 4.0));
     }
 
     // A device that reads every 1 to 2 s keeps every tick's value and rate.

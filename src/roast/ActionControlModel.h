@@ -14,6 +14,7 @@ public:
     explicit ActionControlModel(QAction *action);
 
     QWidget *createDisplay() override;
+    QAction *action() const { return m_action; }
 
 private:
     QAction *m_action; // not owned

@@ -98,6 +98,7 @@ QByteArray Batch::toXml() const
 
 void Batch::clear()
 {
+    m_loadProblem.clear();
     m_clearing = true;
     for (BatchColumn *c : std::as_const(m_columnList))
         c->clear();
@@ -152,8 +153,12 @@ void Batch::loadBatch(QIODevice *d)
     if (!d)
         return;
     m_loading = true;
-    const bool complete = RoastLogReader(d).readInto(*this);
+    RoastLogReader reader(d);
+    const bool complete = reader.readInto(*this);
     m_loading = false;
+    if (!complete)
+        m_loadProblem = reader.stopReason().isEmpty() ? QStringLiteral("the document is incomplete")
+                                                      : reader.stopReason();
     if (m_notesStale)
         refreshNotes();
     if (complete)

@@ -49,6 +49,9 @@ public:
 
     // The roast-log document of the batch (UTF-8).
     QByteArray toXml() const;
+    // Where and why the last loadBatch stopped short of the document's end;
+    // empty after a whole document, a load without a device or a clear.
+    QString loadProblem() const { return m_loadProblem; }
 
 Q_SIGNALS:
     void maxTimeChanged(qlonglong time);
@@ -89,4 +92,5 @@ private:
     bool m_maxTimeStale = false;
     bool m_loading = false;
     bool m_notesStale = false;
+    QString m_loadProblem;
 };

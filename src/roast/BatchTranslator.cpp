@@ -91,6 +91,12 @@ void BatchTranslator::applyTranslation(int t)
     Q_EMIT translationChanged(t);
 }
 
+void BatchTranslator::restart()
+{
+    m_lastLiveValue = std::numeric_limits<double>::max();
+    setTranslation(0);
+}
+
 ValueColumn *BatchTranslator::referenceColumn() const
 {
     return valueColumn(m_referenceBatch, m_columnName);

@@ -48,6 +48,11 @@ public Q_SLOTS:
     void referenceBatchLoaded();
     void liveMeasurementReceived(const Measurement &m);
     void setAutoTranslation(bool autoEnabled);
+    // A new live batch begins: translation 0, and its first value, like the
+    // very first one, is no rise through the threshold.
+    void restart();
+    // A reference read only in part gives no ground for an automatic alignment.
+    void forgetReferenceCrossing() { m_referenceCrossing = 0; }
 
 private:
     ValueColumn *referenceColumn() const;

@@ -192,6 +192,13 @@ void NewBatchWindow::setTimestamp(const QString &t)
 {
     if (t == m_timestamp)
         return;
+    if (m_hasBatchData) {
+        // The time saved must stay that of the batch held.
+        qDebug() << "Batch record window: keeps its ended batch; start" << t << "not taken";
+        showStatus(tr("A new batch has started. This window keeps the batch it holds; "
+                      "record the new one in a New Batch window."));
+        return;
+    }
     m_timestamp = t;
     Q_EMIT timestampChanged(t);
     updateSaveState();
@@ -199,7 +206,7 @@ void NewBatchWindow::setTimestamp(const QString &t)
 
 void NewBatchWindow::setBatchData(Batch *batch)
 {
-    if (!batch)
+    if (!batch || m_hasBatchData)
         return;
     m_roastLog = batch->toXml();
     m_duration = durationText(batch->untranslatedMaxTime());

@@ -47,6 +47,9 @@ public:
 
     void setRoaster(Roaster *roaster);
     QString timestamp() const { return m_timestamp; }
+    // The window records one batch: once handed an ended batch, it takes no
+    // later start time nor batch.
+    bool holdsEndedBatch() const { return m_hasBatchData; }
 
 public Q_SLOTS:
     void setTimestamp(const QString &t);

@@ -1,6 +1,7 @@
 #include "RateOfChange.h"
 
 #include "LeastSquaresLine.h"
+#include "Transformer.h"
 
 #include <QDebug>
 #include <cmath>
@@ -27,6 +28,9 @@ void RateOfChange::input(Measurement m)
         qDebug() << "Input measurement invalid";
         return;
     }
+    // After a silence the cache starts afresh: no slope across the gap.
+    if (!m_cache.isEmpty() && m.time - m_cache.last().time > Transformer::StaleReadingLimit)
+        m_cache.clear();
     m_cache.append(m);
     while (m_cache.first().time < m.time - m_cacheTime) {
         m_cache.removeFirst();

@@ -7,6 +7,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 
 namespace {
@@ -70,7 +71,7 @@ bool parseTime(QStringView text, qint64 *milliseconds)
 // A number in the C locale. The standard conversion is tried first, as it is
 // many times faster than the locale-aware one; texts it does not take whole
 // (a leading "+", say) go to the latter, so the same texts are accepted.
-bool parseNumber(QStringView text, double *value)
+bool parseAnyNumber(QStringView text, double *value)
 {
     char ascii[64];
     if (text.size() < qsizetype(sizeof ascii)) {
@@ -91,6 +92,12 @@ bool parseNumber(QStringView text, double *value)
     return isNumber;
 }
 
+// Both conversions take "nan" and "inf" as numbers; no reading is either.
+bool parseNumber(QStringView text, double *value)
+{
+    return parseAnyNumber(text, value) && std::isfinite(*value);
+}
+
 QString excerpt(const QString &text)
 {
     return text.size() <= 40 ? text : text.left(40) + QStringLiteral("...");
@@ -104,6 +111,7 @@ bool RoastLogReader::readInto(Batch &batch)
 {
     m_batch = &batch;
     if (!m_device->isReadable()) {
+        m_stopReason = QStringLiteral("the file is not open for reading");
         qWarning("Roast log not read: the device is not open for reading.");
         return false;
     }
@@ -257,9 +265,10 @@ bool RoastLogReader::fail(const QString &what)
 {
     if (!m_xml.hasError())
         m_xml.raiseError(what);
-    qWarning().noquote() << QStringLiteral("Roast log read stopped at line %1, column %2: %3")
-                                .arg(m_xml.lineNumber())
-                                .arg(m_xml.columnNumber())
-                                .arg(m_xml.errorString());
+    m_stopReason = QStringLiteral("line %1, column %2: %3")
+                       .arg(m_xml.lineNumber())
+                       .arg(m_xml.columnNumber())
+                       .arg(m_xml.errorString());
+    qWarning().noquote() << QStringLiteral("Roast log read stopped at ") + m_stopReason;
     return false;
 }

@@ -23,6 +23,8 @@ public:
     // and fills them. True when the whole document was read; the final
     // "End" note is added only then.
     bool readInto(Batch &batch);
+    // Where and why the last read stopped short; empty after a whole read.
+    QString stopReason() const { return m_stopReason; }
 
     // Longest time a document may hold.
     static constexpr qint64 LongestTime = 24 * 3600 * 1000;
@@ -44,4 +46,5 @@ private:
     QHash<QString, ValueColumn *> m_series;
     qint64 m_time = 0;
     qint64 m_skippedValues = 0;
+    QString m_stopReason;
 };

@@ -23,6 +23,19 @@ QString declarationElement(SeriesType type)
     return {};
 }
 
+// A reader turns a carriage return in text into a line feed, as XML wants;
+// written as a character reference it comes back as it was.
+void writeText(QXmlStreamWriter &xml, const QString &text)
+{
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(u'\r'); at >= 0; at = text.indexOf(u'\r', from)) {
+        xml.writeCharacters(text.mid(from, at - from));
+        xml.writeEntityReference(QStringLiteral("#13"));
+        from = at + 1;
+    }
+    xml.writeCharacters(text.mid(from));
+}
+
 class TupleWriter
 {
 public:
@@ -64,7 +77,7 @@ private:
             return;
         }
         // Written also when empty, so a missing value keeps a start and an end tag.
-        m_xml.writeCharacters(text);
+        writeText(m_xml, text);
         m_xml.writeEndElement();
     }
 

@@ -23,6 +23,8 @@
 #include <QSettings>
 #include <QtDebug>
 
+#include <utility>
+
 using Default = MachineSettings::Default;
 
 namespace {
@@ -94,7 +96,7 @@ void Roaster::build()
 
     m_liveBatch = std::make_unique<Batch>();
     connect(m_liveBatch.get(), &Batch::cleared, m_timerModel, &TimerIndicatorModel::resetBatch);
-    connect(m_liveBatch.get(), &Batch::cleared, this, [this] { m_holdsEndedBatch = false; });
+    connect(m_liveBatch.get(), &Batch::cleared, this, &Roaster::beginNextBatch);
 
     {
         QSettings machine;
@@ -260,6 +262,8 @@ void Roaster::buildButtons()
         connect(button, &QAction::triggered, this,
                 [this, button, noteText] { pressButton(button, noteText); });
         connect(&m_startBatchAction, &QAction::triggered, button, [button] { button->setData(0); });
+        // Presses after End count for the coming batch, from 1 as before the first.
+        connect(&m_endBatchAction, &QAction::triggered, button, [button] { button->setData(0); });
     }
 }
 
@@ -298,7 +302,7 @@ void Roaster::setNewBatchWindow(QObject *window)
 {
     m_newBatchWindow = window;
     // A window that registers once the batch runs still records when it began.
-    if (auto *record = qobject_cast<NewBatchWindow *>(window); record && m_recording)
+    if (NewBatchWindow *record = recordWindow(); record && m_recording)
         record->setTimestamp(m_batchTimestamp);
 }
 
@@ -343,6 +347,9 @@ void Roaster::batchStarted()
     // cleared columns. The ended batch has been handed over or saved by now.
     if (m_holdsEndedBatch)
         m_liveBatch->clear();
+    // Every batch starts aligned as the first did; an alignment found in the
+    // last batch says nothing about this one.
+    m_translator->restart();
     m_batchStart = m_sessionClock.elapsed();
     Q_EMIT batchTimeReset(m_batchStart);
     m_startBatchAction.setEnabled(false);
@@ -352,6 +359,7 @@ void Roaster::batchStarted()
     ++m_batchCount;
     Q_EMIT recordingChanged(true);
     m_batchTimestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    // A window that holds an ended batch keeps it and tells the operator.
     if (auto *record = qobject_cast<NewBatchWindow *>(m_newBatchWindow))
         record->setTimestamp(m_batchTimestamp);
 }
@@ -364,7 +372,7 @@ void Roaster::batchEnded()
     m_holdsEndedBatch = true;
     Q_EMIT recordingChanged(false);
     // The record takes the batch as it is now, before the End note.
-    if (auto *record = qobject_cast<NewBatchWindow *>(m_newBatchWindow)) {
+    if (NewBatchWindow *record = recordWindow()) {
         record->setBatchData(m_liveBatch.get());
         for (const RangeTimer *timer : std::as_const(m_rangeTimers))
             record->appendNote(timer->text());
@@ -387,11 +395,32 @@ void Roaster::pressButton(QAction *button, const QString &noteText)
 {
     const int count = button->data().toInt() + 1;
     button->setData(count);
+    const QString text = expandNoteText(noteText, count);
+    if (!m_recording && m_holdsEndedBatch) {
+        // The ended batch is complete; the press belongs to the coming one,
+        // at 0, as a press before the first batch does.
+        m_notesForNextBatch.append(Note(0, text));
+        return;
+    }
     qint64 time = m_recording ? m_batchClock.elapsed() : 0;
-    // Outside a batch a press would land at 0, before an ended batch's notes.
     if (time < m_noteColumn->maxTime())
         time = m_noteColumn->maxTime() + 1;
-    m_noteColumn->input(Note(time, expandNoteText(noteText, count)));
+    m_noteColumn->input(Note(time, text));
+}
+
+void Roaster::beginNextBatch()
+{
+    m_holdsEndedBatch = false;
+    const QList<Note> early = std::exchange(m_notesForNextBatch, {});
+    for (const Note &note : early)
+        m_noteColumn->input(note);
+}
+
+NewBatchWindow *Roaster::recordWindow() const
+{
+    // A window keeps the one batch it was handed until it is saved or closed.
+    auto *record = qobject_cast<NewBatchWindow *>(m_newBatchWindow);
+    return record && !record->holdsEndedBatch() ? record : nullptr;
 }
 
 void Roaster::loadBatch(QIODevice *d, const QString &title)
@@ -403,15 +432,32 @@ void Roaster::loadBatch(QIODevice *d, const QString &title)
         m_translator->setBatches(m_liveBatch.get(), nullptr);
         m_referenceBatch->loadBatch(d);
         m_translator->setBatches(m_liveBatch.get(), m_referenceBatch.get());
-        m_translator->referenceBatchLoaded();
+        if (m_referenceBatch->loadProblem().isEmpty())
+            m_translator->referenceBatchLoaded();
         m_translator->setTranslation(kept);
     } else {
         m_referenceBatch->loadBatch(d);
     }
+    // A reference read only in part is never announced as loaded; no crossing
+    // of an earlier one may stand in for its own.
+    if (!m_referenceBatch->loadProblem().isEmpty())
+        m_translator->forgetReferenceCrossing();
     if (title != m_title) {
         m_title = title;
         Q_EMIT windowTitleChanged(m_title);
     }
+    // What was read is kept and shown, but the operator must know it is not
+    // the whole file.
+    QString problem = m_referenceBatch->loadProblem();
+    if (problem.endsWith(QLatin1Char('.')))
+        problem.chop(1);
+    setReferenceProblem(problem.isEmpty()
+                            ? QString()
+                            : tr("%1 was read only up to %2; the rest is not shown (%3).")
+                                  .arg(title.isEmpty() ? tr("The reference") : title,
+                                       TimerIndicatorModel::formatTime(
+                                           m_referenceBatch->untranslatedMaxTime() / 1000),
+                                       problem));
     colourReferenceSeries();
     if (!m_recording) {
         m_liveBatch->clear();
@@ -431,10 +477,19 @@ void Roaster::colourReferenceSeries()
     }
 }
 
+void Roaster::setReferenceProblem(const QString &text)
+{
+    if (text == m_referenceProblem)
+        return;
+    m_referenceProblem = text;
+    Q_EMIT referenceProblemChanged(text);
+}
+
 void Roaster::clearAll()
 {
     m_liveBatch->clear();
     m_referenceBatch->clear();
+    setReferenceProblem(QString());
     m_title.clear();
     Q_EMIT windowTitleChanged(m_title);
 }

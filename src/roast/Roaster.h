@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceFactory.h"
+#include "Note.h"
 #include "OffsetClock.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@ class ComponentModel;
 class Device;
 class GraphModel;
 class MultiBatchModel;
+class NewBatchWindow;
 class NoteColumn;
 class QIODevice;
 class QSettings;
@@ -59,6 +61,9 @@ public:
     MultiBatchModel *model() const { return m_model.get(); }
     Batch *referenceBatch() const { return m_referenceBatch.get(); }
     QString title() const { return m_title; }
+    // Why the reference batch shows less than its file holds; empty when it
+    // was read whole.
+    QString referenceProblem() const { return m_referenceProblem; }
     int databaseId() const { return m_databaseId; }
     qint64 liveTranslation() const { return m_liveTranslation; }
 
@@ -93,6 +98,7 @@ Q_SIGNALS:
     void raiseRequest();
     void liveTranslationChanged(qlonglong t);
     void windowTitleChanged(const QString &title);
+    void referenceProblemChanged(const QString &text);
 
 private Q_SLOTS:
     void takeSample();
@@ -115,8 +121,13 @@ private:
     void buildRangeTimers();
     void addEndNote();
     void pressButton(QAction *button, const QString &noteText);
+    // The live batch was cleared: what waited for the next batch goes in.
+    void beginNextBatch();
+    // The registered batch record window, while it can still take a batch.
+    NewBatchWindow *recordWindow() const;
     void followTranslation(int t);
     void colourReferenceSeries();
+    void setReferenceProblem(const QString &text);
     template <typename T>
     T *own(T *object);
 
@@ -143,6 +154,7 @@ private:
     int m_databaseId = 0;
     qint64 m_liveTranslation = 0;
     QString m_title;
+    QString m_referenceProblem;
     std::unique_ptr<BatchTranslator> m_translator;
     QTimer m_sampleTimer;
 
@@ -152,6 +164,8 @@ private:
     // The live batch still holds a batch that has ended; the next Start
     // begins on cleared columns.
     bool m_holdsEndedBatch = false;
+    // Button notes pressed after End, for the batch that comes next.
+    QList<Note> m_notesForNextBatch;
     // Transformers, time adjusters, live columns and button actions.
     std::vector<std::unique_ptr<QObject>> m_chain;
 };

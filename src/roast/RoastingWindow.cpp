@@ -16,11 +16,13 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QSettings>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -78,6 +80,12 @@ RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     connect(m_roaster.get(), &Roaster::raiseRequest, this, &QWidget::activateWindow);
     setTitle(m_roaster->title());
     connect(m_roaster.get(), &Roaster::windowTitleChanged, this, &RoastingWindow::setTitle);
+
+    // A reference read only in part is told here: the window shows no dialogs.
+    auto *referenceStatus = new QLabel(m_roaster->referenceProblem());
+    referenceStatus->setObjectName(QStringLiteral("referenceStatus"));
+    statusBar()->addWidget(referenceStatus, 1);
+    connect(m_roaster.get(), &Roaster::referenceProblemChanged, referenceStatus, &QLabel::setText);
 }
 
 RoastingWindow::~RoastingWindow()

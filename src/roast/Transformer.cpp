@@ -74,6 +74,11 @@ void Transformer::input(Measurement m)
 {
     if (!m_window.isEmpty() && m_window.last().time == m.time)
         return;
+    if (!m_window.isEmpty() && m.time - m_window.last().time > StaleReadingLimit) {
+        m_window.clear();
+        m_previous = Measurement();
+        m_lastOutput = Measurement();
+    }
     double x = calibrated(m);
     if (m_previous.time > 0)
         x = x * m_alpha + (1.0 - m_alpha) * m_previous.value;
@@ -89,11 +94,6 @@ void Transformer::input(Measurement m)
         m_window.removeFirst();
 }
 
-qint64 Transformer::staleAfter() const
-{
-    return std::max(StaleReadingLimit, m_windowLength);
-}
-
 double Transformer::rounded(double y) const
 {
     return m_limitPrecision ? std::round(y * m_precisionFactor) / m_precisionFactor : y;
@@ -103,7 +103,7 @@ void Transformer::produceNewData(qlonglong t)
 {
     if (m_window.isEmpty())
         return;
-    if (t - m_window.last().time > staleAfter())
+    if (t - m_window.last().time > StaleReadingLimit)
         return; // the device is silent: emit nothing rather than extrapolate
 
     if (m_window.size() == 1) {

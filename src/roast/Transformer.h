@@ -20,9 +20,9 @@ class Transformer : public QObject
     Q_OBJECT
 
 public:
-    // Readings older than this, or than the window length when that is
-    // longer, count as stale: a device that has gone silent gets no values
-    // invented for it.
+    // A device silent for longer than this, whatever the window length, gets
+    // no values invented for it, and the readings after the silence start a
+    // fresh window: no line or rate is drawn across the gap.
     static constexpr qint64 StaleReadingLimit = 5000; // ms
 
     explicit Transformer(const QString &settingsGroup);
@@ -43,7 +43,6 @@ public Q_SLOTS:
 private:
     double calibrated(const Measurement &m);
     double rounded(double y) const;
-    qint64 staleAfter() const;
 
     double m_alpha = 1.0;
     Measurement m_previous;
