@@ -385,3 +385,42 @@ void MachineSettings::writeControlPoints(const QString &channelGroup,
     settings.beginGroup(channelGroup);
     rewriteArray(settings, QLatin1String(ControlPoints), points, InputElement, OutputElement);
 }
+
+QList<MachineSettings::NamedEntry> MachineSettings::namedEntries(const QString &machineKey, Entry entry)
+{
+    const TextKey &nameKey = entry == Entry::Range ? RangeName : ControlName;
+    QList<NamedEntry> entries;
+    QSettings settings;
+    for (const QString &key : entryKeys(machineKey, entry)) {
+        settings.beginGroup(entryGroup(machineKey, entry, key));
+        entries.append({key, settings.value(QLatin1String(nameKey.name)).toString()});
+        settings.endGroup();
+    }
+    return entries;
+}
+
+bool MachineSettings::machineExists(const QString &machineKey)
+{
+    return !machineKey.isEmpty() && machineKeys().contains(machineKey);
+}
+
+bool MachineSettings::belongsToListedMachine(const QString &group)
+{
+    if (machineExists(machineKeyOfGroup(group)))
+        return true;
+    qWarning().noquote() << "MachineSettings: the machine of" << group
+                         << "no longer exists; nothing written";
+    return false;
+}
+
+void MachineSettings::writeGraphValues(const QString &machineKey,
+                                       const QList<QPair<IntKey, int>> &axisValues, double penWidth,
+                                       int noteRadius)
+{
+    QSettings settings;
+    settings.beginGroup(machineGroup(machineKey));
+    for (const auto &[key, value] : axisValues)
+        setValue(settings, key, value);
+    setValue(settings, GraphPenWidth, penWidth);
+    setValue(settings, GraphNoteRadius, noteRadius);
+}

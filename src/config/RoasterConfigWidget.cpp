@@ -1,6 +1,10 @@
 #include "RoasterConfigWidget.h"
 
+#include "ControlConfigPage.h"
+#include "GraphConfigPage.h"
+#include "RangeConfigPage.h"
 #include "RoasterConfigPage.h"
+#include "TranslationConfigPage.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -25,6 +29,11 @@ RoasterConfigWidget::RoasterConfigWidget(const QString &key)
     auto *roasterPage = new RoasterConfigPage;
     addPage(roasterPage, tr("Roaster"));
     connect(roasterPage, &RoasterConfigPage::nameChanged, this, &RoasterConfigWidget::nameChanged);
+    // Devices page goes here
+    addPage(new ControlConfigPage, tr("Controls"));
+    addPage(new GraphConfigPage, tr("Graphs"));
+    addPage(new RangeConfigPage, tr("Ranges"));
+    addPage(new TranslationConfigPage, tr("Translation"));
 
     setKey(key);
 }
