@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "GraphConfigPage.h"
 #include "MachineSettings.h"
+#include "NamedChild.h"
 #include "RoasterConfigPage.h"
 #include "StoreSnapshot.h"
 #include "TestEnvironment.h"
@@ -61,10 +62,7 @@ void removeAllBut(const QString &group, const QString &kept)
 template <typename W>
 W *editor(QWidget *page, const char *name)
 {
-    auto *widget = page->findChild<W *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no editor %s", name);
-    return widget;
+    return namedChild<W>(page, name);
 }
 
 // Replaces the spin box's text by typing, one key at a time.
