@@ -417,10 +417,42 @@ void MachineSettings::writeGraphValues(const QString &machineKey,
                                        const QList<QPair<IntKey, int>> &axisValues, double penWidth,
                                        int noteRadius)
 {
-    QSettings settings;
-    settings.beginGroup(machineGroup(machineKey));
+    const QString group = machineGroup(machineKey);
     for (const auto &[key, value] : axisValues)
-        setValue(settings, key, value);
-    setValue(settings, GraphPenWidth, penWidth);
-    setValue(settings, GraphNoteRadius, noteRadius);
+        updateValue(group, key.name, value);
+    updateValue(group, GraphPenWidth.name, penWidth);
+    updateValue(group, GraphNoteRadius.name, noteRadius);
+}
+
+MachineSettings::WriteBatch *MachineSettings::s_batch = nullptr;
+
+MachineSettings::WriteBatch::WriteBatch() : m_outer(s_batch)
+{
+    s_batch = this;
+}
+
+MachineSettings::WriteBatch::~WriteBatch()
+{
+    s_batch = m_outer;
+    for (const auto &[path, value] : std::as_const(m_writes))
+        m_store.setValue(path, value);
+    // m_store writes the store once as it goes.
+}
+
+void MachineSettings::updateValue(const QString &group, const char *keyName, const QVariant &value)
+{
+    QSettings settings;
+    settings.beginGroup(group);
+    if (holds(settings, keyName, value))
+        return;
+    if (s_batch)
+        s_batch->m_writes.append({group + QLatin1Char('/') + QLatin1String(keyName), value});
+    else
+        settings.setValue(QLatin1String(keyName), value);
+}
+
+bool MachineSettings::holds(const QSettings &settings, const char *keyName, const QVariant &value)
+{
+    const QVariant stored = settings.value(QLatin1String(keyName));
+    return stored.isValid() && stored.toString() == value.toString();
 }

@@ -1,6 +1,7 @@
 #include "RoasterConfigWidget.h"
 
 #include "ControlConfigPage.h"
+#include "MachineSettings.h"
 #include "GraphConfigPage.h"
 #include "RangeConfigPage.h"
 #include "RoasterConfigPage.h"
@@ -54,7 +55,10 @@ void RoasterConfigWidget::setKey(const QString &key)
         return;
     }
     // Every call rebinds every page; each page decides whether to reload.
-    for (const auto &bind : std::as_const(m_bindings))
-        bind(m_key);
+    {
+        const MachineSettings::WriteBatch batch;
+        for (const auto &bind : std::as_const(m_bindings))
+            bind(m_key);
+    }
     m_stack->setCurrentIndex(TabsPage);
 }
