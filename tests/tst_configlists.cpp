@@ -120,6 +120,7 @@ struct ListKind
     std::function<QStringList(const QString &)> listed; // names stored for a machine
     QString newName;                                    // what an unchanged new entry is called
     const char *listName;
+    std::function<void(TestMachine &, const QString &)> addStored; // behind the page's back
 };
 
 ListKind controlKind()
@@ -128,7 +129,10 @@ ListKind controlKind()
             [](QWidget *page, const QString &key) { static_cast<ControlConfigPage *>(page)->setKey(key); },
             [](QWidget *page) { page->findChild<QAction *>("newButton")->trigger(); },
             dialogsOf<ButtonDialog>,
-            controlNames, QStringLiteral("Button"), "entryList"};
+            controlNames, QStringLiteral("Button"), "entryList",
+            [](TestMachine &machine, const QString &name) {
+                TestMachine::set(machine.addControl("Button", name, name), "name", name);
+            }};
 }
 
 ListKind rangeKind()
@@ -137,7 +141,8 @@ ListKind rangeKind()
             [](QWidget *page, const QString &key) { static_cast<RangeConfigPage *>(page)->setKey(key); },
             [](QWidget *page) { QTest::mouseClick(child<QPushButton>(page, "newRange"), Qt::LeftButton); },
             dialogsOf<RangeSettingsDialog>,
-            rangeNames, QStringLiteral("New Range"), "entryList"};
+            rangeNames, QStringLiteral("New Range"), "entryList",
+            [](TestMachine &machine, const QString &name) { machine.addRange(name); }};
 }
 
 ListKind seriesKind()
@@ -147,7 +152,12 @@ ListKind seriesKind()
             [](QWidget *page) { QTest::mouseClick(child<QPushButton>(page, "newSeries"), Qt::LeftButton); },
             dialogsOf<SeriesColorDialog>,
             [](const QString &key) { return QStringList(MS::seriesColorMap(MS::referenceColorsPath(key)).keys()); },
-            QStringLiteral("Name"), "seriesList"};
+            QStringLiteral("Name"), "seriesList",
+            [](TestMachine &machine, const QString &name) {
+                QMap<QString, QColor> colors = MS::seriesColorMap(MS::referenceColorsPath(machine.key()));
+                colors.insert(name, Qt::cyan);
+                machine.setReferenceColors(colors);
+            }};
 }
 
 enum class Meanwhile { Nothing, PageRebound, PageGone, MachineDeleted };
@@ -428,19 +438,31 @@ private Q_SLOTS:
         QVERIFY(!child<QPushButton>(&page, "deleteEntry")->isEnabled());
     }
 
-    void rebindingShowsTheOtherMachinesControls()
+    void rebindingRebuildsTheList_data()
     {
+        QTest::addColumn<int>("kindIndex");
+        QTest::newRow("controls") << 0;
+        QTest::newRow("ranges") << 1;
+        QTest::newRow("series colours") << 2;
+    }
+    void rebindingRebuildsTheList()
+    {
+        QFETCH(int, kindIndex);
+        const ListKind kind = std::vector<ListKind>{controlKind(), rangeKind(), seriesKind()}.at(kindIndex);
         TestMachine a("A");
         TestMachine b("B");
-        TestMachine::set(a.addControl("Button", "x", "y"), "name", "of A");
-        ControlConfigPage page;
-        page.setKey(a.key());
-        QCOMPARE(rowTexts(child<QListView>(&page, "entryList")), QStringList{"of A"});
-        page.setKey(b.key());
-        QCOMPARE(rowTexts(child<QListView>(&page, "entryList")), QStringList{});
-        TestMachine::set(b.addControl("Button", "x", "y"), "name", "of B");
-        page.setKey(b.key()); // the same machine again rebuilds the list
-        QCOMPARE(rowTexts(child<QListView>(&page, "entryList")), QStringList{"of B"});
+        kind.addStored(a, "of A");
+        std::unique_ptr<QWidget> page(kind.makePage());
+        auto *list = child<QListView>(page.get(), kind.listName);
+        QCOMPARE(rowTexts(list), QStringList{});
+        kind.bind(page.get(), a.key());
+        QCOMPARE(rowTexts(list), QStringList{"of A"});
+        kind.bind(page.get(), b.key());
+        QCOMPARE(rowTexts(list), QStringList{});
+        kind.addStored(b, "of B");
+        kind.bind(page.get(), b.key()); // the same machine again rebuilds the list
+        QCOMPARE(rowTexts(list), QStringList{"of B"});
+        QCOMPARE(kind.listed(a.key()), QStringList{"of A"});
     }
 
     // --- ranges ---

@@ -15,14 +15,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QtTest>
 #include <functional>
-#include <sys/stat.h>
 
 using MS = MachineSettings;
 using Texts = QMap<QString, QString>;
@@ -430,11 +428,7 @@ private Q_SLOTS:
         TestMachine a("A");
         TestMachine b("B");
         TestMachine::set(a.group(), "measurementInterval", 100);
-        auto fileId = [] {
-            struct stat info {};
-            ::stat(QFile::encodeName(QSettings().fileName()).constData(), &info);
-            return info.st_ino;
-        };
+        const auto fileId = &StoreSnapshot::fileId;
         RoasterConfigWidget editor(a.key());
         editor.setKey(b.key());
         editor.setKey(a.key());

@@ -434,8 +434,8 @@ MachineSettings::WriteBatch::WriteBatch() : m_outer(s_batch)
 MachineSettings::WriteBatch::~WriteBatch()
 {
     s_batch = m_outer;
-    for (const auto &[path, value] : std::as_const(m_writes))
-        m_store.setValue(path, value);
+    for (auto it = m_writes.cbegin(); it != m_writes.cend(); ++it)
+        m_store.setValue(it.key(), it.value());
     // m_store writes the store once as it goes.
 }
 
@@ -443,12 +443,17 @@ void MachineSettings::updateValue(const QString &group, const char *keyName, con
 {
     QSettings settings;
     settings.beginGroup(group);
-    if (holds(settings, keyName, value))
-        return;
-    if (s_batch)
-        s_batch->m_writes.append({group + QLatin1Char('/') + QLatin1String(keyName), value});
-    else
+    const bool stored = holds(settings, keyName, value);
+    if (s_batch) {
+        // A value changed back within the batch must not leave the earlier one.
+        const QString path = group + QLatin1Char('/') + QLatin1String(keyName);
+        if (stored)
+            s_batch->m_writes.remove(path);
+        else
+            s_batch->m_writes.insert(path, value);
+    } else if (!stored) {
         settings.setValue(QLatin1String(keyName), value);
+    }
 }
 
 bool MachineSettings::holds(const QSettings &settings, const char *keyName, const QVariant &value)

@@ -339,7 +339,7 @@ public:
     private:
         friend class MachineSettings;
         QSettings m_store;
-        QList<QPair<QString, QVariant>> m_writes; // key path, value
+        QMap<QString, QVariant> m_writes; // by key path, the last value given
         WriteBatch *m_outer = nullptr;
     };
     // Leaves every graph value of the machine stored as given (each written
