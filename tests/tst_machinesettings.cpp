@@ -379,7 +379,7 @@ private Q_SLOTS:
         const QString group = MS::machineGroup("m");
         MS::write(group, MS::GraphNoteRadius, 3);
         MS::write(group, MS::MeasurementInterval, 250);
-        const quint64 file = StoreSnapshot::fileId();
+        quint64 file = StoreSnapshot::fileId();
         {
             const MS::WriteBatch batch;
             MS::update(group, MS::GraphDuration, 20);
@@ -395,6 +395,7 @@ private Q_SLOTS:
             // The inner batch wrote its own; the outer one still holds its writes.
             QCOMPARE(QSettings().value(group + "/measurementInterval").toInt(), 100);
             QVERIFY(!QSettings().contains(group + "/graphDuration"));
+            file = StoreSnapshot::fileId();
         }
         QVERIFY(StoreSnapshot::fileId() != file);
         QSettings settings;
