@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "LogCapture.h"
 #include "MachineSettings.h"
 #include "StoreSnapshot.h"
 #include "TestEnvironment.h"
@@ -408,6 +409,27 @@ private Q_SLOTS:
             MS::update(group, MS::GraphDuration, 30);
         }
         QCOMPARE(StoreSnapshot::fileId(), after);
+    }
+
+    void nonFiniteNumbersReadAsAbsent_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nan") << "nan";
+        QTest::newRow("inf") << "inf";
+        QTest::newRow("-inf") << "-inf";
+    }
+    void nonFiniteNumbersReadAsAbsent()
+    {
+        QFETCH(QString, stored);
+        const QString group = MS::channelGroup(MS::deviceGroup("m", "d"), 1);
+        QSettings().setValue(group + "/EWMAalpha", stored);
+        QSettings().setValue(group + "/MeasuredUpper", stored);
+        LogCapture log;
+        QCOMPARE(MS::read(group, MS::EwmaAlpha, Use::AtRoast), 1.0);
+        QCOMPARE(MS::readDouble(group, MS::MeasuredUpper, Use::Shown), 100.0);
+        QCOMPARE(MS::readDouble(group, MS::MeasuredUpper, Use::AtRoast), 0.0);
+        QCOMPARE(log.messages().filter("not a finite number").size(), 3);
+        QVERIFY(log.messages().first().contains("EWMAalpha"));
     }
 };
 

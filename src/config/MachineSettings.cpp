@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <cmath>
+
 const MachineSettings::ColorKey MachineSettings::DI145ChannelColor{"color", QColor(Qt::red), QColor()};
 const MachineSettings::ColorKey MachineSettings::Phidget22ChannelColor{"color", QColor(Qt::red),
                                                                       QColor(Qt::red)};
@@ -144,7 +146,20 @@ int MachineSettings::value(const QSettings &settings, const IntKey &key, Default
 
 double MachineSettings::value(const QSettings &settings, const DoubleKey &key, Default use)
 {
-    return settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble();
+    return finiteOr(settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble(),
+                    defaultOf(key, use), settings, key.name);
+}
+
+// "nan" and "inf" read as numbers; no editor and no processing stage can use
+// them, so such a value counts as absent.
+double MachineSettings::finiteOr(double stored, double fallback, const QSettings &settings,
+                                 const char *keyName)
+{
+    if (std::isfinite(stored))
+        return stored;
+    qWarning().noquote() << "MachineSettings:" << settings.group() + QLatin1Char('/') + QLatin1String(keyName)
+                         << "is not a finite number; the default" << fallback << "is used";
+    return fallback;
 }
 
 bool MachineSettings::value(const QSettings &settings, const BoolKey &key, Default use)
@@ -172,7 +187,8 @@ int MachineSettings::measurementInterval(const QSettings &settings)
 
 double MachineSettings::doubleValue(const QSettings &settings, const IntKey &key, Default use)
 {
-    return settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble();
+    return finiteOr(settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble(),
+                    defaultOf(key, use), settings, key.name);
 }
 
 qint64 MachineSettings::milliseconds(const QSettings &settings, const IntKey &key, Default use)
