@@ -261,6 +261,40 @@ private Q_SLOTS:
         }
     }
 
+    void twoNewDialogsOpenAtOnce_data()
+    {
+        QTest::addColumn<int>("kindIndex");
+        QTest::newRow("controls") << 0;
+        QTest::newRow("ranges") << 1;
+    }
+    // Each new dialog holds its own key: both are listed, in the order they
+    // were accepted, and each keeps its own group.
+    void twoNewDialogsOpenAtOnce()
+    {
+        QFETCH(int, kindIndex);
+        const ListKind kind = std::vector<ListKind>{controlKind(), rangeKind()}.at(kindIndex);
+        TestMachine machine;
+        std::unique_ptr<QWidget> page(kind.makePage());
+        kind.bind(page.get(), machine.key());
+        page->show();
+        kind.openNew(page.get());
+        kind.openNew(page.get());
+        const QList<QDialog *> dialogs = kind.dialogs();
+        QCOMPARE(dialogs.size(), 2);
+        const char *nameField = kindIndex == 0 ? "controlName" : "name";
+        retype(child<QLineEdit>(dialogs.at(0), nameField), "accepted second");
+        retype(child<QLineEdit>(dialogs.at(1), nameField), "accepted first");
+        OpenDialogs::answer(dialogs.at(1), QDialogButtonBox::Ok);
+        OpenDialogs::answer(dialogs.at(0), QDialogButtonBox::Ok);
+        QCOMPARE(kind.listed(machine.key()), QStringList({"accepted first", "accepted second"}));
+        QCOMPARE(rowTexts(child<QListView>(page.get(), kind.listName)),
+                 QStringList({"accepted first", "accepted second"}));
+        const MS::Entry entry = kindIndex == 0 ? MS::Entry::Control : MS::Entry::Range;
+        const QStringList keys = MS::entryKeys(machine.key(), entry);
+        QCOMPARE(keys.size(), 2);
+        QVERIFY(keys.at(0) != keys.at(1));
+    }
+
     void editDialogOfADeletedMachineWritesNothing_data()
     {
         QTest::addColumn<int>("kindIndex");
