@@ -157,8 +157,9 @@ double MachineSettings::finiteOr(double stored, double fallback, const QSettings
 {
     if (std::isfinite(stored))
         return stored;
-    qWarning().noquote() << "MachineSettings:" << settings.group() + QLatin1Char('/') + QLatin1String(keyName)
-                         << "is not a finite number; the default" << fallback << "is used";
+    const QString path = settings.group() + QLatin1Char('/') + QLatin1String(keyName);
+    qWarning().noquote() << "MachineSettings:" << path << "is not a finite number; the default"
+                         << fallback << "is used";
     return fallback;
 }
 
@@ -452,7 +453,7 @@ MachineSettings::WriteBatch::~WriteBatch()
     s_batch = m_outer;
     for (auto it = m_writes.cbegin(); it != m_writes.cend(); ++it)
         m_store.setValue(it.key(), it.value());
-    // m_store writes the store once as it goes.
+    // m_store's own end, right after this, writes the store once.
 }
 
 void MachineSettings::updateValue(const QString &group, const char *keyName, const QVariant &value)
