@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <cmath>
+
 const MachineSettings::ColorKey MachineSettings::DI145ChannelColor{"color", QColor(Qt::red), QColor()};
 const MachineSettings::ColorKey MachineSettings::Phidget22ChannelColor{"color", QColor(Qt::red),
                                                                       QColor(Qt::red)};
@@ -144,7 +146,21 @@ int MachineSettings::value(const QSettings &settings, const IntKey &key, Default
 
 double MachineSettings::value(const QSettings &settings, const DoubleKey &key, Default use)
 {
-    return settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble();
+    return finiteOr(settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble(),
+                    defaultOf(key, use), settings, key.name);
+}
+
+// "nan" and "inf" read as numbers; no editor and no processing stage can use
+// them, so such a value counts as absent.
+double MachineSettings::finiteOr(double stored, double fallback, const QSettings &settings,
+                                 const char *keyName)
+{
+    if (std::isfinite(stored))
+        return stored;
+    const QString path = settings.group() + QLatin1Char('/') + QLatin1String(keyName);
+    qWarning().noquote() << "MachineSettings:" << path << "is not a finite number; the default"
+                         << fallback << "is used";
+    return fallback;
 }
 
 bool MachineSettings::value(const QSettings &settings, const BoolKey &key, Default use)
@@ -172,7 +188,8 @@ int MachineSettings::measurementInterval(const QSettings &settings)
 
 double MachineSettings::doubleValue(const QSettings &settings, const IntKey &key, Default use)
 {
-    return settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble();
+    return finiteOr(settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble(),
+                    defaultOf(key, use), settings, key.name);
 }
 
 qint64 MachineSettings::milliseconds(const QSettings &settings, const IntKey &key, Default use)
@@ -384,4 +401,80 @@ void MachineSettings::writeControlPoints(const QString &channelGroup,
     QSettings settings;
     settings.beginGroup(channelGroup);
     rewriteArray(settings, QLatin1String(ControlPoints), points, InputElement, OutputElement);
+}
+
+QList<MachineSettings::NamedEntry> MachineSettings::namedEntries(const QString &machineKey, Entry entry)
+{
+    const TextKey &nameKey = entry == Entry::Range ? RangeName : ControlName;
+    QList<NamedEntry> entries;
+    QSettings settings;
+    for (const QString &key : entryKeys(machineKey, entry)) {
+        settings.beginGroup(entryGroup(machineKey, entry, key));
+        entries.append({key, settings.value(QLatin1String(nameKey.name)).toString()});
+        settings.endGroup();
+    }
+    return entries;
+}
+
+bool MachineSettings::machineExists(const QString &machineKey)
+{
+    return !machineKey.isEmpty() && machineKeys().contains(machineKey);
+}
+
+bool MachineSettings::belongsToListedMachine(const QString &group)
+{
+    if (machineExists(machineKeyOfGroup(group)))
+        return true;
+    qWarning().noquote() << "MachineSettings: the machine of" << group
+                         << "no longer exists; nothing written";
+    return false;
+}
+
+void MachineSettings::writeGraphValues(const QString &machineKey,
+                                       const QList<QPair<IntKey, int>> &axisValues, double penWidth,
+                                       int noteRadius)
+{
+    const QString group = machineGroup(machineKey);
+    for (const auto &[key, value] : axisValues)
+        updateValue(group, key.name, value);
+    updateValue(group, GraphPenWidth.name, penWidth);
+    updateValue(group, GraphNoteRadius.name, noteRadius);
+}
+
+MachineSettings::WriteBatch *MachineSettings::s_batch = nullptr;
+
+MachineSettings::WriteBatch::WriteBatch() : m_outer(s_batch)
+{
+    s_batch = this;
+}
+
+MachineSettings::WriteBatch::~WriteBatch()
+{
+    s_batch = m_outer;
+    for (auto it = m_writes.cbegin(); it != m_writes.cend(); ++it)
+        m_store.setValue(it.key(), it.value());
+    // m_store's own end, right after this, writes the store once.
+}
+
+void MachineSettings::updateValue(const QString &group, const char *keyName, const QVariant &value)
+{
+    QSettings settings;
+    settings.beginGroup(group);
+    const bool stored = holds(settings, keyName, value);
+    if (s_batch) {
+        // A value changed back within the batch must not leave the earlier one.
+        const QString path = group + QLatin1Char('/') + QLatin1String(keyName);
+        if (stored)
+            s_batch->m_writes.remove(path);
+        else
+            s_batch->m_writes.insert(path, value);
+    } else if (!stored) {
+        settings.setValue(QLatin1String(keyName), value);
+    }
+}
+
+bool MachineSettings::holds(const QSettings &settings, const char *keyName, const QVariant &value)
+{
+    const QVariant stored = settings.value(QLatin1String(keyName));
+    return stored.isValid() && stored.toString() == value.toString();
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -295,7 +296,63 @@ public:
     static QList<ControlPoint> controlPoints(const QString &channelGroup);
     static void writeControlPoints(const QString &channelGroup, const QMap<double, double> &points);
 
+    // --- Machine pages and their dialogs ---
+
+    // A control or range as its page lists it: its key and stored name
+    // (empty when absent).
+    struct NamedEntry
+    {
+        QString key;
+        QString name;
+    };
+    // The machine's controls or ranges in list order.
+    static QList<NamedEntry> namedEntries(const QString &machineKey, Entry entry);
+    // Whether the machine is still in "machineList".
+    static bool machineExists(const QString &machineKey);
+    // Whether the group lies below a machine that still exists. A dialog left
+    // open while its machine was deleted asks this before it writes, so it
+    // never brings back part of a deleted machine; it logs when it refuses.
+    static bool belongsToListedMachine(const QString &group);
+    // Writes the value unless the store holds it already (compared as text,
+    // as every reader converts it). The store ends up the same either way,
+    // and on a file-backed store every write rewrites the whole file, so the
+    // pages, which write back what they load, write only what changes.
+    template <typename K, typename V>
+    static void update(const QString &group, const K &key, const V &newValue)
+    {
+        updateValue(group, key.name, QVariant::fromValue(newValue));
+    }
+
+    // While one exists, update() and writeGraphValues() collect their writes,
+    // and the batch applies them through one store object when it ends. On a
+    // file-backed store every write rewrites the whole file, and binding a
+    // machine writes from several pages; nothing reads those values back
+    // before the bind is over.
+    class WriteBatch
+    {
+    public:
+        WriteBatch();
+        ~WriteBatch();
+        WriteBatch(const WriteBatch &) = delete;
+        WriteBatch &operator=(const WriteBatch &) = delete;
+
+    private:
+        friend class MachineSettings;
+        QSettings m_store;
+        QMap<QString, QVariant> m_writes; // by key path, the last value given
+        WriteBatch *m_outer = nullptr;
+    };
+    // Leaves every graph value of the machine stored as given (each written
+    // through update()): binding a machine stores all nineteen.
+    static void writeGraphValues(const QString &machineKey, const QList<QPair<IntKey, int>> &axisValues,
+                                 double penWidth, int noteRadius);
+
 private:
+    static bool holds(const QSettings &settings, const char *keyName, const QVariant &value);
+    static double finiteOr(double stored, double fallback, const QSettings &settings, const char *keyName);
+    static void updateValue(const QString &group, const char *keyName, const QVariant &value);
+    static WriteBatch *s_batch;
+
     static constexpr const char *KeyElement = "key";
     static constexpr const char *SeriesElement = "Series";
     static constexpr const char *ColorElement = "Color";

@@ -1,6 +1,11 @@
 #include "RoasterConfigWidget.h"
 
+#include "ControlConfigPage.h"
+#include "MachineSettings.h"
+#include "GraphConfigPage.h"
+#include "RangeConfigPage.h"
 #include "RoasterConfigPage.h"
+#include "TranslationConfigPage.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -25,6 +30,11 @@ RoasterConfigWidget::RoasterConfigWidget(const QString &key)
     auto *roasterPage = new RoasterConfigPage;
     addPage(roasterPage, tr("Roaster"));
     connect(roasterPage, &RoasterConfigPage::nameChanged, this, &RoasterConfigWidget::nameChanged);
+    // Devices page goes here
+    addPage(new ControlConfigPage, tr("Controls"));
+    addPage(new GraphConfigPage, tr("Graphs"));
+    addPage(new RangeConfigPage, tr("Ranges"));
+    addPage(new TranslationConfigPage, tr("Translation"));
 
     setKey(key);
 }
@@ -45,7 +55,10 @@ void RoasterConfigWidget::setKey(const QString &key)
         return;
     }
     // Every call rebinds every page; each page decides whether to reload.
-    for (const auto &bind : std::as_const(m_bindings))
-        bind(m_key);
+    {
+        const MachineSettings::WriteBatch batch;
+        for (const auto &bind : std::as_const(m_bindings))
+            bind(m_key);
+    }
     m_stack->setCurrentIndex(TabsPage);
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QtGlobal>
+
+// The settings store's contents below a group as text, key path to value, so
+// a test can compare what a window wrote, or that it wrote nothing.
+class StoreSnapshot
+{
+public:
+    // Every key below the group (relative paths), or the whole store for an
+    // empty group.
+    static QMap<QString, QString> below(const QString &group = QString());
+    // Only the group's own keys, not those of its subgroups.
+    static QMap<QString, QString> own(const QString &group);
+    // The identity of the store's file. A file-backed store replaces its file
+    // on every write, so a test sees whether anything was written at all,
+    // even a value the store held already. Compare only with the identity
+    // taken just before: a file replaced earlier may lend its number again.
+    static quint64 fileId();
+};
