@@ -8,11 +8,13 @@
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -357,6 +359,38 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(queued);
         QTRY_VERIFY_WITH_TIMEOUT(!queued, 10000);
+    }
+
+    // Windows closed at once while their requests are in flight: every
+    // request is read by its receiver on this thread, then released.
+    void requestsOfManyClosedWindowsAreReleasedSafely()
+    {
+        const int count = 2000;
+        QList<QObject *> owners;
+        QList<QPointer<RequestInfo>> requests;
+        QMutex mutex;
+        QSet<QThread *> deliveryThreads;
+        int delivered = 0;
+        for (int i = 0; i < count; ++i) {
+            auto *owner = new QObject;
+            auto *request = new RequestInfo(i % 3 ? Request_None : Request_ConnectionTest);
+            request->setOwner(owner);
+            connect(request, &RequestInfo::requestFinished, request, [&, request](const RequestResult &result) {
+                QMutexLocker lock(&mutex);
+                deliveryThreads.insert(QThread::currentThread());
+                delivered += int(request->result().errorText.size() + result.errorText.size()) >= 0;
+            }, Qt::DirectConnection);
+            owners.append(owner);
+            requests.append(request);
+            m_storage->sendRequest(request);
+        }
+        qDeleteAll(owners);
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(requests.cbegin(), requests.cend(),
+                                              [](const QPointer<RequestInfo> &r) { return bool(r); }),
+                                 30000);
+        QMutexLocker lock(&mutex);
+        QCOMPARE(delivered, count);
+        QCOMPARE(deliveryThreads, QSet<QThread *>{QThread::currentThread()});
     }
 
     void resetFollowsNewSettings()

@@ -40,11 +40,14 @@ void RequestInfo::run(QSqlDatabase &db)
 
 void RequestInfo::finishRequest(RequestResult result)
 {
-    m_result = result;
-    // Posted before the signal: once requestFinished is out, the sender may
-    // delete the request, so nothing here touches it afterwards.
-    QMetaObject::invokeMethod(this, &RequestInfo::deliveryArrived, Qt::QueuedConnection);
-    Q_EMIT requestFinished(m_result);
+    if (thread() == QThread::currentThread()) {
+        deliver(result);
+        return;
+    }
+    // The posted call is the last thing the storage thread does with the
+    // request: it may be gone by the time this returns.
+    QMetaObject::invokeMethod(
+        this, [this, result] { deliver(result); }, Qt::QueuedConnection);
 }
 
 void RequestInfo::incrementRetries()
@@ -52,11 +55,15 @@ void RequestInfo::incrementRetries()
     ++m_retries;
 }
 
-void RequestInfo::deliveryArrived()
+void RequestInfo::deliver(const RequestResult &result)
 {
+    m_result = result;
     if (m_deliveriesPending > 0)
         --m_deliveriesPending;
-    if (m_hadOwner && !m_owner && m_deliveriesPending == 0)
+    // A receiver may delete the request.
+    const QPointer<RequestInfo> self(this);
+    Q_EMIT requestFinished(m_result);
+    if (self && m_hadOwner && !m_owner && m_deliveriesPending == 0)
         deleteLater();
 }
 

@@ -12,8 +12,8 @@ class QSqlDatabase;
 
 // A database request. The sender creates it without a parent, connects to
 // requestFinished and hands it to StorageInterface::sendRequest; the result
-// comes back queued on the sender's thread. A request may be sent again; its
-// retry count carries over.
+// is stored and requestFinished emitted on the request's own thread (the
+// sender's). A request may be sent again; its retry count carries over.
 //
 // Ownership: the sender deletes the request once requestFinished arrived, or
 // keeps it to send again. A sender that may go away while its request is in
@@ -50,11 +50,14 @@ Q_SIGNALS:
     void requestFinished(RequestResult result);
 
 public Q_SLOTS:
+    // Called by the worker on the storage thread: the result is handed over
+    // to the request's own thread, and the caller must not touch the request
+    // afterwards. On the request's own thread it is delivered at once.
     void finishRequest(RequestResult result);
     void incrementRetries();
 
 private:
-    void deliveryArrived();
+    void deliver(const RequestResult &result);
     void ownerDestroyed();
 
     RequestResult m_result;
