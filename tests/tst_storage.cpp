@@ -333,15 +333,87 @@ private Q_SLOTS:
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM use WHERE person = 'Ana'")).toInt(), useRows);
     }
 
-    void failedRoastingRecordKeepsTheFile()
+    void refusedRoastingRecordLeavesNothing()
     {
         const QList<QVariant> parameters = saveBatchParameters(QStringLiteral("2024-05-01T10:00:00"));
         QVERIFY(send(Request_SaveBatch, parameters).succeeded());
-        const RequestResult duplicate = send(Request_SaveBatch, parameters);
-        QCOMPARE(duplicate.errorType, int(RequestResult::StatementError));
-        QCOMPARE(duplicate.errorCode, QStringLiteral("23505"));
-        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM files")).toInt(), 2);
+        auto *duplicate = new RequestInfo(Request_SaveBatch);
+        duplicate->setOwner(m_recorder);
+        duplicate->setParameters(parameters);
+        const RequestResult result = send(duplicate);
+        QCOMPARE(result.errorType, int(RequestResult::StatementError));
+        QCOMPARE(result.errorCode, QStringLiteral("23505"));
+        QCOMPARE(duplicate->retries(), 0);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM files")).toInt(), 1);
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM roasting_log")).toInt(), 1);
+    }
+
+    // A save reported failed leaves no file, batch, plan or green use behind,
+    // whichever of its rows is refused.
+    void failedSaveLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("refusedTable");
+        QTest::newRow("batch row refused") << QStringLiteral("roasting_log");
+        QTest::newRow("plan row refused") << QStringLiteral("item_files");
+    }
+    void failedSaveLeavesNothing()
+    {
+        QFETCH(QString, refusedTable);
+        QVERIFY(m_database->exec(QStringLiteral(
+            "INSERT INTO items (id, name, unit) VALUES (3, 'House Blend', 'lb');"
+            "INSERT INTO coffees (id, name, unit, quantity, origin) VALUES (1, 'Kenya', 'lb', 40, 'Kenya'),"
+            " (2, 'Aceh', 'lb', 20, 'Sumatra');"
+            "CREATE FUNCTION refuse_row() RETURNS trigger LANGUAGE plpgsql AS"
+            " $$ BEGIN RAISE EXCEPTION 'refused for the test'; END $$;")));
+        QVERIFY(m_database->exec(QStringLiteral("CREATE TRIGGER refuse_row BEFORE INSERT ON %1 "
+                                                "FOR EACH ROW EXECUTE FUNCTION refuse_row()")
+                                     .arg(refusedTable)));
+        QList<QVariant> parameters = saveBatchParameters(QStringLiteral("2024-05-01T10:00:00"));
+        parameters[13] = true; // saved as plan
+        auto *request = new RequestInfo(Request_SaveBatch);
+        request->setOwner(m_recorder);
+        request->setParameters(parameters);
+        const RequestResult result = send(request);
+        QCOMPARE(result.errorType, int(RequestResult::StatementError));
+        QVERIFY2(result.errorText.contains(QStringLiteral("refused for the test")), qPrintable(result.errorText));
+        QCOMPARE(request->retries(), 0);
+        for (const char *table : {"files", "roasting_log", "item_files", "use"})
+            QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 0);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT string_agg(quantity::text, ',' ORDER BY id) FROM coffees"))
+                     .toString(),
+                 QStringLiteral("40,20"));
+
+        // Once the refusal is gone, the same save stores everything once.
+        QVERIFY(m_database->exec(QStringLiteral("DROP TRIGGER refuse_row ON %1").arg(refusedTable)));
+        QVERIFY2(send(request).succeeded(), qPrintable(m_recorder->results.last().errorText));
+        for (const char *table : {"files", "roasting_log", "item_files"})
+            QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 1);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT string_agg(quantity::text, ',' ORDER BY id) FROM coffees"))
+                     .toString(),
+                 QStringLiteral("30,15"));
+    }
+
+    // The connection breaks in the middle of a save: the whole save is
+    // served again, and stored once.
+    void saveBrokenMidwayIsRetriedWhole()
+    {
+        QVERIFY(m_database->exec(QStringLiteral(
+            "CREATE SEQUENCE breaks;"
+            "CREATE FUNCTION break_once() RETURNS trigger LANGUAGE plpgsql AS"
+            " $$ BEGIN IF nextval('breaks') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF;"
+            " RETURN NEW; END $$;"
+            "CREATE TRIGGER break_once BEFORE INSERT ON roasting_log FOR EACH ROW EXECUTE FUNCTION break_once()")));
+        auto *request = new RequestInfo(Request_SaveBatch);
+        request->setOwner(m_recorder);
+        request->setParameters(saveBatchParameters(QStringLiteral("2024-05-01T10:00:00")));
+        const RequestResult result = send(request);
+        QVERIFY2(result.succeeded(), qPrintable(result.errorText));
+        QCOMPARE(request->retries(), 1);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT nextval('breaks')")).toInt(), 3);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM files")).toInt(), 1);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM roasting_log")).toInt(), 1);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT files[1] FROM roasting_log")).toInt(),
+                 m_database->scalar(QStringLiteral("SELECT id FROM files")).toInt());
     }
 
     void requestOfAClosedWindowIsReleased()
