@@ -527,26 +527,42 @@ private Q_SLOTS:
     void shutdownLetsTheRunningStatementFinish()
     {
         QVERIFY(m_database->exec(QStringLiteral("CREATE TABLE slept (n int)")));
+        const QList<QVariant> sleepAndInsert{QVariant(statement(QStringLiteral(
+            "INSERT INTO slept SELECT 1 FROM pg_sleep(1) RETURNING n")))};
         auto *slow = new RequestInfo(Request_CustomQuery);
         slow->setOwner(m_recorder);
-        slow->setParameters({QVariant(statement(QStringLiteral(
-            "INSERT INTO slept SELECT 1 FROM pg_sleep(1) RETURNING n")))});
+        slow->setParameters(sleepAndInsert);
         m_storage->sendRequest(slow);
         for (int i = 0; i < 20; ++i)
             send(Request_None); // warm: the worker is serving by now
-        auto *slow2 = new RequestInfo(Request_CustomQuery);
-        slow2->setOwner(m_recorder);
-        slow2->setParameters(slow->parameters());
-        m_storage->sendRequest(slow2);
-        QPointer<RequestInfo> dropped = new RequestInfo(Request_ConnectionTest);
-        m_storage->sendRequest(dropped);
+        auto *running = new RequestInfo(Request_CustomQuery);
+        running->setOwner(m_recorder);
+        running->setParameters(sleepAndInsert);
+        m_recorder->watch(running);
+        m_storage->sendRequest(running);
+        // Queued behind the running one: neither run nor delivered.
+        RequestInfo dropped(Request_CustomQuery);
+        dropped.setParameters({QVariant(statement(QStringLiteral("INSERT INTO slept VALUES (2) RETURNING n")))});
+        m_recorder->watch(&dropped);
+        m_storage->sendRequest(&dropped);
+        QPointer<ProbeRequest> droppedRun = new ProbeRequest;
+        m_recorder->watch(droppedRun);
+        m_storage->sendRequest(droppedRun);
         QTest::qWait(200);
         QElapsedTimer timer;
         timer.start();
         m_storage.reset();
         QVERIFY(timer.elapsed() < 5000);
-        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM slept")).toInt(), 2);
-        delete dropped;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT string_agg(n::text, ',') FROM slept")).toString(),
+                 QStringLiteral("1,1"));
+        QVERIFY(m_recorder->senders.contains(running));
+        QVERIFY(!m_recorder->senders.contains(&dropped));
+        QVERIFY(!m_recorder->senders.contains(droppedRun.data()));
+        QVERIFY(!droppedRun->thread);
+        QVERIFY(dropped.isInFlight());
+        delete droppedRun;
     }
 
     void hangingServerIsBoundedByTheConnectTimeout()
