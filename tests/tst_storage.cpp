@@ -565,6 +565,29 @@ private Q_SLOTS:
         delete droppedRun;
     }
 
+    // A closed window's request that the stopping storage thread dropped is
+    // freed with the storage front, not leaked.
+    void droppedRequestOfAClosedWindowGoesWithTheFront()
+    {
+        auto *owner = new QObject;
+        auto *slow = new RequestInfo(Request_CustomQuery);
+        slow->setOwner(owner);
+        slow->setParameters({QVariant(statement(QStringLiteral("SELECT pg_sleep(0.5)")))});
+        QPointer<RequestInfo> running = slow;
+        QPointer<RequestInfo> queued = new ProbeRequest;
+        queued->setOwner(owner);
+        m_storage->sendRequest(slow);
+        m_storage->sendRequest(queued);
+        QTest::qWait(100);
+        delete owner;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(queued && running);
+        m_storage.reset();
+        QVERIFY(!queued);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!running);
+    }
+
     void hangingServerIsBoundedByTheConnectTimeout()
     {
         QVERIFY(send(Request_ConnectionTest).succeeded()); // the first connect is done

@@ -24,9 +24,13 @@ void RequestInfo::setOwner(QObject *owner)
         connect(owner, &QObject::destroyed, this, &RequestInfo::ownerDestroyed);
 }
 
-void RequestInfo::markSent()
+void RequestInfo::markSent(QObject *front)
 {
     ++m_deliveriesPending;
+    if (front) {
+        m_front = front;
+        m_hadFront = true;
+    }
 }
 
 void RequestInfo::run(QSqlDatabase &db)
@@ -69,6 +73,15 @@ void RequestInfo::deliver(const RequestResult &result)
 
 void RequestInfo::ownerDestroyed()
 {
-    if (m_deliveriesPending == 0)
+    if (m_deliveriesPending == 0) {
+        deleteLater();
+        return;
+    }
+    // In flight: the front keeps it, and frees it after the storage thread
+    // ended when no delivery comes any more. With the front gone already,
+    // none will come.
+    if (m_front && m_front->thread() == thread())
+        setParent(m_front);
+    else if (m_hadFront && !m_front)
         deleteLater();
 }
