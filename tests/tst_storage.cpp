@@ -447,7 +447,12 @@ private Q_SLOTS:
             auto *owner = new QObject;
             auto *request = new RequestInfo(i % 3 ? Request_None : Request_ConnectionTest);
             request->setOwner(owner);
-            connect(request, &RequestInfo::requestFinished, request, [&, request](const RequestResult &result) {
+            const bool slowReader = i % 20 == 0;
+            connect(request, &RequestInfo::requestFinished, request, [&, request, slowReader](const RequestResult &result) {
+                // A slow receiver: were it called on the storage thread, the
+                // request would be freed meanwhile.
+                if (slowReader)
+                    QThread::msleep(2);
                 QMutexLocker lock(&mutex);
                 deliveryThreads.insert(QThread::currentThread());
                 delivered += int(request->result().errorText.size() + result.errorText.size()) >= 0;
