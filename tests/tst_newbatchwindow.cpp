@@ -486,6 +486,11 @@ private Q_SLOTS:
         QCOMPARE(roastedWeight(window)->text(), QStringLiteral("12.5"));
         QCOMPARE(part<QTextEdit>(window, "notes")->toPlainText(), QStringLiteral("Keep me"));
         QCOMPARE(m_roaster->newBatchWindow(), window.data());
+        // Nothing of the refused save is stored.
+        QCOMPARE(rowCount("files"), 0);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM use WHERE time = '%1'").arg(BatchStart))
+                     .toInt(),
+                 0);
     }
 
     void failedListsAreToldInTheWindow()
