@@ -553,6 +553,70 @@ private Q_SLOTS:
                  4);
     }
 
+    void balanceStepByMovementType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("balance");
+        QTest::newRow("purchase adds") << "PURCHASE" << 10.0;
+        QTest::newRow("make adds") << "MAKE" << 10.0;
+        QTest::newRow("inventory replaces") << "INVENTORY" << 3.0;
+        QTest::newRow("use subtracts") << "USE" << 4.0;
+        QTest::newRow("sale subtracts") << "SALE" << 4.0;
+        QTest::newRow("loss subtracts") << "LOSS" << 4.0;
+        QTest::newRow("unknown type keeps the balance") << "GIFT" << 7.0;
+        QTest::newRow("lower-case type is unknown") << "use" << 7.0;
+        QTest::newRow("no type keeps the balance") << QString() << 7.0;
+    }
+    void balanceStepByMovementType()
+    {
+        QFETCH(QString, type);
+        QFETCH(double, balance);
+        EmptyDatabase database;
+        REQUIRE_DATABASE(database);
+        QSqlDatabase db = currentDatabase(database);
+        failOnAnyWarning();
+        const QVariant noText = QVariant(QMetaType::fromType<QString>());
+        const QVariant result = scalar(db, QStringLiteral("SELECT update_balance(7, (?, 3)::transaction_type)"),
+                                       {type.isNull() ? noText : type});
+        QVERIFY(!result.isNull());
+        QCOMPARE(result.toDouble(), balance);
+    }
+
+    // The function is attached to nothing; a trigger of the test's own shows
+    // what it does with an updated roasting record.
+    void makeUpdateLogsChangedRoastedQuantities_data()
+    {
+        QTest::addColumn<QString>("update");
+        QTest::addColumn<QString>("makeRows");
+        QTest::newRow("quantity changed") << "roasted_quantity = 11.5" << "2024-05-01 10:00:00 3 11.5";
+        QTest::newRow("quantity unchanged") << "roasted_quantity = 12.5" << "";
+        QTest::newRow("quantity removed") << "roasted_quantity = NULL" << "";
+        QTest::newRow("other column changed") << "annotation = 'late note'" << "";
+    }
+    void makeUpdateLogsChangedRoastedQuantities()
+    {
+        QFETCH(QString, update);
+        QFETCH(QString, makeRows);
+        EmptyDatabase database;
+        REQUIRE_DATABASE(database);
+        QSqlDatabase db = currentDatabase(database);
+        failOnAnyWarning();
+        QVERIFY(exec(db, QStringLiteral("INSERT INTO items (id, name, unit) VALUES (3, 'House Blend', 'lb')"))
+                    .isActive());
+        QVERIFY(exec(db, QStringLiteral("INSERT INTO roasting_log (time, roasted_id, roasted_quantity, "
+                                        "transaction_type, machine) "
+                                        "VALUES ('2024-05-01 10:00', 3, 12.5, 'ROAST', 1)"))
+                    .isActive());
+        QVERIFY(exec(db, QStringLiteral("CREATE TRIGGER make_update_under_test AFTER UPDATE ON roasting_log "
+                                        "FOR EACH ROW EXECUTE FUNCTION log_make_update()"))
+                    .isActive());
+        QVERIFY(exec(db, QStringLiteral("UPDATE roasting_log SET %1").arg(update)).isActive());
+        QCOMPARE(scalar(db, QStringLiteral("SELECT coalesce(string_agg(time || ' ' || item || ' ' || quantity, "
+                                           "','), '') FROM make"))
+                     .toString(),
+                 makeRows);
+    }
+
     void runOutDateNeverDividesByZero_data()
     {
         QTest::addColumn<double>("stock");

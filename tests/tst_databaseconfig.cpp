@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -38,6 +39,26 @@ QPushButton *button(QWidget *window, const char *name)
     return window->findChild<QPushButton *>(QString::fromLatin1(name));
 }
 
+QLabel *passwordStatus(QWidget *window)
+{
+    return window->findChild<QLabel *>(QStringLiteral("passwordStatus"));
+}
+
+QString shownPasswordStatus(QWidget *window)
+{
+    QLabel *label = passwordStatus(window);
+    return label && label->isVisible() ? label->text() : QString();
+}
+
+// The window reads the stored password without blocking; waits for it.
+bool passwordSettled(QWidget *window)
+{
+    return QTest::qWaitFor([window] {
+        QLabel *label = passwordStatus(window);
+        return label && (label->isHidden() || label->text().contains("could not"));
+    });
+}
+
 QByteArray settingsFileText()
 {
     QSettings settings;
@@ -57,11 +78,15 @@ private Q_SLOTS:
         TestEnvironment::clearSettings();
         store().setStoredPassword(std::nullopt);
         store().setFailing(false);
+        store().releaseLaterReads();
+        store().holdLaterReads(false);
     }
 
     void opensEmptyWithNothingStored()
     {
         DatabaseConfigWindow window;
+        QVERIFY(passwordSettled(&window));
+        QVERIFY(shownPasswordStatus(&window).isEmpty());
         for (const char *name : {"hostName", "databaseName", "userName", "password"})
             QVERIFY(edit(&window, name)->text().isEmpty());
         QCOMPARE(edit(&window, "password")->echoMode(), QLineEdit::Password);
@@ -75,6 +100,7 @@ private Q_SLOTS:
         QSettings().setValue("database/userName", "roaster");
         store().setStoredPassword(QString::fromLatin1(Secret));
         DatabaseConfigWindow window;
+        QVERIFY(passwordSettled(&window));
         QCOMPARE(edit(&window, "hostName")->text(), QStringLiteral("db.example"));
         QCOMPARE(edit(&window, "databaseName")->text(), QStringLiteral("roastery"));
         QCOMPARE(edit(&window, "userName")->text(), QStringLiteral("roaster"));
@@ -103,10 +129,11 @@ private Q_SLOTS:
             store().setStoredPassword(QString::fromLatin1(Secret));
         store().setFailing(storeFails);
         DatabaseConfigWindow window;
+        QVERIFY(passwordSettled(&window));
         QCOMPARE(edit(&window, "password")->text(), shown);
-        QCOMPARE(QSettings().contains("database/password"), keyRemains);
         if (!storeFails)
-            QCOMPARE(store().storedPassword().value_or(QString()), shown);
+            QTRY_COMPARE(store().storedPassword().value_or(QString()), shown);
+        QTRY_COMPARE(QSettings().contains("database/password"), keyRemains);
         window.close();
     }
 
@@ -115,6 +142,7 @@ private Q_SLOTS:
         QSettings().setValue("database/password", "legacy");
         store().setFailing(true); // keeps the legacy key while the window opens
         QPointer<DatabaseConfigWindow> window = new DatabaseConfigWindow;
+        QVERIFY(passwordSettled(window));
         store().setFailing(false);
         edit(window, "hostName")->clear();
         edit(window, "databaseName")->setText("roastery");
@@ -141,17 +169,96 @@ private Q_SLOTS:
     void failedStoreKeepsTheWindowOpen()
     {
         QPointer<DatabaseConfigWindow> window = new DatabaseConfigWindow;
+        QVERIFY(passwordSettled(window));
         edit(window, "password")->setText(QString::fromLatin1(Secret));
         store().setFailing(true);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be stored"));
         QSignalSpy resets(Application::instance()->storage(), &StorageInterface::reset);
-        QTest::mouseClick(button(window, "saveSettings"), Qt::LeftButton);
+        QPushButton *save = button(window, "saveSettings");
+        QTest::mouseClick(save, Qt::LeftButton);
+        // No second save while the store has not answered.
+        QVERIFY(!save->isEnabled());
         QTRY_COMPARE(resets.count(), 1);
         QTest::qWait(50);
         QVERIFY(window);
-        QVERIFY(window->isEnabled());
+        QVERIFY(save->isEnabled());
         QVERIFY(!settingsFileText().contains(Secret));
-        window->close();
+        // The user may try again, and then it is stored.
+        store().setFailing(false);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(!window);
+        QCOMPARE(store().storedPassword().value_or(QString()), QString::fromLatin1(Secret));
+    }
+
+    // A store that cannot be read as the window opens: the password it
+    // holds survives a save unless the user typed a new one.
+    void unreadStoredPasswordIsKept_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nothing typed") << QString() << QString::fromLatin1(Secret);
+        QTest::newRow("new one typed") << QStringLiteral("n3w") << QStringLiteral("n3w");
+    }
+    void unreadStoredPasswordIsKept()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        store().setStoredPassword(QString::fromLatin1(Secret));
+        store().setFailing(true);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not read the stored password"));
+        QPointer<DatabaseConfigWindow> window = new DatabaseConfigWindow;
+        window->show();
+        QVERIFY(passwordSettled(window));
+        QVERIFY(shownPasswordStatus(window).contains("could not be read"));
+        QVERIFY(edit(window, "password")->text().isEmpty());
+        store().setFailing(false);
+
+        edit(window, "userName")->setText("roaster");
+        if (!typed.isEmpty())
+            QTest::keyClicks(edit(window, "password"), typed);
+        QSignalSpy resets(Application::instance()->storage(), &StorageInterface::reset);
+        const int writes = store().writeCount();
+        QTest::mouseClick(button(window, "saveSettings"), Qt::LeftButton);
+        QTRY_VERIFY(!window);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(store().storedPassword().value_or(QString()), stored);
+        QCOMPARE(store().writeCount() - writes, typed.isEmpty() ? 0 : 1);
+        QCOMPARE(QSettings().value("database/userName").toString(), QStringLiteral("roaster"));
+    }
+
+    // A slow store: the window opens at once, and what the user types
+    // before the answer comes is not replaced by it.
+    void slowStoreNeitherBlocksNorOverwritesTyping()
+    {
+        store().setStoredPassword(QString::fromLatin1(Secret));
+        store().holdLaterReads(true);
+        QPointer<DatabaseConfigWindow> window = new DatabaseConfigWindow;
+        window->show();
+        QVERIFY(edit(window, "password")->text().isEmpty());
+        QVERIFY(!shownPasswordStatus(window).isEmpty());
+        QTest::keyClicks(edit(window, "password"), "typed");
+        store().releaseLaterReads();
+        QVERIFY(passwordSettled(window));
+        QCOMPARE(edit(window, "password")->text(), QStringLiteral("typed"));
+        QTest::mouseClick(button(window, "saveSettings"), Qt::LeftButton);
+        QTRY_VERIFY(!window);
+        QCOMPARE(store().storedPassword().value_or(QString()), QStringLiteral("typed"));
+    }
+
+    void saveBeforeTheSlowStoreAnsweredKeepsThePassword()
+    {
+        store().setStoredPassword(QString::fromLatin1(Secret));
+        store().holdLaterReads(true);
+        const int writes = store().writeCount();
+        QPointer<DatabaseConfigWindow> window = new DatabaseConfigWindow;
+        edit(window, "hostName")->setText("db.example");
+        QTest::mouseClick(button(window, "saveSettings"), Qt::LeftButton);
+        QTRY_VERIFY(!window);
+        store().releaseLaterReads();
+        QCoreApplication::processEvents(); // the late answer finds no window
+        QCOMPARE(store().storedPassword().value_or(QString()), QString::fromLatin1(Secret));
+        QCOMPARE(store().writeCount(), writes);
+        QCOMPARE(QSettings().value("database/hostName").toString(), QStringLiteral("db.example"));
     }
 
     void testSettingsIsRepeatableAndLeavesNoConnection()

@@ -118,6 +118,11 @@ private Q_SLOTS:
         QTest::newRow("not a number") << QVariant("a lot") << QVariant() << 0.0;
         QTest::newRow("expression") << QVariant("10+2") << QVariant() << 0.0;
         QTest::newRow("empty") << QVariant("") << QVariant() << 0.0;
+        // Not finite: no number, as in every numeric field.
+        for (const char *text : {"inf", "-inf", "nan", "Infinity", "-infinity", "1e400"})
+            QTest::newRow(text) << QVariant(text) << QVariant() << 0.0;
+        QTest::newRow("infinite number") << QVariant(qInf()) << QVariant() << 0.0;
+        QTest::newRow("nan number") << QVariant(qQNaN()) << QVariant() << 0.0;
     }
     void weightEntry()
     {
@@ -158,6 +163,11 @@ private Q_SLOTS:
             << Rows{{7, 10.0}, {3, 0.0}} << WeightMap{{7, 10.0}} << 10.0;
         QTest::newRow("text weight dropped")
             << Rows{{9, QStringLiteral("some")}, {3, 2.5}} << WeightMap{{3, 2.5}} << 2.5;
+        QTest::newRow("infinite weight dropped")
+            << Rows{{9, QStringLiteral("inf")}, {3, 2.5}, {7, QStringLiteral("-inf")}} << WeightMap{{3, 2.5}}
+            << 2.5;
+        QTest::newRow("nan weight dropped")
+            << Rows{{9, QStringLiteral("nan")}, {9, 1.5}} << WeightMap{{9, 1.5}} << 1.5;
         QTest::newRow("ascending ids")
             << Rows{{9, 1.0}, {3, 2.0}, {7, 3.0}} << WeightMap{{3, 2.0}, {7, 3.0}, {9, 1.0}}
             << 6.0;
@@ -246,6 +256,8 @@ private Q_SLOTS:
         QTest::newRow("empty roasted coffee row")
             << QVariantList{""} << QVariantList{""} << 1 << WeightMap{} << 0.0;
         QTest::newRow("nothing") << QVariantList{} << QVariantList{} << 1 << WeightMap{} << 0.0;
+        QTest::newRow("stored infinity counts 0")
+            << QVariantList{"7", "3"} << QVariantList{"Infinity", "4"} << 3 << WeightMap{{3, 4.0}} << 4.0;
         QTest::newRow("fewer quantities than ids")
             << QVariantList{"7", "3"} << QVariantList{"10"} << 3 << WeightMap{{7, 10.0}} << 10.0;
     }

@@ -7,9 +7,27 @@
 #include "TestEnvironment.h"
 
 #include <QThread>
+#include <optional>
 #include <QtTest>
 
+#include <qt6keychain/keychain.h>
+
 #include <memory>
+
+namespace {
+// A keyring that takes every job and never answers (locked, hung).
+class StalledKeychain : public KeychainCredentialStore
+{
+public:
+    StalledKeychain() : KeychainCredentialStore(100) {}
+
+protected:
+    void startJob(QKeychain::Job *job) override
+    {
+        QObject::connect(QThread::currentThread(), &QThread::finished, job, &QObject::deleteLater);
+    }
+};
+}
 
 // End to end on the private keyring that scripts/test-services unlocks.
 class KeychainTest : public QObject
@@ -57,6 +75,41 @@ private Q_SLOTS:
         QVERIFY(written);
         QCOMPARE(answeredOn, QThread::currentThread());
         QCOMPARE(m_store->readPassword().password, QStringLiteral("from-the-window"));
+    }
+
+    void laterReadAnswersOnTheCallersThread()
+    {
+        QVERIFY(m_store->writePassword(QStringLiteral("read-later")));
+        QObject context;
+        QThread *answeredOn = nullptr;
+        CredentialStore::Reading reading;
+        m_store->readPasswordLater(&context, [&](const CredentialStore::Reading &answer) {
+            reading = answer;
+            answeredOn = QThread::currentThread();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answeredOn, 30000);
+        QCOMPARE(answeredOn, QThread::currentThread());
+        QCOMPARE(reading.status, CredentialStore::ReadStatus::Found);
+        QCOMPARE(reading.password, QStringLiteral("read-later"));
+    }
+
+    // Every call of a keyring that never answers ends at the bound, as a
+    // failure.
+    void stalledKeyringIsBounded()
+    {
+        StalledKeychain stalled;
+        QObject context;
+        std::optional<bool> written;
+        std::optional<CredentialStore::Reading> read;
+        for (int i = 0; i < 4; ++i)
+            QTest::ignoreMessage(QtWarningMsg, "The keyring did not answer in time.");
+        stalled.writePasswordLater(QStringLiteral("lost"), &context, [&](bool ok) { written = ok; });
+        stalled.readPasswordLater(&context, [&](const CredentialStore::Reading &answer) { read = answer; });
+        QVERIFY(!stalled.writePassword(QStringLiteral("lost")));
+        QCOMPARE(stalled.readPassword().status, CredentialStore::ReadStatus::Failed);
+        QTRY_VERIFY(written.has_value() && read.has_value());
+        QVERIFY(!*written);
+        QCOMPARE(read->status, CredentialStore::ReadStatus::Failed);
     }
 
     void storageLogsInWithTheKeyringPassword()

@@ -374,6 +374,32 @@ private Q_SLOTS:
         }
     }
 
+    // Typed into the table: weights that are no finite number count as no
+    // number, and leave the stock alone.
+    void nonFiniteGreenWeightsNeverReachTheStock()
+    {
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        QAbstractItemModel *rows = greenRows(window);
+        QVERIFY(rows->setData(rows->index(0, GreenSelectionModel::QuantityColumn), QStringLiteral("inf")));
+        QVERIFY(rows->setData(rows->index(1, GreenSelectionModel::QuantityColumn), QStringLiteral("nan")));
+        enterGreenRow(window, 103, QStringLiteral("-infinity"));
+        QCOMPARE(part<QLabel>(window, "greenWeight")->text(), QStringLiteral("0.00"));
+        const QString stockBefore = m_database->scalar(QStringLiteral(
+            "SELECT string_agg(id || ':' || quantity, ',' ORDER BY id) FROM coffees")).toString();
+
+        QTest::mouseClick(saveButton(window), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 10000);
+        QCOMPARE(m_database->scalar(QStringLiteral(
+                     "SELECT unroasted_id::text || unroasted_quantity::text || unroasted_total_quantity "
+                     "FROM roasting_log WHERE time = '%1'").arg(BatchStart)).toString(),
+                 QStringLiteral("{}{}0"));
+        QCOMPARE(m_database->scalar(QStringLiteral(
+                     "SELECT string_agg(id || ':' || quantity, ',' ORDER BY id) FROM coffees")).toString(),
+                 stockBefore);
+    }
+
     void aBatchOfMoreThanAnHourIsRecorded()
     {
         FinishedBatch finished;
@@ -463,6 +489,11 @@ private Q_SLOTS:
         QCOMPARE(roastedWeight(window)->text(), QStringLiteral("12.5"));
         QCOMPARE(part<QTextEdit>(window, "notes")->toPlainText(), QStringLiteral("Keep me"));
         QCOMPARE(m_roaster->newBatchWindow(), window.data());
+        // Nothing of the refused save is stored.
+        QCOMPARE(rowCount("files"), 0);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM use WHERE time = '%1'").arg(BatchStart))
+                     .toInt(),
+                 0);
     }
 
     void failedListsAreToldInTheWindow()

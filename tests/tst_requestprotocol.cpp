@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 ResultTable twoByTwo()
 {
@@ -107,6 +109,31 @@ private Q_SLOTS:
         QCOMPARE(spy.at(0).at(0).value<RequestResult>().errorText, QStringLiteral("boom"));
         QCOMPARE(request.result().errorType, int(RequestResult::StatementError));
         QVERIFY(QMetaType::fromName("RequestResult").isValid());
+    }
+
+    void resultFromAnotherThreadArrivesOnTheRequestsThread()
+    {
+        RequestInfo request(Request_Run);
+        request.markSent();
+        QThread *emittedOn = nullptr;
+        QString received;
+        connect(&request, &RequestInfo::requestFinished, &request, [&](const RequestResult &result) {
+            emittedOn = QThread::currentThread();
+            received = request.result().errorText + QLatin1Char('/') + result.errorText;
+        }, Qt::DirectConnection);
+        std::unique_ptr<QThread> storage(QThread::create([&request] {
+            RequestResult result;
+            result.errorText = QStringLiteral("late");
+            request.finishRequest(result);
+        }));
+        storage->start();
+        QVERIFY(storage->wait(10000));
+        QVERIFY(!emittedOn);
+        QVERIFY(request.result().errorText.isEmpty()); // not written from the storage side
+        QVERIFY(request.isInFlight());
+        QTRY_COMPARE(emittedOn, QThread::currentThread());
+        QCOMPARE(received, QStringLiteral("late/late"));
+        QVERIFY(!request.isInFlight());
     }
 
     void databaseErrorIsCopied_data()

@@ -8,11 +8,13 @@
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -331,15 +333,87 @@ private Q_SLOTS:
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM use WHERE person = 'Ana'")).toInt(), useRows);
     }
 
-    void failedRoastingRecordKeepsTheFile()
+    void refusedRoastingRecordLeavesNothing()
     {
         const QList<QVariant> parameters = saveBatchParameters(QStringLiteral("2024-05-01T10:00:00"));
         QVERIFY(send(Request_SaveBatch, parameters).succeeded());
-        const RequestResult duplicate = send(Request_SaveBatch, parameters);
-        QCOMPARE(duplicate.errorType, int(RequestResult::StatementError));
-        QCOMPARE(duplicate.errorCode, QStringLiteral("23505"));
-        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM files")).toInt(), 2);
+        auto *duplicate = new RequestInfo(Request_SaveBatch);
+        duplicate->setOwner(m_recorder);
+        duplicate->setParameters(parameters);
+        const RequestResult result = send(duplicate);
+        QCOMPARE(result.errorType, int(RequestResult::StatementError));
+        QCOMPARE(result.errorCode, QStringLiteral("23505"));
+        QCOMPARE(duplicate->retries(), 0);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM files")).toInt(), 1);
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM roasting_log")).toInt(), 1);
+    }
+
+    // A save reported failed leaves no file, batch, plan or green use behind,
+    // whichever of its rows is refused.
+    void failedSaveLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("refusedTable");
+        QTest::newRow("batch row refused") << QStringLiteral("roasting_log");
+        QTest::newRow("plan row refused") << QStringLiteral("item_files");
+    }
+    void failedSaveLeavesNothing()
+    {
+        QFETCH(QString, refusedTable);
+        QVERIFY(m_database->exec(QStringLiteral(
+            "INSERT INTO items (id, name, unit) VALUES (3, 'House Blend', 'lb');"
+            "INSERT INTO coffees (id, name, unit, quantity, origin) VALUES (1, 'Kenya', 'lb', 40, 'Kenya'),"
+            " (2, 'Aceh', 'lb', 20, 'Sumatra');"
+            "CREATE FUNCTION refuse_row() RETURNS trigger LANGUAGE plpgsql AS"
+            " $$ BEGIN RAISE EXCEPTION 'refused for the test'; END $$;")));
+        QVERIFY(m_database->exec(QStringLiteral("CREATE TRIGGER refuse_row BEFORE INSERT ON %1 "
+                                                "FOR EACH ROW EXECUTE FUNCTION refuse_row()")
+                                     .arg(refusedTable)));
+        QList<QVariant> parameters = saveBatchParameters(QStringLiteral("2024-05-01T10:00:00"));
+        parameters[13] = true; // saved as plan
+        auto *request = new RequestInfo(Request_SaveBatch);
+        request->setOwner(m_recorder);
+        request->setParameters(parameters);
+        const RequestResult result = send(request);
+        QCOMPARE(result.errorType, int(RequestResult::StatementError));
+        QVERIFY2(result.errorText.contains(QStringLiteral("refused for the test")), qPrintable(result.errorText));
+        QCOMPARE(request->retries(), 0);
+        for (const char *table : {"files", "roasting_log", "item_files", "use"})
+            QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 0);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT string_agg(quantity::text, ',' ORDER BY id) FROM coffees"))
+                     .toString(),
+                 QStringLiteral("40,20"));
+
+        // Once the refusal is gone, the same save stores everything once.
+        QVERIFY(m_database->exec(QStringLiteral("DROP TRIGGER refuse_row ON %1").arg(refusedTable)));
+        QVERIFY2(send(request).succeeded(), qPrintable(m_recorder->results.last().errorText));
+        for (const char *table : {"files", "roasting_log", "item_files"})
+            QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 1);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT string_agg(quantity::text, ',' ORDER BY id) FROM coffees"))
+                     .toString(),
+                 QStringLiteral("30,15"));
+    }
+
+    // The connection breaks in the middle of a save: the whole save is
+    // served again, and stored once.
+    void saveBrokenMidwayIsRetriedWhole()
+    {
+        QVERIFY(m_database->exec(QStringLiteral(
+            "CREATE SEQUENCE breaks;"
+            "CREATE FUNCTION break_once() RETURNS trigger LANGUAGE plpgsql AS"
+            " $$ BEGIN IF nextval('breaks') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF;"
+            " RETURN NEW; END $$;"
+            "CREATE TRIGGER break_once BEFORE INSERT ON roasting_log FOR EACH ROW EXECUTE FUNCTION break_once()")));
+        auto *request = new RequestInfo(Request_SaveBatch);
+        request->setOwner(m_recorder);
+        request->setParameters(saveBatchParameters(QStringLiteral("2024-05-01T10:00:00")));
+        const RequestResult result = send(request);
+        QVERIFY2(result.succeeded(), qPrintable(result.errorText));
+        QCOMPARE(request->retries(), 1);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT nextval('breaks')")).toInt(), 3);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM files")).toInt(), 1);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM roasting_log")).toInt(), 1);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT files[1] FROM roasting_log")).toInt(),
+                 m_database->scalar(QStringLiteral("SELECT id FROM files")).toInt());
     }
 
     void requestOfAClosedWindowIsReleased()
@@ -357,6 +431,43 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(queued);
         QTRY_VERIFY_WITH_TIMEOUT(!queued, 10000);
+    }
+
+    // Windows closed at once while their requests are in flight: every
+    // request is read by its receiver on this thread, then released.
+    void requestsOfManyClosedWindowsAreReleasedSafely()
+    {
+        const int count = 2000;
+        QList<QObject *> owners;
+        QList<QPointer<RequestInfo>> requests;
+        QMutex mutex;
+        QSet<QThread *> deliveryThreads;
+        int delivered = 0;
+        for (int i = 0; i < count; ++i) {
+            auto *owner = new QObject;
+            auto *request = new RequestInfo(i % 3 ? Request_None : Request_ConnectionTest);
+            request->setOwner(owner);
+            const bool slowReader = i % 20 == 0;
+            connect(request, &RequestInfo::requestFinished, request, [&, request, slowReader](const RequestResult &result) {
+                // A slow receiver: were it called on the storage thread, the
+                // request would be freed meanwhile.
+                if (slowReader)
+                    QThread::msleep(2);
+                QMutexLocker lock(&mutex);
+                deliveryThreads.insert(QThread::currentThread());
+                delivered += int(request->result().errorText.size() + result.errorText.size()) >= 0;
+            }, Qt::DirectConnection);
+            owners.append(owner);
+            requests.append(request);
+            m_storage->sendRequest(request);
+        }
+        qDeleteAll(owners);
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(requests.cbegin(), requests.cend(),
+                                              [](const QPointer<RequestInfo> &r) { return bool(r); }),
+                                 30000);
+        QMutexLocker lock(&mutex);
+        QCOMPARE(delivered, count);
+        QCOMPARE(deliveryThreads, QSet<QThread *>{QThread::currentThread()});
     }
 
     void resetFollowsNewSettings()
@@ -421,26 +532,65 @@ private Q_SLOTS:
     void shutdownLetsTheRunningStatementFinish()
     {
         QVERIFY(m_database->exec(QStringLiteral("CREATE TABLE slept (n int)")));
+        const QList<QVariant> sleepAndInsert{QVariant(statement(QStringLiteral(
+            "INSERT INTO slept SELECT 1 FROM pg_sleep(1) RETURNING n")))};
         auto *slow = new RequestInfo(Request_CustomQuery);
         slow->setOwner(m_recorder);
-        slow->setParameters({QVariant(statement(QStringLiteral(
-            "INSERT INTO slept SELECT 1 FROM pg_sleep(1) RETURNING n")))});
+        slow->setParameters(sleepAndInsert);
         m_storage->sendRequest(slow);
         for (int i = 0; i < 20; ++i)
             send(Request_None); // warm: the worker is serving by now
-        auto *slow2 = new RequestInfo(Request_CustomQuery);
-        slow2->setOwner(m_recorder);
-        slow2->setParameters(slow->parameters());
-        m_storage->sendRequest(slow2);
-        QPointer<RequestInfo> dropped = new RequestInfo(Request_ConnectionTest);
-        m_storage->sendRequest(dropped);
+        auto *running = new RequestInfo(Request_CustomQuery);
+        running->setOwner(m_recorder);
+        running->setParameters(sleepAndInsert);
+        m_recorder->watch(running);
+        m_storage->sendRequest(running);
+        // Queued behind the running one: neither run nor delivered.
+        RequestInfo dropped(Request_CustomQuery);
+        dropped.setParameters({QVariant(statement(QStringLiteral("INSERT INTO slept VALUES (2) RETURNING n")))});
+        m_recorder->watch(&dropped);
+        m_storage->sendRequest(&dropped);
+        QPointer<ProbeRequest> droppedRun = new ProbeRequest;
+        m_recorder->watch(droppedRun);
+        m_storage->sendRequest(droppedRun);
         QTest::qWait(200);
         QElapsedTimer timer;
         timer.start();
         m_storage.reset();
         QVERIFY(timer.elapsed() < 5000);
-        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM slept")).toInt(), 2);
-        delete dropped;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT string_agg(n::text, ',') FROM slept")).toString(),
+                 QStringLiteral("1,1"));
+        QVERIFY(m_recorder->senders.contains(running));
+        QVERIFY(!m_recorder->senders.contains(&dropped));
+        QVERIFY(!m_recorder->senders.contains(droppedRun.data()));
+        QVERIFY(!droppedRun->thread);
+        QVERIFY(dropped.isInFlight());
+        delete droppedRun;
+    }
+
+    // A closed window's request that the stopping storage thread dropped is
+    // freed with the storage front, not leaked.
+    void droppedRequestOfAClosedWindowGoesWithTheFront()
+    {
+        auto *owner = new QObject;
+        auto *slow = new RequestInfo(Request_CustomQuery);
+        slow->setOwner(owner);
+        slow->setParameters({QVariant(statement(QStringLiteral("SELECT pg_sleep(0.5)")))});
+        QPointer<RequestInfo> running = slow;
+        QPointer<RequestInfo> queued = new ProbeRequest;
+        queued->setOwner(owner);
+        m_storage->sendRequest(slow);
+        m_storage->sendRequest(queued);
+        QTest::qWait(100);
+        delete owner;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(queued && running);
+        m_storage.reset();
+        QVERIFY(!queued);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!running);
     }
 
     void hangingServerIsBoundedByTheConnectTimeout()

@@ -2,6 +2,7 @@
 #include "LaunchWindow.h"
 #include "QuirelWindow.h"
 #include "TestEnvironment.h"
+#include "TestMachine.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -143,12 +144,35 @@ private Q_SLOTS:
         QCOMPARE(QSettings().value("machineSelectionIndex").toInt(), -1);
     }
 
+    void launchWindowRestoresSelection_data()
+    {
+        QTest::addColumn<int>("machines");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("no machines yet") << 0 << QVariant(0) << -1;
+        QTest::newRow("nothing stored: the first") << 3 << QVariant() << 0;
+        QTest::newRow("the last of three") << 3 << QVariant(2) << 2;
+        QTest::newRow("the middle one") << 3 << QVariant(1) << 1;
+        QTest::newRow("beyond the list") << 3 << QVariant(3) << -1;
+    }
     void launchWindowRestoresSelection()
     {
-        QSettings().setValue("machineSelectionIndex", 0);
+        QFETCH(int, machines);
+        QFETCH(QVariant, stored);
+        QFETCH(int, selected);
+        QStringList keys;
+        for (int i = 0; i < machines; ++i)
+            keys.append(TestMachine(QStringLiteral("Roaster %1").arg(i + 1)).key());
+        if (stored.isValid())
+            QSettings().setValue("machineSelectionIndex", stored);
         LaunchWindow window;
         auto *selector = window.centralWidget()->findChild<QComboBox *>();
-        QCOMPARE(selector->currentIndex(), -1); // no machines configured yet
+        QCOMPARE(selector->count(), machines);
+        QCOMPARE(selector->currentIndex(), selected);
+        if (selected >= 0) {
+            QCOMPARE(selector->currentText(), QStringLiteral("Roaster %1").arg(selected + 1));
+            QCOMPARE(selector->currentData(Qt::UserRole).toString(), keys.at(selected));
+        }
     }
 
     void launchWindowGeometryAndDeletion()

@@ -28,8 +28,10 @@ public:
 
     virtual Reading readPassword() = 0;
     virtual bool writePassword(const QString &password) = 0;
-    // Calls done(written) on context's thread once the store answered; done
-    // is dropped when context is gone by then.
+    // The later calls never block: they call done on context's thread once
+    // the store answered or the wait bound passed (a failure then); done is
+    // dropped when context is gone by then.
+    virtual void readPasswordLater(QObject *context, std::function<void(Reading)> done) = 0;
     virtual void writePasswordLater(const QString &password, QObject *context,
                                     std::function<void(bool)> done) = 0;
 

@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -39,13 +40,19 @@ DatabaseConfigWindow::DatabaseConfigWindow() : QuirelWindow(QStringLiteral("Data
     m_database->setText(settings.value(QStringLiteral("databaseName")).toString());
     m_user->setText(settings.value(QStringLiteral("userName")).toString());
     settings.endGroup();
-    m_password->setText(DatabasePassword::read(CredentialStore::instance()));
+    m_passwordStatus = new QLabel(tr("Reading the stored password..."));
+    m_passwordStatus->setObjectName(QStringLiteral("passwordStatus"));
+    m_passwordStatus->setWordWrap(true);
+    connect(m_password, &QLineEdit::textEdited, this, [this] { m_passwordTyped = true; });
+    DatabasePassword::readLater(CredentialStore::instance(), this,
+                                [this](const CredentialStore::Reading &reading) { passwordRead(reading); });
 
     auto *form = new QFormLayout;
     form->addRow(tr("Host:"), m_host);
     form->addRow(tr("Database:"), m_database);
     form->addRow(tr("Database User:"), m_user);
     form->addRow(tr("Password:"), m_password);
+    form->addRow(m_passwordStatus);
 
     auto *testButton = new QPushButton(tr("Test Settings"));
     testButton->setObjectName(QStringLiteral("testSettings"));
@@ -94,6 +101,11 @@ void DatabaseConfigWindow::saveSettings()
     settings.setValue(QStringLiteral("userName"), m_user->text());
     settings.endGroup();
 
+    if (!m_passwordKnown && !m_passwordTyped) {
+        // Never read, never typed: what the store holds stays.
+        finishSaving();
+        return;
+    }
     // The store answers later; the storage thread must not reconnect with
     // the old password meanwhile.
     m_saveButton->setEnabled(false);
@@ -108,7 +120,28 @@ void DatabaseConfigWindow::passwordWritten(bool written)
         DatabasePassword::forgetLegacyPassword();
     else
         qWarning() << "The database password could not be stored; the window stays open.";
-    Application::instance()->resetStorage();
     if (written)
-        close();
+        finishSaving();
+    else
+        Application::instance()->resetStorage();
+}
+
+void DatabaseConfigWindow::finishSaving()
+{
+    Application::instance()->resetStorage();
+    close();
+}
+
+void DatabaseConfigWindow::passwordRead(const CredentialStore::Reading &reading)
+{
+    if (reading.status == CredentialStore::ReadStatus::Failed) {
+        qWarning() << "The database window could not read the stored password.";
+        m_passwordStatus->setText(tr("The password could not be read from the credential store. "
+                                     "It is kept unless you type a new one."));
+        return;
+    }
+    m_passwordKnown = true;
+    m_passwordStatus->hide();
+    if (!m_passwordTyped)
+        m_password->setText(reading.password);
 }

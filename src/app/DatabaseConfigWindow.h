@@ -1,12 +1,16 @@
 #pragma once
 
+#include "CredentialStore.h"
 #include "QuirelWindow.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // Edits, tries and saves the database connection settings; the password
-// goes to the credential store only.
+// goes to the credential store only. The stored password is read without
+// blocking; one that could not be read is never overwritten unless the user
+// typed a new one.
 class DatabaseConfigWindow : public QuirelWindow
 {
     Q_OBJECT
@@ -18,10 +22,15 @@ private:
     void testSettings();
     void saveSettings();
     void passwordWritten(bool written);
+    void passwordRead(const CredentialStore::Reading &reading);
+    void finishSaving();
 
     QLineEdit *m_host = nullptr;
     QLineEdit *m_database = nullptr;
     QLineEdit *m_user = nullptr;
     QLineEdit *m_password = nullptr;
+    QLabel *m_passwordStatus = nullptr;
     QPushButton *m_saveButton = nullptr;
+    bool m_passwordKnown = false;
+    bool m_passwordTyped = false;
 };

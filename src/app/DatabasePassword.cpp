@@ -1,39 +1,61 @@
 #include "DatabasePassword.h"
 
-#include "CredentialStore.h"
-
 #include <QDebug>
+#include <QPointer>
 #include <QSettings>
 
 namespace {
 const char *const LegacyPasswordKey = "database/password";
+
+void legacyMoved(bool written)
+{
+    if (!written)
+        return;
+    DatabasePassword::forgetLegacyPassword();
+    qDebug() << "Moved the database password from the settings into the credential store.";
+}
 }
 
 QString DatabasePassword::read(CredentialStore &store)
 {
-    const CredentialStore::Reading reading = store.readPassword();
+    return settle(store, store.readPassword(), nullptr).password;
+}
+
+void DatabasePassword::readLater(CredentialStore &store, QObject *context,
+                                 std::function<void(CredentialStore::Reading)> done)
+{
+    QPointer<QObject> target(context);
+    store.readPasswordLater(context, [&store, target, done](const CredentialStore::Reading &reading) {
+        done(settle(store, reading, target));
+    });
+}
+
+CredentialStore::Reading DatabasePassword::settle(CredentialStore &store, const CredentialStore::Reading &reading,
+                                                  QObject *context)
+{
     QSettings settings;
     const bool hasLegacy = settings.contains(LegacyPasswordKey);
     const QString legacy = settings.value(LegacyPasswordKey).toString();
+    const CredentialStore::Reading fromLegacy{CredentialStore::ReadStatus::Found, legacy};
 
     switch (reading.status) {
     case CredentialStore::ReadStatus::Found:
         if (hasLegacy)
             forgetLegacyPassword();
-        return reading.password;
+        return reading;
     case CredentialStore::ReadStatus::Missing:
         if (!hasLegacy)
-            return QString();
-        if (store.writePassword(legacy)) {
-            forgetLegacyPassword();
-            qDebug() << "Moved the database password from the settings into the credential store.";
-        }
-        return legacy;
+            return reading;
+        if (context)
+            store.writePasswordLater(legacy, context, legacyMoved);
+        else
+            legacyMoved(store.writePassword(legacy));
+        return fromLegacy;
     case CredentialStore::ReadStatus::Failed:
         break;
     }
     // The store cannot be asked now: use the old key without losing it.
-    return legacy;
+    return hasLegacy ? fromLegacy : reading;
 }
 
 void DatabasePassword::forgetLegacyPassword()

@@ -6,6 +6,10 @@
 
 #include <mutex>
 
+namespace QKeychain {
+class Job;
+}
+
 // The password in the desktop keyring through QtKeychain, never with its
 // plain-text fallback. QtKeychain answers asynchronously and keeps its job
 // queue on one thread, so every job runs on a private thread; blocking calls
@@ -13,16 +17,32 @@
 class KeychainCredentialStore : public CredentialStore
 {
 public:
-    KeychainCredentialStore();
+    // Longer than a healthy keyring ever needs, short enough not to stall a quit.
+    static constexpr int DefaultAnswerTimeoutMs = 10000;
+
+    explicit KeychainCredentialStore(int answerTimeoutMs = DefaultAnswerTimeoutMs);
     ~KeychainCredentialStore() override;
 
     Reading readPassword() override;
     bool writePassword(const QString &password) override;
+    void readPasswordLater(QObject *context, std::function<void(Reading)> done) override;
     void writePasswordLater(const QString &password, QObject *context,
                             std::function<void(bool)> done) override;
 
+protected:
+    // Runs on the keyring thread.
+    virtual void startJob(QKeychain::Job *job);
+
 private:
+    struct Answer;
     QObject *jobContext();
+    Answer answerNow(std::function<QKeychain::Job *()> makeJob);
+    // Runs the job made by makeJob on the keyring thread; done gets its
+    // answer on context's thread, or a failure once the bound passed.
+    void answerLater(std::function<QKeychain::Job *()> makeJob, QObject *context,
+                     std::function<void(const Answer &)> done);
+
+    const int m_answerTimeoutMs;
 
     std::once_flag m_started;
     QThread m_thread;

@@ -24,9 +24,13 @@ void RequestInfo::setOwner(QObject *owner)
         connect(owner, &QObject::destroyed, this, &RequestInfo::ownerDestroyed);
 }
 
-void RequestInfo::markSent()
+void RequestInfo::markSent(QObject *front)
 {
     ++m_deliveriesPending;
+    if (front) {
+        m_front = front;
+        m_hadFront = true;
+    }
 }
 
 void RequestInfo::run(QSqlDatabase &db)
@@ -40,11 +44,14 @@ void RequestInfo::run(QSqlDatabase &db)
 
 void RequestInfo::finishRequest(RequestResult result)
 {
-    m_result = result;
-    // Posted before the signal: once requestFinished is out, the sender may
-    // delete the request, so nothing here touches it afterwards.
-    QMetaObject::invokeMethod(this, &RequestInfo::deliveryArrived, Qt::QueuedConnection);
-    Q_EMIT requestFinished(m_result);
+    if (thread() == QThread::currentThread()) {
+        deliver(result);
+        return;
+    }
+    // The posted call is the last thing the storage thread does with the
+    // request: it may be gone by the time this returns.
+    QMetaObject::invokeMethod(
+        this, [this, result] { deliver(result); }, Qt::QueuedConnection);
 }
 
 void RequestInfo::incrementRetries()
@@ -52,16 +59,29 @@ void RequestInfo::incrementRetries()
     ++m_retries;
 }
 
-void RequestInfo::deliveryArrived()
+void RequestInfo::deliver(const RequestResult &result)
 {
+    m_result = result;
     if (m_deliveriesPending > 0)
         --m_deliveriesPending;
-    if (m_hadOwner && !m_owner && m_deliveriesPending == 0)
+    // A receiver may delete the request.
+    const QPointer<RequestInfo> self(this);
+    Q_EMIT requestFinished(m_result);
+    if (self && m_hadOwner && !m_owner && m_deliveriesPending == 0)
         deleteLater();
 }
 
 void RequestInfo::ownerDestroyed()
 {
-    if (m_deliveriesPending == 0)
+    if (m_deliveriesPending == 0) {
+        deleteLater();
+        return;
+    }
+    // In flight: the front keeps it, and frees it after the storage thread
+    // ended when no delivery comes any more. With the front gone already,
+    // none will come.
+    if (m_front && m_front->thread() == thread())
+        setParent(m_front);
+    else if (m_hadFront && !m_front)
         deleteLater();
 }

@@ -12,13 +12,15 @@ class QSqlDatabase;
 
 // A database request. The sender creates it without a parent, connects to
 // requestFinished and hands it to StorageInterface::sendRequest; the result
-// comes back queued on the sender's thread. A request may be sent again; its
-// retry count carries over.
+// is stored and requestFinished emitted on the request's own thread (the
+// sender's). A request may be sent again; its retry count carries over.
 //
 // Ownership: the sender deletes the request once requestFinished arrived, or
 // keeps it to send again. A sender that may go away while its request is in
 // flight names itself with setOwner(): when the owner is destroyed, the
-// request deletes itself right away when idle, or after its last delivery.
+// request deletes itself right away when idle, or after its last delivery;
+// until then the storage front keeps it, so one that the stopping storage
+// thread dropped goes with the front.
 class RequestInfo : public QObject
 {
     Q_OBJECT
@@ -38,8 +40,9 @@ public:
 
     // Call on the request's own thread, before sending.
     void setOwner(QObject *owner);
-    // Counted on the request's own thread by StorageInterface::sendRequest.
-    void markSent();
+    // Counted on the request's own thread by StorageInterface::sendRequest,
+    // which names itself as the front.
+    void markSent(QObject *front = nullptr);
     bool isInFlight() const { return m_deliveriesPending > 0; }
 
     // Kind 7: runs on the storage thread with its connection. The base
@@ -50,11 +53,14 @@ Q_SIGNALS:
     void requestFinished(RequestResult result);
 
 public Q_SLOTS:
+    // Called by the worker on the storage thread: the result is handed over
+    // to the request's own thread, and the caller must not touch the request
+    // afterwards. On the request's own thread it is delivered at once.
     void finishRequest(RequestResult result);
     void incrementRetries();
 
 private:
-    void deliveryArrived();
+    void deliver(const RequestResult &result);
     void ownerDestroyed();
 
     RequestResult m_result;
@@ -65,5 +71,7 @@ private:
     // Touched on the request's own thread only.
     QPointer<QObject> m_owner;
     bool m_hadOwner = false;
+    QPointer<QObject> m_front;
+    bool m_hadFront = false;
     int m_deliveriesPending = 0;
 };

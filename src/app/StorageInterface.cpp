@@ -30,7 +30,7 @@ void StorageInterface::sendRequest(RequestInfo *request)
 {
     if (!request)
         return;
-    request->markSent();
+    request->markSent(this);
     Q_EMIT newRequest(request);
 }
 

@@ -274,16 +274,43 @@ bool StorageWorker::serveSaveBatch(RequestInfo *request, RequestResult &result)
         return true;
     }
 
+    // File, batch and plan are stored together or not at all.
+    if (!beginTransaction())
+        return settleFailure(request, result);
+    const SaveStep failed = insertBatch(p);
+    if (failed == SaveStep::None) {
+        if (commitTransaction())
+            return true;
+        rollbackTransaction();
+    }
+    // The whole save is tried again after a broken connection, and after
+    // any failure of its first statement; a refused batch or plan row is
+    // final.
+    if (failed == SaveStep::File || failed == SaveStep::None || m_connectionBroken)
+        return settleFailure(request, result);
+    result.setDatabaseError(m_lastError);
+    return true;
+}
+
+StorageWorker::SaveStep StorageWorker::insertBatch(const QList<QVariant> &p)
+{
+    // Rolled back while the statements are alive: their clean-up would
+    // fail inside the aborted transaction.
+    const auto failed = [this](SaveStep step) {
+        rollbackTransaction();
+        return step;
+    };
     QSqlQuery file(m_db);
     if (!execute(file, QString::fromLatin1(InsertFileStatement),
                  {{QStringLiteral(":name"), p.at(0).toString()},
                   {QStringLiteral(":data"), p.at(1).toByteArray()}}))
-        return settleFailure(request, result);
-    file.next();
+        return failed(SaveStep::File);
+    if (!file.next()) {
+        m_lastError = QSqlError(QStringLiteral("The stored file has no id"), QString(), QSqlError::StatementError);
+        return failed(SaveStep::File);
+    }
     const QString fileIds = QStringLiteral("{%1}").arg(file.value(0).toInt());
 
-    // The three statements share no transaction: rows of earlier steps stay
-    // when a later one fails, and only the first is retried.
     QSqlQuery roasting(m_db);
     if (!execute(roasting, QString::fromLatin1(InsertRoastingStatement),
                  {{QStringLiteral(":time"), p.at(2).toString()},
@@ -297,10 +324,8 @@ bool StorageWorker::serveSaveBatch(RequestInfo *request, RequestResult &result)
                   {QStringLiteral(":duration"), p.at(10).toString()},
                   {QStringLiteral(":approval"), p.at(11).toBool()},
                   {QStringLiteral(":files"), fileIds},
-                  {QStringLiteral(":user"), p.at(12).toString()}})) {
-        result.setDatabaseError(m_lastError);
-        return true;
-    }
+                  {QStringLiteral(":user"), p.at(12).toString()}}))
+        return failed(SaveStep::Roasting);
 
     QSqlQuery plan(m_db);
     if (p.at(13).toBool()
@@ -308,8 +333,43 @@ bool StorageWorker::serveSaveBatch(RequestInfo *request, RequestResult &result)
                     {{QStringLiteral(":time"), p.at(2).toString()},
                      {QStringLiteral(":roasted_id"), p.at(6).toInt()},
                      {QStringLiteral(":file_id"), fileIds}}))
-        result.setDatabaseError(m_lastError);
-    return true;
+        return failed(SaveStep::Plan);
+    return SaveStep::None;
+}
+
+bool StorageWorker::beginTransaction()
+{
+    if (m_db.isOpen() && m_db.transaction())
+        return true;
+    noteTransactionFailure();
+    return false;
+}
+
+bool StorageWorker::commitTransaction()
+{
+    if (m_db.commit())
+        return true;
+    noteTransactionFailure();
+    return false;
+}
+
+void StorageWorker::rollbackTransaction()
+{
+    // Keeps the error that made the save fail; a lost connection rolls
+    // back on the server by itself.
+    const QSqlError error = m_lastError;
+    if (m_db.isOpen())
+        m_db.rollback();
+    m_lastError = error;
+}
+
+void StorageWorker::noteTransactionFailure()
+{
+    m_lastError = m_db.isOpen() ? m_db.lastError()
+                                : QSqlError(QStringLiteral("No connection to the database"), QString(),
+                                            QSqlError::ConnectionError);
+    if (ConnectionHealth::isConnectionFailure(m_lastError) || ConnectionHealth::isBroken(m_db))
+        m_connectionBroken = true;
 }
 
 bool StorageWorker::serveSingleTable(RequestInfo *request, RequestResult &result,

@@ -57,11 +57,21 @@ private:
     bool serveStatementLists(RequestInfo *request, RequestResult &result);
     bool serveNewBatchLists(RequestInfo *request, RequestResult &result);
     bool serveSaveBatch(RequestInfo *request, RequestResult &result);
+    enum class SaveStep { None, File, Roasting, Plan };
+    // Runs the three statements of a save; returns the one that failed,
+    // after rolling back.
+    SaveStep insertBatch(const QList<QVariant> &parameters);
     bool serveLoadFile(RequestInfo *request, RequestResult &result);
     bool serveProductionSummary(RequestInfo *request, RequestResult &result);
     bool serveSingleTable(RequestInfo *request, RequestResult &result, const QString &statement,
                           const Bindings &bindings);
     void serveRun(RequestInfo *request);
+
+    // On failure m_lastError tells why.
+    bool beginTransaction();
+    bool commitTransaction();
+    void rollbackTransaction();
+    void noteTransactionFailure();
 
     // Prepares, binds and runs; on failure m_lastError tells why.
     bool execute(QSqlQuery &query, const QString &statement, const Bindings &bindings = {});

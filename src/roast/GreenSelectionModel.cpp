@@ -6,19 +6,22 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Qt 6.4 has no QIcon::ThemeIcon enumeration; this is the freedesktop name
 // behind QIcon::ThemeIcon::EditDelete.
 const char *const DeleteIconName = "edit-delete";
 
+// Only finite weights are numbers: "inf" or "nan" would reach the stock.
 bool toNumber(const QVariant &value, double *number)
 {
     bool ok = false;
     const double converted = value.toDouble(&ok);
-    if (ok)
-        *number = converted;
-    return ok;
+    if (!ok || !std::isfinite(converted))
+        return false;
+    *number = converted;
+    return true;
 }
 
 QString shortestText(double value)
@@ -237,7 +240,9 @@ void GreenSelectionModel::setSelection(const QVariantList &ids, const QVariantLi
         for (int i = 0; i < ids.size(); ++i) {
             m_ids.append(ids.at(i).toInt());
             // A quantity the record lacks counts 0, so the coffee still shows.
-            m_weights.append(quantities.value(i).toDouble());
+            double weight = 0.0;
+            toNumber(quantities.value(i), &weight);
+            m_weights.append(weight);
         }
     }
     endResetModel();

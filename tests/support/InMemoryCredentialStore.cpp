@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 
 CredentialStore::Reading InMemoryCredentialStore::readPassword()
 {
@@ -21,6 +22,41 @@ bool InMemoryCredentialStore::writePassword(const QString &password)
         return false;
     m_password = password;
     return true;
+}
+
+void InMemoryCredentialStore::readPasswordLater(QObject *context, std::function<void(Reading)> done)
+{
+    QPointer<QObject> target(context);
+    auto answer = [this, target, done] {
+        const Reading reading = readPassword();
+        if (target)
+            QMetaObject::invokeMethod(target, [done, reading] { done(reading); }, Qt::QueuedConnection);
+    };
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_holdReads) {
+            m_heldReads.append(answer);
+            return;
+        }
+    }
+    answer();
+}
+
+void InMemoryCredentialStore::holdLaterReads(bool hold)
+{
+    QMutexLocker locker(&m_mutex);
+    m_holdReads = hold;
+}
+
+void InMemoryCredentialStore::releaseLaterReads()
+{
+    QList<std::function<void()>> held;
+    {
+        QMutexLocker locker(&m_mutex);
+        held.swap(m_heldReads);
+    }
+    for (const auto &answer : held)
+        answer();
 }
 
 void InMemoryCredentialStore::writePasswordLater(const QString &password, QObject *context,
