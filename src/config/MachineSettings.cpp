@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <cmath>
+
 const MachineSettings::ColorKey MachineSettings::DI145ChannelColor{"color", QColor(Qt::red), QColor()};
 const MachineSettings::ColorKey MachineSettings::Phidget22ChannelColor{"color", QColor(Qt::red),
                                                                       QColor(Qt::red)};
@@ -385,3 +387,52 @@ void MachineSettings::writeControlPoints(const QString &channelGroup,
     settings.beginGroup(channelGroup);
     rewriteArray(settings, QLatin1String(ControlPoints), points, InputElement, OutputElement);
 }
+
+// ---- Devices and their channels, as the device pages and dialogs edit them ----
+
+QList<MachineSettings::DeviceEntry> MachineSettings::devices(const QString &machineKey)
+{
+    QList<DeviceEntry> entries;
+    QSettings settings;
+    for (const QString &deviceKey : entryKeys(machineKey, Entry::Device)) {
+        settings.beginGroup(deviceGroup(machineKey, deviceKey));
+        entries.append({deviceKey, value(settings, Phidget22DeviceName, Default::Shown),
+                        value(settings, Driver, Default::Shown),
+                        value(settings, DeviceIdentifier, Default::Shown)});
+        settings.endGroup();
+    }
+    return entries;
+}
+
+bool MachineSettings::machineExists(const QString &machineKey)
+{
+    return !machineKey.isEmpty() && machineKeys().contains(machineKey);
+}
+
+bool MachineSettings::belongsToListedMachine(const QString &group)
+{
+    return machineExists(machineKeyOfGroup(group));
+}
+
+double MachineSettings::finiteValue(const QSettings &settings, const DoubleKey &key, Default use)
+{
+    const double stored = value(settings, key, use);
+    return std::isfinite(stored) ? stored : defaultOf(key, use);
+}
+
+std::optional<int> MachineSettings::optionalInt(const QSettings &settings, const IntKey &key)
+{
+    const QVariant stored = settings.value(QLatin1String(key.name));
+    bool ok = false;
+    const int number = stored.toInt(&ok);
+    if (!stored.isValid() || !ok)
+        return std::nullopt;
+    return number;
+}
+
+void MachineSettings::setOptionalValue(QSettings &settings, const IntKey &key, std::optional<int> value)
+{
+    settings.setValue(QLatin1String(key.name), value ? QVariant(*value) : QVariant());
+}
+
+// ---- end of devices and channels ----

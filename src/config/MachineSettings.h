@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <optional>
+
 // The layout of the machine configurations in the settings store: every key
 // name, its defaults, the group paths and the list rules. Every reader and
 // writer of a machine's configuration goes through here, so each key is
@@ -294,6 +296,35 @@ public:
     // ascending input order after removing the old list.
     static QList<ControlPoint> controlPoints(const QString &channelGroup);
     static void writeControlPoints(const QString &channelGroup, const QMap<double, double> &points);
+
+    // ---- Devices and their channels, as the device pages and dialogs edit them ----
+
+    // One row of a machine's device list.
+    struct DeviceEntry
+    {
+        QString key;
+        QString name;
+        QString driver;
+        QString identifier;
+    };
+    // The machine's devices in list order; a key without a group gives a row
+    // of empty texts.
+    static QList<DeviceEntry> devices(const QString &machineKey);
+    static bool machineExists(const QString &machineKey);
+    // Whether a group below "machines/%1" still belongs to a listed machine:
+    // a dialog left open while its machine was deleted must not write a group
+    // nothing will ever read or remove.
+    static bool belongsToListedMachine(const QString &group);
+    // A double that is finite, else the chosen default: a stored "nan" or
+    // "inf" never reaches an editor.
+    static double finiteValue(const QSettings &settings, const DoubleKey &key, Default use);
+    // A stored whole number (as a number or its decimal text), or nothing
+    // when absent, empty or no number.
+    static std::optional<int> optionalInt(const QSettings &settings, const IntKey &key);
+    // Writes the number, or an empty value, which reads back as absent.
+    static void setOptionalValue(QSettings &settings, const IntKey &key, std::optional<int> value);
+
+    // ---- end of devices and channels ----
 
 private:
     static constexpr const char *KeyElement = "key";

@@ -1,5 +1,6 @@
 #include "RoasterConfigWidget.h"
 
+#include "DeviceConfigPage.h"
 #include "RoasterConfigPage.h"
 
 #include <QLabel>
@@ -25,6 +26,7 @@ RoasterConfigWidget::RoasterConfigWidget(const QString &key)
     auto *roasterPage = new RoasterConfigPage;
     addPage(roasterPage, tr("Roaster"));
     connect(roasterPage, &RoasterConfigPage::nameChanged, this, &RoasterConfigWidget::nameChanged);
+    addPage(new DeviceConfigPage, tr("Devices"));
 
     setKey(key);
 }

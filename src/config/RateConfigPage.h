@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class ColorButton;
+class QCheckBox;
+class QLineEdit;
+class QSpinBox;
+
+// The rate-of-change series of a channel: its name, time unit, recording and
+// colour. Written only by saveSettings.
+class RateConfigPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RateConfigPage(QWidget *parent = nullptr);
+
+    void setSettingsGroup(const QString &group);
+    void saveSettings();
+
+private:
+    QString m_group;
+    QLineEdit *m_name = nullptr;
+    QSpinBox *m_scale = nullptr;
+    QCheckBox *m_record = nullptr;
+    ColorButton *m_color = nullptr;
+};
