@@ -21,7 +21,7 @@ DI145ConfigDialog::DI145ConfigDialog(QWidget *parent)
     connect(this, &QDialog::accepted, this, &DI145ConfigDialog::saveSettings);
 
     m_detectedPorts->setObjectName(QStringLiteral("detectedPorts"));
-    SettingsGroupEditors::name(m_name, MS::DI145DeviceName);
+    m_name->setObjectName(QStringLiteral("deviceName")); // the channels have names too
     SettingsGroupEditors::name(m_port, MS::Port);
     m_detectedPorts->addItem(QString());
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();

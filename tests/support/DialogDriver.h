@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QString>
+#include <QWidget>
+
+// Finds and answers the configuration dialogs that pages open without
+// blocking, and types into editors the way a user would.
+namespace DialogDriver {
+
+// The one visible top-level dialog of a class, or null.
+template <typename Dialog>
+Dialog *shown()
+{
+    Dialog *found = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<Dialog *>(widget); dialog && dialog->isVisible())
+            found = dialog;
+    }
+    return found;
+}
+
+int visibleDialogCount();
+void clickOk(QDialog *dialog);
+void clickCancel(QDialog *dialog);
+// Selects the editor's text and types over it.
+void typeInto(QWidget *editor, const QString &text);
+// Makes the tab holding the widget current, in every tab widget above it.
+void showTabOf(QWidget *widget);
+// Deletes the dialogs closed so far (they go with deleteLater).
+void releaseClosed();
+
+} // namespace DialogDriver
