@@ -202,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(SettingsSnapshot::of(), before); // nothing while open
         Drive::clickCancel(dialog);
         Drive::releaseClosed();
-        QVERIFY(!dialog); // released once closed
+        QVERIFY(!dialog);
         QCOMPARE(SettingsSnapshot::of(), before);
         QVERIFY(rowTexts(page.get()).isEmpty());
     }
@@ -363,13 +363,13 @@ private Q_SLOTS:
 
     void di145DialogShowsItsDefaults()
     {
-        DI145ConfigDialog dialog;
-        dialog.setSettingsGroup(MS::deviceGroup(machine, MS::newKey()));
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("DATAQ DI-145 Configuration"));
-        QCOMPARE(editor<QLineEdit>(&dialog, "deviceName")->text(), QStringLiteral("DI-145"));
-        QCOMPARE(editor<QLineEdit>(&dialog, "port")->text(), QString());
+        auto *dialog = new DI145ConfigDialog;
+        dialog->setSettingsGroup(MS::deviceGroup(machine, MS::newKey()));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("DATAQ DI-145 Configuration"));
+        QCOMPARE(editor<QLineEdit>(dialog, "deviceName")->text(), QStringLiteral("DI-145"));
+        QCOMPARE(editor<QLineEdit>(dialog, "port")->text(), QString());
         for (int input = 1; input <= 4; ++input) {
-            DI145ChannelConfigPage *channel = channelPage(&dialog, input);
+            DI145ChannelConfigPage *channel = channelPage(dialog, input);
             QVERIFY(!editor<QCheckBox>(channel, "enabled")->isChecked());
             QCOMPARE(editor<QLineEdit>(channel, "name")->text(), QStringLiteral("Channel Name"));
             QCOMPARE(editor<QComboBox>(channel, "unit")->currentText(), QStringLiteral("Temperature"));
@@ -415,7 +415,6 @@ private Q_SLOTS:
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
             TestMachine::set(MS::channelGroup(group, 2), it.key(), it.value());
         auto *dialog = new DI145ConfigDialog;
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setSettingsGroup(group);
         dialog->open();
         Drive::typeInto(editor<QLineEdit>(dialog, "port"), QStringLiteral("/dev/ttyUSB3"));
@@ -453,26 +452,26 @@ private Q_SLOTS:
         const QString group = MS::deviceGroup(machine, MS::newKey());
         TestMachine::set(group, QStringLiteral("port"), QStringLiteral("/dev/ttyS9"));
         const Contents before = SettingsSnapshot::of();
-        DI145ConfigDialog dialog;
-        dialog.setSettingsGroup(group);
-        dialog.open();
-        Drive::typeInto(editor<QLineEdit>(&dialog, "port"), QStringLiteral("/dev/other"));
-        Drive::typeInto(editor<QLineEdit>(channelPage(&dialog, 1), "name"), QStringLiteral("Bean"));
-        Drive::clickCancel(&dialog);
+        auto *dialog = new DI145ConfigDialog;
+        dialog->setSettingsGroup(group);
+        dialog->open();
+        Drive::typeInto(editor<QLineEdit>(dialog, "port"), QStringLiteral("/dev/other"));
+        Drive::typeInto(editor<QLineEdit>(channelPage(dialog, 1), "name"), QStringLiteral("Bean"));
+        Drive::clickCancel(dialog);
         QCOMPARE(SettingsSnapshot::of(), before);
     }
 
     void detectedPortsFillTheSerialPort()
     {
-        DI145ConfigDialog dialog;
-        dialog.setSettingsGroup(MS::deviceGroup(machine, MS::newKey()));
-        auto *ports = dialog.findChild<QComboBox *>(QStringLiteral("detectedPorts"));
+        auto *dialog = new DI145ConfigDialog;
+        dialog->setSettingsGroup(MS::deviceGroup(machine, MS::newKey()));
+        auto *ports = dialog->findChild<QComboBox *>(QStringLiteral("detectedPorts"));
         const QList<QSerialPortInfo> available = QSerialPortInfo::availablePorts();
         QCOMPARE(ports->count(), available.size() + 1);
         QCOMPARE(ports->itemText(0), QString());
         for (int i = 0; i < available.size(); ++i)
             QCOMPARE(ports->itemText(i + 1), available.at(i).portName());
-        auto *port = editor<QLineEdit>(&dialog, "port");
+        auto *port = editor<QLineEdit>(dialog, "port");
         Drive::typeInto(port, QStringLiteral("typed"));
         if (!available.isEmpty()) {
             ports->setCurrentIndex(1);
@@ -488,8 +487,8 @@ private Q_SLOTS:
     {
         const int thermocouple = stub.attachChannel("Thermocouple Input", 28, 33, 512, 2, 0);
         stub.attachChannel("Voltage Input", 29, 1, 512, 2, 1); // not a temperature sensor
-        Phidget22TemperatureDialog dialog;
-        auto *selector = dialog.findChild<Phidget22ChannelSelector *>();
+        auto *dialog = new Phidget22TemperatureDialog;
+        auto *selector = dialog->findChild<Phidget22ChannelSelector *>();
         waitForChannels(selector, 2);
         QCOMPARE(selector->itemText(0), QString());
         QCOMPARE(selector->itemText(1), QStringLiteral("Thermocouple Input SN: 512 Port: 2 Channel: 0"));
@@ -531,7 +530,6 @@ private Q_SLOTS:
                              stub.attachChannel("Temperature Sensor", 28, 30, 702, 0, 1)}; // neither
         const QString group = MS::deviceGroup(machine, MS::newKey());
         auto *dialog = new Phidget22TemperatureDialog;
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setSettingsGroup(group);
         dialog->open();
         auto *selector = dialog->findChild<Phidget22ChannelSelector *>();
@@ -592,12 +590,12 @@ private Q_SLOTS:
     void aNewPhidget22DeviceSavedUntouched()
     {
         const QString group = MS::deviceGroup(machine, MS::newKey());
-        Phidget22TemperatureDialog dialog;
-        dialog.setSettingsGroup(group);
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Phidget22 Temperature Channel Configuration"));
-        QCOMPARE(editor<QLineEdit>(&dialog, "name")->placeholderText(), QStringLiteral("Series label"));
-        dialog.open();
-        Drive::clickOk(&dialog);
+        auto *dialog = new Phidget22TemperatureDialog;
+        dialog->setSettingsGroup(group);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Phidget22 Temperature Channel Configuration"));
+        QCOMPARE(editor<QLineEdit>(dialog, "name")->placeholderText(), QStringLiteral("Series label"));
+        dialog->open();
+        Drive::clickOk(dialog);
         const Contents written = SettingsSnapshot::of(group);
         QCOMPARE(written.keys(), phidget22Keys());
         for (const char *key : {"name", "serialNumber", "hubPort", "channelIndex"})
@@ -625,13 +623,13 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         const QString group = MS::deviceGroup(machine, MS::newKey());
         TestMachine::set(group, {{"thermocoupleType", stored}, {"subclass", 33}, {"serialNumber", 512}});
-        Phidget22TemperatureDialog dialog;
-        dialog.setSettingsGroup(group);
-        QCOMPARE(editor<QComboBox>(&dialog, "thermocoupleType")->currentText(), shown);
-        QCOMPARE(editor<QLineEdit>(&dialog, "serialNumber")->text(), QStringLiteral("512"));
-        QCOMPARE(dialog.findChild<Phidget22ChannelSelector *>()->currentIndex(), 0); // not moved
-        dialog.show();
-        QVERIFY(editor<QComboBox>(&dialog, "thermocoupleType")->isVisibleTo(&dialog));
+        auto *dialog = new Phidget22TemperatureDialog;
+        dialog->setSettingsGroup(group);
+        QCOMPARE(editor<QComboBox>(dialog, "thermocoupleType")->currentText(), shown);
+        QCOMPARE(editor<QLineEdit>(dialog, "serialNumber")->text(), QStringLiteral("512"));
+        QCOMPARE(dialog->findChild<Phidget22ChannelSelector *>()->currentIndex(), 0); // not moved
+        dialog->show();
+        QVERIFY(editor<QComboBox>(dialog, "thermocoupleType")->isVisibleTo(dialog));
     }
 
     void phidget22CancelWritesNothing()
@@ -639,12 +637,12 @@ private Q_SLOTS:
         const QString group = MS::deviceGroup(machine, MS::newKey());
         TestMachine::set(group, {{"name", "Bean"}, {"subclass", 33}});
         const Contents before = SettingsSnapshot::of();
-        Phidget22TemperatureDialog dialog;
-        dialog.setSettingsGroup(group);
-        dialog.open();
-        Drive::typeInto(editor<QLineEdit>(&dialog, "name"), QStringLiteral("Changed"));
-        editor<QComboBox>(&dialog, "thermocoupleType")->setCurrentIndex(1);
-        Drive::clickCancel(&dialog);
+        auto *dialog = new Phidget22TemperatureDialog;
+        dialog->setSettingsGroup(group);
+        dialog->open();
+        Drive::typeInto(editor<QLineEdit>(dialog, "name"), QStringLiteral("Changed"));
+        editor<QComboBox>(dialog, "thermocoupleType")->setCurrentIndex(1);
+        Drive::clickCancel(dialog);
         QCOMPARE(SettingsSnapshot::of(), before);
     }
 };

@@ -135,7 +135,15 @@ private Q_SLOTS:
         QCOMPARE(editedKey(window.get()), keys.first());
         QCOMPARE(nameField(window.get())->text(), QStringLiteral("Probat"));
         auto *tabs = window->findChild<QTabWidget *>("machinePages");
-        QCOMPARE(tabs->tabText(0), QStringLiteral("Roaster"));
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i)
+            titles.append(tabs->tabText(i));
+        QCOMPARE(titles.first(), QStringLiteral("Roaster"));
+        titles.removeAll(QStringLiteral("Devices")); // its page is built apart
+        QCOMPARE(titles, QStringList({"Roaster", "Controls", "Graphs", "Ranges", "Translation"}));
+        // Showing the machine wrote every graph value.
+        for (const MS::IntKey &key : MS::graphAxisKeys())
+            QVERIFY(MS::contains(MS::machineGroup(keys.first()), key.name));
     }
 
     void newMachineSelectsItEverywhere()

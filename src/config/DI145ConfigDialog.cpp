@@ -1,16 +1,16 @@
 #include "DI145ConfigDialog.h"
 
-#include "ConfigDialogLayout.h"
+#include "ConfigDialogFrame.h"
 #include "DI145ChannelConfigPage.h"
 #include "MachineSettings.h"
 #include "SettingsGroupEditors.h"
 
 #include <QComboBox>
-#include <QDebug>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QSerialPortInfo>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 using MS = MachineSettings;
 
@@ -43,8 +43,9 @@ DI145ConfigDialog::DI145ConfigDialog(QWidget *parent)
         tabs->addTab(channel, tr("Channel %1").arg(input));
     }
 
-    ConfigDialogLayout::arrange(this, tabs);
-    setWindowTitle(tr("DATAQ DI-145 Configuration"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    ConfigDialogFrame::finish(this, layout, tr("DATAQ DI-145 Configuration"));
 }
 
 void DI145ConfigDialog::setSettingsGroup(const QString &group)
@@ -61,10 +62,8 @@ void DI145ConfigDialog::setSettingsGroup(const QString &group)
 
 void DI145ConfigDialog::saveSettings()
 {
-    if (!MS::belongsToListedMachine(m_group)) {
-        qWarning() << "DI145ConfigDialog: the machine of" << m_group << "no longer exists; nothing written";
+    if (!MS::belongsToListedMachine(m_group))
         return;
-    }
     {
         SettingsGroupEditors settings(m_group);
         MS::setValue(settings.settings(), MS::Driver, QLatin1String(MS::DI145Driver));

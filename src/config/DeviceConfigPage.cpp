@@ -92,7 +92,6 @@ void DeviceConfigPage::newDevice()
     const QString machineKey = m_key;
     const QString deviceKey = MS::newKey();
     auto *dialog = new Dialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setSettingsGroup(MS::deviceGroup(machineKey, deviceKey));
     QPointer<DeviceConfigPage> page(this);
     connect(dialog, &QDialog::accepted, dialog, [page, machineKey, deviceKey] {
@@ -109,7 +108,6 @@ template <typename Dialog>
 void DeviceConfigPage::openDialog(const QString &deviceGroup)
 {
     auto *dialog = new Dialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setSettingsGroup(deviceGroup);
     // The page is the context: a page gone by then is not touched.
     connect(dialog, &QDialog::accepted, this, [this] { setKey(m_key); });

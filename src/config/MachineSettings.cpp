@@ -388,6 +388,47 @@ void MachineSettings::writeControlPoints(const QString &channelGroup,
     rewriteArray(settings, QLatin1String(ControlPoints), points, InputElement, OutputElement);
 }
 
+// --- Machine pages and their dialogs ---
+
+QList<MachineSettings::NamedEntry> MachineSettings::namedEntries(const QString &machineKey, Entry entry)
+{
+    const TextKey &nameKey = entry == Entry::Range ? RangeName : ControlName;
+    QList<NamedEntry> entries;
+    QSettings settings;
+    for (const QString &key : entryKeys(machineKey, entry)) {
+        settings.beginGroup(entryGroup(machineKey, entry, key));
+        entries.append({key, settings.value(QLatin1String(nameKey.name)).toString()});
+        settings.endGroup();
+    }
+    return entries;
+}
+
+bool MachineSettings::machineExists(const QString &machineKey)
+{
+    return !machineKey.isEmpty() && machineKeys().contains(machineKey);
+}
+
+bool MachineSettings::belongsToListedMachine(const QString &group)
+{
+    if (machineExists(machineKeyOfGroup(group)))
+        return true;
+    qWarning().noquote() << "MachineSettings: the machine of" << group
+                         << "no longer exists; nothing written";
+    return false;
+}
+
+void MachineSettings::writeGraphValues(const QString &machineKey,
+                                       const QList<QPair<IntKey, int>> &axisValues, double penWidth,
+                                       int noteRadius)
+{
+    QSettings settings;
+    settings.beginGroup(machineGroup(machineKey));
+    for (const auto &[key, value] : axisValues)
+        setValue(settings, key, value);
+    setValue(settings, GraphPenWidth, penWidth);
+    setValue(settings, GraphNoteRadius, noteRadius);
+}
+
 // ---- Devices and their channels, as the device pages and dialogs edit them ----
 
 QList<MachineSettings::DeviceEntry> MachineSettings::devices(const QString &machineKey)
@@ -402,16 +443,6 @@ QList<MachineSettings::DeviceEntry> MachineSettings::devices(const QString &mach
         settings.endGroup();
     }
     return entries;
-}
-
-bool MachineSettings::machineExists(const QString &machineKey)
-{
-    return !machineKey.isEmpty() && machineKeys().contains(machineKey);
-}
-
-bool MachineSettings::belongsToListedMachine(const QString &group)
-{
-    return machineExists(machineKeyOfGroup(group));
 }
 
 double MachineSettings::finiteValue(const QSettings &settings, const DoubleKey &key, Default use)

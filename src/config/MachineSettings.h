@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -297,6 +298,29 @@ public:
     static QList<ControlPoint> controlPoints(const QString &channelGroup);
     static void writeControlPoints(const QString &channelGroup, const QMap<double, double> &points);
 
+    // --- Machine pages and their dialogs ---
+
+    // A control or range as its page lists it: its key and stored name
+    // (empty when absent).
+    struct NamedEntry
+    {
+        QString key;
+        QString name;
+    };
+    // The machine's controls or ranges in list order.
+    static QList<NamedEntry> namedEntries(const QString &machineKey, Entry entry);
+    // Whether the machine is still in "machineList".
+    static bool machineExists(const QString &machineKey);
+    // Whether the group lies below a machine that still exists. A dialog left
+    // open while its machine was deleted asks this before it writes, so it
+    // never brings back part of a deleted machine; it logs when it refuses.
+    static bool belongsToListedMachine(const QString &group);
+    // Writes every graph value of the machine through one store object: a
+    // bind writes all nineteen, and one write of the store instead of nineteen
+    // keeps binding fast in a large store.
+    static void writeGraphValues(const QString &machineKey, const QList<QPair<IntKey, int>> &axisValues,
+                                 double penWidth, int noteRadius);
+
     // ---- Devices and their channels, as the device pages and dialogs edit them ----
 
     // One row of a machine's device list.
@@ -310,11 +334,8 @@ public:
     // The machine's devices in list order; a key without a group gives a row
     // of empty texts.
     static QList<DeviceEntry> devices(const QString &machineKey);
-    static bool machineExists(const QString &machineKey);
-    // Whether a group below "machines/%1" still belongs to a listed machine:
-    // a dialog left open while its machine was deleted must not write a group
-    // nothing will ever read or remove.
-    static bool belongsToListedMachine(const QString &group);
+    // (machineExists and belongsToListedMachine, above, guard the dialogs.)
+
     // A double that is finite, else the chosen default: a stored "nan" or
     // "inf" never reaches an editor.
     static double finiteValue(const QSettings &settings, const DoubleKey &key, Default use);

@@ -1,7 +1,7 @@
 #include "Phidget22TemperatureDialog.h"
 
 #include "CalibrationConfigPage.h"
-#include "ConfigDialogLayout.h"
+#include "ConfigDialogFrame.h"
 #include "DisplayConfigPage.h"
 #include "MachineSettings.h"
 #include "Phidget22ChannelSelector.h"
@@ -10,7 +10,6 @@
 #include "SmoothingConfigPage.h"
 
 #include <QComboBox>
-#include <QDebug>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QStackedLayout>
@@ -107,8 +106,9 @@ Phidget22TemperatureDialog::Phidget22TemperatureDialog(QWidget *parent)
     tabs->addTab(m_rate, tr("Rate"));
     tabs->addTab(m_smoothing, tr("Smoothing"));
     tabs->addTab(m_calibration, tr("Calibration"));
-    ConfigDialogLayout::arrange(this, tabs);
-    setWindowTitle(tr("Phidget22 Temperature Channel Configuration"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    ConfigDialogFrame::finish(this, layout, tr("Phidget22 Temperature Channel Configuration"));
 }
 
 void Phidget22TemperatureDialog::setSettingsGroup(const QString &group)
@@ -134,11 +134,8 @@ void Phidget22TemperatureDialog::setSettingsGroup(const QString &group)
 
 void Phidget22TemperatureDialog::saveSettings()
 {
-    if (!MS::belongsToListedMachine(m_group)) {
-        qWarning() << "Phidget22TemperatureDialog: the machine of" << m_group
-                   << "no longer exists; nothing written";
+    if (!MS::belongsToListedMachine(m_group))
         return;
-    }
     {
         SettingsGroupEditors settings(m_group);
         MS::setValue(settings.settings(), MS::Driver, QLatin1String(MS::Phidget22TemperatureDriver));

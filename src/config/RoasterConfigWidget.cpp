@@ -1,7 +1,11 @@
 #include "RoasterConfigWidget.h"
 
+#include "ControlConfigPage.h"
 #include "DeviceConfigPage.h"
+#include "GraphConfigPage.h"
+#include "RangeConfigPage.h"
 #include "RoasterConfigPage.h"
+#include "TranslationConfigPage.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -27,6 +31,10 @@ RoasterConfigWidget::RoasterConfigWidget(const QString &key)
     addPage(roasterPage, tr("Roaster"));
     connect(roasterPage, &RoasterConfigPage::nameChanged, this, &RoasterConfigWidget::nameChanged);
     addPage(new DeviceConfigPage, tr("Devices"));
+    addPage(new ControlConfigPage, tr("Controls"));
+    addPage(new GraphConfigPage, tr("Graphs"));
+    addPage(new RangeConfigPage, tr("Ranges"));
+    addPage(new TranslationConfigPage, tr("Translation"));
 
     setKey(key);
 }

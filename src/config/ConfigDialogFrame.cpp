@@ -1,15 +1,15 @@
-#include "ConfigDialogLayout.h"
+#include "ConfigDialogFrame.h"
 
+#include <QBoxLayout>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QVBoxLayout>
 
-void ConfigDialogLayout::arrange(QDialog *dialog, QWidget *content)
+void ConfigDialogFrame::finish(QDialog *dialog, QBoxLayout *layout, const QString &title)
 {
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(content);
-    layout->addWidget(buttons);
+    dialog->setWindowTitle(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QBoxLayout;
+class QDialog;
+
+// What every configuration dialog shares: Ok and Cancel below its editors, a
+// title, and release once it has closed (whether accepted or not).
+class ConfigDialogFrame
+{
+public:
+    static void finish(QDialog *dialog, QBoxLayout *layout, const QString &title);
+};
