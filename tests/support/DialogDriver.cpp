@@ -1,9 +1,11 @@
 #include "DialogDriver.h"
 
 #include <QDialogButtonBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
 
 namespace DialogDriver {
@@ -64,6 +66,61 @@ void showTabOf(QWidget *widget)
         if (tabWidget->currentIndex() != index)
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     }
+}
+
+namespace {
+// Polls until the condition holds, then runs the action once.
+void whenTrue(std::function<bool()> condition, std::function<void()> action)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, condition, action] {
+        if (!condition())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start();
+}
+} // namespace
+
+void whenModal(std::function<void(QWidget *)> answer)
+{
+    whenTrue([] { return QApplication::activeModalWidget() != nullptr; },
+             [answer] { answer(QApplication::activeModalWidget()); });
+}
+
+void chooseFromMenu(QPushButton *button, const QString &entry)
+{
+    QVERIFY(button && button->menu());
+    QMenu *menu = button->menu();
+    whenTrue([menu] { return QApplication::activePopupWidget() == menu; },
+             [menu, entry] {
+                 for (QAction *action : menu->actions()) {
+                     if (action->text() == entry) {
+                         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                         return;
+                     }
+                 }
+                 menu->close();
+             });
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void clickTab(QWidget *parent, const QString &title)
+{
+    for (QTabWidget *tabs : parent->findChildren<QTabWidget *>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) != title)
+                continue;
+            showTabOf(tabs);
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+            QCOMPARE(tabs->currentIndex(), i);
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no tab %1").arg(title)));
 }
 
 void releaseClosed()

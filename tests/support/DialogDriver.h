@@ -5,6 +5,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
+class QPushButton;
+
 // Finds and answers the configuration dialogs that pages open without
 // blocking, and types into editors the way a user would.
 namespace DialogDriver {
@@ -28,6 +32,14 @@ void clickCancel(QDialog *dialog);
 void typeInto(QWidget *editor, const QString &text);
 // Makes the tab holding the widget current, in every tab widget above it.
 void showTabOf(QWidget *widget);
+// Runs the answer once a modal dialog is up: the calls that open one block
+// until it is answered.
+void whenModal(std::function<void(QWidget *)> answer);
+// Presses a push button that carries a menu and clicks the menu entry with
+// the text, as a user picks it from the popup.
+void chooseFromMenu(QPushButton *button, const QString &entry);
+// Clicks the first tab with the title among the tab widgets below the widget.
+void clickTab(QWidget *parent, const QString &title);
 // Deletes the dialogs closed so far (they go with deleteLater).
 void releaseClosed();
 
