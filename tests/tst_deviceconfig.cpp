@@ -97,19 +97,20 @@ QAction *addAction(DeviceConfigPage *page, const QString &text)
     return nullptr;
 }
 
-// The dialog a menu action of the page opens: the one that was not up before.
+// The dialog a menu action of the page opens.
 template <typename Dialog>
 Dialog *addDevice(DeviceConfigPage *page)
 {
     const bool phidget = std::is_same_v<Dialog, Phidget22TemperatureDialog>;
-    QList<QWidget *> before = QApplication::topLevelWidgets();
-    addAction(page, phidget ? QStringLiteral("Phidget 22 Temperature Channel") : QStringLiteral("DATAQ DI-145"))
-        ->trigger();
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *dialog = qobject_cast<Dialog *>(widget); dialog && dialog->isVisible() && !before.contains(widget))
-            return dialog;
-    }
-    return nullptr;
+    QAction *action =
+        addAction(page, phidget ? QStringLiteral("Phidget 22 Temperature Channel") : QStringLiteral("DATAQ DI-145"));
+    return Drive::openedBy<Dialog>([action] { action->trigger(); });
+}
+
+template <typename Dialog>
+Dialog *editRow(DeviceConfigPage *page, int row)
+{
+    return Drive::openedBy<Dialog>([page, row] { page->editDevice(rowOf(page, row)); });
 }
 
 // A DI-145 device added through its dialog, with a name typed in.
@@ -229,8 +230,9 @@ private Q_SLOTS:
 
         select(page.get(), {2});
         QVERIFY(page->findChild<QPushButton *>(QStringLiteral("editDevice"))->isEnabled());
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("editDevice")), Qt::LeftButton);
-        auto *dialog = Drive::shown<DI145ConfigDialog>();
+        auto *dialog = Drive::openedBy<DI145ConfigDialog>([this] {
+            QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("editDevice")), Qt::LeftButton);
+        });
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("deviceName"))->text(), QStringLiteral("Burner"));
         Drive::typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("deviceName")), QStringLiteral("Drum"));
@@ -323,8 +325,7 @@ private Q_SLOTS:
         QDialog *dialog = nullptr;
         if (existing) {
             addNamedDI145(page.get(), QStringLiteral("Drum"));
-            page->editDevice(rowOf(page.get(), 0));
-            dialog = Drive::shown<DI145ConfigDialog>();
+            dialog = editRow<DI145ConfigDialog>(page.get(), 0);
         } else if (phidget) {
             dialog = addDevice<Phidget22TemperatureDialog>(page.get());
         } else {
@@ -343,8 +344,7 @@ private Q_SLOTS:
     {
         auto *added = addDevice<DI145ConfigDialog>(page.get());
         addNamedDI145(page.get(), QStringLiteral("Drum"));
-        page->editDevice(rowOf(page.get(), 0));
-        auto *edited = Drive::shown<DI145ConfigDialog>();
+        auto *edited = editRow<DI145ConfigDialog>(page.get(), 0);
         QVERIFY(edited && edited != added);
         page.reset();
         Drive::typeInto(edited->findChild<QLineEdit *>(QStringLiteral("deviceName")), QStringLiteral("Drum 2"));

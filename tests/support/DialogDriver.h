@@ -25,6 +25,19 @@ Dialog *shown()
     return found;
 }
 
+// The visible dialog of a class that the action opened (there may be others).
+template <typename Dialog>
+Dialog *openedBy(const std::function<void()> &action)
+{
+    const QWidgetList before = QApplication::topLevelWidgets();
+    action();
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<Dialog *>(widget); dialog && dialog->isVisible() && !before.contains(widget))
+            return dialog;
+    }
+    return nullptr;
+}
+
 int visibleDialogCount();
 void clickOk(QDialog *dialog);
 void clickCancel(QDialog *dialog);
