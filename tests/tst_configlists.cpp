@@ -5,8 +5,10 @@
 #include "Application.h"
 #include "ButtonDialog.h"
 #include "ColorButton.h"
+#include "ComponentModel.h"
 #include "ControlConfigPage.h"
 #include "GraphConfigPage.h"
+#include "GraphWidget.h"
 #include "LogCapture.h"
 #include "MachineSettings.h"
 #include "NamedChild.h"
@@ -14,6 +16,8 @@
 #include "RangeConfigPage.h"
 #include "RangeSettings.h"
 #include "RangeSettingsDialog.h"
+#include "Roaster.h"
+#include "RoasterConfigWindow.h"
 #include "SeriesColorDialog.h"
 #include "StoreSnapshot.h"
 #include "TestEnvironment.h"
@@ -29,6 +33,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -120,6 +125,7 @@ struct ListKind
     std::function<QStringList(const QString &)> listed; // names stored for a machine
     QString newName;                                    // what an unchanged new entry is called
     const char *listName;
+    std::function<void(TestMachine &, const QString &)> addStored; // behind the page's back
 };
 
 ListKind controlKind()
@@ -128,7 +134,10 @@ ListKind controlKind()
             [](QWidget *page, const QString &key) { static_cast<ControlConfigPage *>(page)->setKey(key); },
             [](QWidget *page) { page->findChild<QAction *>("newButton")->trigger(); },
             dialogsOf<ButtonDialog>,
-            controlNames, QStringLiteral("Button"), "entryList"};
+            controlNames, QStringLiteral("Button"), "entryList",
+            [](TestMachine &machine, const QString &name) {
+                TestMachine::set(machine.addControl("Button", name, name), "name", name);
+            }};
 }
 
 ListKind rangeKind()
@@ -137,7 +146,8 @@ ListKind rangeKind()
             [](QWidget *page, const QString &key) { static_cast<RangeConfigPage *>(page)->setKey(key); },
             [](QWidget *page) { QTest::mouseClick(child<QPushButton>(page, "newRange"), Qt::LeftButton); },
             dialogsOf<RangeSettingsDialog>,
-            rangeNames, QStringLiteral("New Range"), "entryList"};
+            rangeNames, QStringLiteral("New Range"), "entryList",
+            [](TestMachine &machine, const QString &name) { machine.addRange(name); }};
 }
 
 ListKind seriesKind()
@@ -147,7 +157,12 @@ ListKind seriesKind()
             [](QWidget *page) { QTest::mouseClick(child<QPushButton>(page, "newSeries"), Qt::LeftButton); },
             dialogsOf<SeriesColorDialog>,
             [](const QString &key) { return QStringList(MS::seriesColorMap(MS::referenceColorsPath(key)).keys()); },
-            QStringLiteral("Name"), "seriesList"};
+            QStringLiteral("Name"), "seriesList",
+            [](TestMachine &machine, const QString &name) {
+                QMap<QString, QColor> colors = MS::seriesColorMap(MS::referenceColorsPath(machine.key()));
+                colors.insert(name, Qt::cyan);
+                machine.setReferenceColors(colors);
+            }};
 }
 
 enum class Meanwhile { Nothing, PageRebound, PageGone, MachineDeleted };
@@ -428,19 +443,31 @@ private Q_SLOTS:
         QVERIFY(!child<QPushButton>(&page, "deleteEntry")->isEnabled());
     }
 
-    void rebindingShowsTheOtherMachinesControls()
+    void rebindingRebuildsTheList_data()
     {
+        QTest::addColumn<int>("kindIndex");
+        QTest::newRow("controls") << 0;
+        QTest::newRow("ranges") << 1;
+        QTest::newRow("series colours") << 2;
+    }
+    void rebindingRebuildsTheList()
+    {
+        QFETCH(int, kindIndex);
+        const ListKind kind = std::vector<ListKind>{controlKind(), rangeKind(), seriesKind()}.at(kindIndex);
         TestMachine a("A");
         TestMachine b("B");
-        TestMachine::set(a.addControl("Button", "x", "y"), "name", "of A");
-        ControlConfigPage page;
-        page.setKey(a.key());
-        QCOMPARE(rowTexts(child<QListView>(&page, "entryList")), QStringList{"of A"});
-        page.setKey(b.key());
-        QCOMPARE(rowTexts(child<QListView>(&page, "entryList")), QStringList{});
-        TestMachine::set(b.addControl("Button", "x", "y"), "name", "of B");
-        page.setKey(b.key()); // the same machine again rebuilds the list
-        QCOMPARE(rowTexts(child<QListView>(&page, "entryList")), QStringList{"of B"});
+        kind.addStored(a, "of A");
+        std::unique_ptr<QWidget> page(kind.makePage());
+        auto *list = child<QListView>(page.get(), kind.listName);
+        QCOMPARE(rowTexts(list), QStringList{});
+        kind.bind(page.get(), a.key());
+        QCOMPARE(rowTexts(list), QStringList{"of A"});
+        kind.bind(page.get(), b.key());
+        QCOMPARE(rowTexts(list), QStringList{});
+        kind.addStored(b, "of B");
+        kind.bind(page.get(), b.key()); // the same machine again rebuilds the list
+        QCOMPARE(rowTexts(list), QStringList{"of B"});
+        QCOMPARE(kind.listed(a.key()), QStringList{"of A"});
     }
 
     // --- ranges ---
@@ -743,6 +770,79 @@ private Q_SLOTS:
         QCOMPARE(MS::seriesColorMap(MS::referenceColorsPath(a.key())).keys(), QStringList{"Bean2"});
         QCOMPARE(MS::seriesColorMap(MS::referenceColorsPath(b.key())).keys(), QStringList{"Env"});
         QCOMPARE(rowTexts(child<QListView>(&page, "seriesList")), QStringList{"Env"});
+    }
+
+    // --- what the session reads ---
+
+    void aMachineConfiguredThroughThePagesIsWhatTheSessionReads()
+    {
+        const QString key = MS::createMachine("Configured");
+        RoasterConfigWindow window;
+        window.show();
+        auto *tabs = window.findChild<QTabWidget *>("machinePages");
+        auto showTab = [tabs](const QString &title) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == title)
+                    tabs->setCurrentIndex(i);
+            return tabs->currentWidget();
+        };
+
+        QWidget *graphs = showTab("Graphs");
+        auto *duration = child<QSpinBox>(graphs, "graphDuration");
+        duration->setFocus();
+        duration->selectAll();
+        QTest::keyClicks(duration, "15");
+
+        QWidget *controls = showTab("Controls");
+        controls->findChild<QAction *>("newButton")->trigger();
+        ButtonDialog *button = OpenDialogs::of<ButtonDialog>().value(0);
+        retype(child<QLineEdit>(button, "buttonText"), "Charge");
+        retype(child<QLineEdit>(button, "noteText"), "Charge %B");
+        OpenDialogs::answer(button, QDialogButtonBox::Ok);
+
+        QWidget *ranges = showTab("Ranges");
+        QTest::mouseClick(child<QPushButton>(ranges, "newRange"), Qt::LeftButton);
+        RangeSettingsDialog *range = OpenDialogs::of<RangeSettingsDialog>().value(0);
+        retype(child<QLineEdit>(range, "name"), "Dry");
+        retype(child<QLineEdit>(range, "channel"), "Bean");
+        choose(child<QComboBox>(range, "startCondition"), 1);
+        auto *startValue = child<QSpinBox>(range, "startValue");
+        startValue->selectAll();
+        QTest::keyClicks(startValue, "300");
+        choose(child<QComboBox>(range, "endCondition"), 2);
+        retype(child<QLineEdit>(range, "endNote"), "Drop");
+        OpenDialogs::answer(range, QDialogButtonBox::Ok);
+
+        QWidget *translation = showTab("Translation");
+        QTest::keyClicks(child<QLineEdit>(translation, "translationColumn"), "Bean");
+        auto *automatic = child<QCheckBox>(translation, "automaticTranslation");
+        QTest::mouseClick(automatic, Qt::LeftButton, {}, QPoint(4, automatic->height() / 2));
+
+        Roaster roaster(key);
+        std::unique_ptr<GraphWidget> graph(qobject_cast<GraphWidget *>(roaster.graphs().first()->createDisplay()));
+        QCOMPARE(graph->scale().duration, 15 * 60);
+        QCOMPARE(graph->scale().valueMax, 500); // every graph value stored by the first bind
+        QStringList captions;
+        for (ComponentModel *control : roaster.controls()) {
+            std::unique_ptr<QWidget> display(control->createDisplay());
+            captions.append(qobject_cast<QPushButton *>(display.get())->text());
+        }
+        QCOMPARE(captions.size(), 3);
+        QCOMPARE(captions.last(), QStringLiteral("Charge"));
+        QCOMPARE(roaster.rangeTimers().size(), 1);
+        const RangeSettings read =
+            RangeSettings::read(MS::rangeGroup(key, MS::entryKeys(key, MS::Entry::Range).first()));
+        QCOMPARE(read.name, QStringLiteral("Dry"));
+        QCOMPARE(read.channel, QStringLiteral("Bean"));
+        QVERIFY(read.startOnThreshold);
+        QCOMPARE(read.startValue, 300.0);
+        QCOMPARE(read.skip, qint64(90000));
+        QVERIFY(read.endOnNote);
+        QCOMPARE(read.endNote, QStringLiteral("Drop"));
+        const QString group = MS::translationGroup(key);
+        QCOMPARE(MS::read(group, MS::TranslationColumn, MS::Default::AtRoast), QStringLiteral("Bean"));
+        QVERIFY(MS::read(group, MS::TranslationAutoEnabled, MS::Default::AtRoast));
+        QCOMPARE(MS::read(group, MS::TranslationThreshold, MS::Default::AtRoast), 300);
     }
 };
 

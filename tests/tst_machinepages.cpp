@@ -5,6 +5,7 @@
 #include "MachineSettings.h"
 #include "NamedChild.h"
 #include "RoasterConfigPage.h"
+#include "RoasterConfigWidget.h"
 #include "StoreSnapshot.h"
 #include "TestEnvironment.h"
 #include "TestMachine.h"
@@ -418,6 +419,39 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(StoreSnapshot::below(), before);
+    }
+
+    // Every write of a file-backed store replaces the file; a bind that finds
+    // every value stored already leaves the file alone.
+    void bindingAShownMachineRewritesNothing()
+    {
+        TestMachine a("A");
+        TestMachine b("B");
+        TestMachine::set(a.group(), "measurementInterval", 100);
+        const auto fileId = &StoreSnapshot::fileId;
+        RoasterConfigWidget editor(a.key());
+        editor.setKey(b.key());
+        editor.setKey(a.key());
+        const auto before = fileId();
+        const Texts stored = StoreSnapshot::below();
+        editor.setKey(b.key());
+        editor.setKey(a.key());
+        editor.setKey(a.key());
+        QCOMPARE(fileId(), before);
+        QCOMPARE(StoreSnapshot::below(), stored);
+
+        // A machine never shown gets its values, and a keystroke is written.
+        TestMachine c("C");
+        editor.setKey(c.key());
+        QVERIFY(fileId() != before);
+        QCOMPARE(StoreSnapshot::own(c.group()).size(), 1 + 19 + 1); // name, graphs, interval
+        editor.show();
+        auto *box = editor.findChild<QSpinBox *>("graphMaxTempC");
+        const auto beforeKey = fileId();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Up);
+        QVERIFY(fileId() != beforeKey);
+        QCOMPARE(StoreSnapshot::own(c.group()).value("graphMaxTempC"), QStringLiteral("251"));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "MachineSettings.h"
+#include "StoreSnapshot.h"
 #include "TestEnvironment.h"
 
 #include <QSettings>
@@ -350,6 +351,62 @@ private Q_SLOTS:
         QSettings raw;
         QCOMPARE(raw.value(group + "/ControlPoints/size").toInt(), 0);
         QVERIFY(!raw.contains(group + "/ControlPoints/1/Input"));
+    }
+
+    void updateWritesOnlyWhatTheStoreDoesNotHold()
+    {
+        const QString group = MS::machineGroup("m");
+        MS::update(group, MS::GraphDuration, 20); // absent: written
+        QCOMPARE(QSettings().value(group + "/graphDuration").toInt(), 20);
+        quint64 file = StoreSnapshot::fileId();
+        MS::update(group, MS::GraphDuration, 20);
+        MS::update(group, MS::GraphPenWidth, 1.0);
+        QVERIFY(StoreSnapshot::fileId() != file); // the pen width was absent
+        file = StoreSnapshot::fileId();
+        MS::update(group, MS::GraphPenWidth, 1.0);
+        MS::update(group, MS::GraphDuration, 20);
+        QCOMPARE(StoreSnapshot::fileId(), file);
+        MS::update(group, MS::GraphDuration, 21);
+        QVERIFY(StoreSnapshot::fileId() != file);
+        QCOMPARE(QSettings().value(group + "/graphDuration").toInt(), 21);
+        // An empty text is a value too.
+        MS::update(group, MS::MachineName, QString());
+        QVERIFY(QSettings().contains(group + "/name"));
+    }
+
+    void aWriteBatchWritesOnceWhenItEnds()
+    {
+        const QString group = MS::machineGroup("m");
+        MS::write(group, MS::GraphNoteRadius, 3);
+        MS::write(group, MS::MeasurementInterval, 250);
+        const quint64 file = StoreSnapshot::fileId();
+        {
+            const MS::WriteBatch batch;
+            MS::update(group, MS::GraphDuration, 20);
+            MS::update(group, MS::GraphDuration, 30);       // the last value counts
+            MS::update(group, MS::GraphNoteRadius, 5);
+            MS::update(group, MS::GraphNoteRadius, 3);      // back to what is stored
+            QCOMPARE(StoreSnapshot::fileId(), file);
+            QVERIFY(!QSettings().contains(group + "/graphDuration"));
+            {
+                const MS::WriteBatch inner;
+                MS::update(group, MS::MeasurementInterval, 100);
+            }
+            // The inner batch wrote its own; the outer one still holds its writes.
+            QCOMPARE(QSettings().value(group + "/measurementInterval").toInt(), 100);
+            QVERIFY(!QSettings().contains(group + "/graphDuration"));
+        }
+        QVERIFY(StoreSnapshot::fileId() != file);
+        QSettings settings;
+        QCOMPARE(settings.value(group + "/graphDuration").toInt(), 30);
+        QCOMPARE(settings.value(group + "/graphNoteRadius").toInt(), 3);
+        // Nothing to write: the file stays.
+        const quint64 after = StoreSnapshot::fileId();
+        {
+            const MS::WriteBatch batch;
+            MS::update(group, MS::GraphDuration, 30);
+        }
+        QCOMPARE(StoreSnapshot::fileId(), after);
     }
 };
 

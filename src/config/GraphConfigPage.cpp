@@ -177,7 +177,7 @@ void GraphConfigPage::write(const K &key, const V &value) const
 {
     if (m_key.isEmpty())
         return; // unbound: no machine to write into
-    MS::write(MS::machineGroup(m_key), key, value);
+    MS::update(MS::machineGroup(m_key), key, value);
 }
 
 void GraphConfigPage::updateDuration(int value) { write(MS::GraphDuration, value); }

@@ -421,12 +421,49 @@ void MachineSettings::writeGraphValues(const QString &machineKey,
                                        const QList<QPair<IntKey, int>> &axisValues, double penWidth,
                                        int noteRadius)
 {
-    QSettings settings;
-    settings.beginGroup(machineGroup(machineKey));
+    const QString group = machineGroup(machineKey);
     for (const auto &[key, value] : axisValues)
-        setValue(settings, key, value);
-    setValue(settings, GraphPenWidth, penWidth);
-    setValue(settings, GraphNoteRadius, noteRadius);
+        updateValue(group, key.name, value);
+    updateValue(group, GraphPenWidth.name, penWidth);
+    updateValue(group, GraphNoteRadius.name, noteRadius);
+}
+
+MachineSettings::WriteBatch *MachineSettings::s_batch = nullptr;
+
+MachineSettings::WriteBatch::WriteBatch() : m_outer(s_batch)
+{
+    s_batch = this;
+}
+
+MachineSettings::WriteBatch::~WriteBatch()
+{
+    s_batch = m_outer;
+    for (auto it = m_writes.cbegin(); it != m_writes.cend(); ++it)
+        m_store.setValue(it.key(), it.value());
+    // m_store writes the store once as it goes.
+}
+
+void MachineSettings::updateValue(const QString &group, const char *keyName, const QVariant &value)
+{
+    QSettings settings;
+    settings.beginGroup(group);
+    const bool stored = holds(settings, keyName, value);
+    if (s_batch) {
+        // A value changed back within the batch must not leave the earlier one.
+        const QString path = group + QLatin1Char('/') + QLatin1String(keyName);
+        if (stored)
+            s_batch->m_writes.remove(path);
+        else
+            s_batch->m_writes.insert(path, value);
+    } else if (!stored) {
+        settings.setValue(QLatin1String(keyName), value);
+    }
+}
+
+bool MachineSettings::holds(const QSettings &settings, const char *keyName, const QVariant &value)
+{
+    const QVariant stored = settings.value(QLatin1String(keyName));
+    return stored.isValid() && stored.toString() == value.toString();
 }
 
 // ---- Devices and their channels, as the device pages and dialogs edit them ----

@@ -315,9 +315,37 @@ public:
     // open while its machine was deleted asks this before it writes, so it
     // never brings back part of a deleted machine; it logs when it refuses.
     static bool belongsToListedMachine(const QString &group);
-    // Writes every graph value of the machine through one store object: a
-    // bind writes all nineteen, and one write of the store instead of nineteen
-    // keeps binding fast in a large store.
+    // Writes the value unless the store holds it already (compared as text,
+    // as every reader converts it). The store ends up the same either way,
+    // and on a file-backed store every write rewrites the whole file, so the
+    // pages, which write back what they load, write only what changes.
+    template <typename K, typename V>
+    static void update(const QString &group, const K &key, const V &newValue)
+    {
+        updateValue(group, key.name, QVariant::fromValue(newValue));
+    }
+
+    // While one exists, update() and writeGraphValues() collect their writes,
+    // and the batch applies them through one store object when it ends. On a
+    // file-backed store every write rewrites the whole file, and binding a
+    // machine writes from several pages; nothing reads those values back
+    // before the bind is over.
+    class WriteBatch
+    {
+    public:
+        WriteBatch();
+        ~WriteBatch();
+        WriteBatch(const WriteBatch &) = delete;
+        WriteBatch &operator=(const WriteBatch &) = delete;
+
+    private:
+        friend class MachineSettings;
+        QSettings m_store;
+        QMap<QString, QVariant> m_writes; // by key path, the last value given
+        WriteBatch *m_outer = nullptr;
+    };
+    // Leaves every graph value of the machine stored as given (each written
+    // through update()): binding a machine stores all nineteen.
     static void writeGraphValues(const QString &machineKey, const QList<QPair<IntKey, int>> &axisValues,
                                  double penWidth, int noteRadius);
 
@@ -348,6 +376,10 @@ public:
     // ---- end of devices and channels ----
 
 private:
+    static bool holds(const QSettings &settings, const char *keyName, const QVariant &value);
+    static void updateValue(const QString &group, const char *keyName, const QVariant &value);
+    static WriteBatch *s_batch;
+
     static constexpr const char *KeyElement = "key";
     static constexpr const char *SeriesElement = "Series";
     static constexpr const char *ColorElement = "Color";

@@ -62,7 +62,7 @@ void RoasterConfigPage::write(const K &key, const V &value) const
 {
     if (m_key.isEmpty())
         return; // unbound: no machine to write into
-    MS::write(MS::machineGroup(m_key), key, value);
+    MS::update(MS::machineGroup(m_key), key, value);
 }
 
 void RoasterConfigPage::updateName(const QString &name)

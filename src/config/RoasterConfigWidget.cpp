@@ -3,6 +3,7 @@
 #include "ControlConfigPage.h"
 #include "DeviceConfigPage.h"
 #include "GraphConfigPage.h"
+#include "MachineSettings.h"
 #include "RangeConfigPage.h"
 #include "RoasterConfigPage.h"
 #include "TranslationConfigPage.h"
@@ -55,7 +56,10 @@ void RoasterConfigWidget::setKey(const QString &key)
         return;
     }
     // Every call rebinds every page; each page decides whether to reload.
-    for (const auto &bind : std::as_const(m_bindings))
-        bind(m_key);
+    {
+        const MachineSettings::WriteBatch batch;
+        for (const auto &bind : std::as_const(m_bindings))
+            bind(m_key);
+    }
     m_stack->setCurrentIndex(TabsPage);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSettings>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -34,6 +35,12 @@ private:
     }
     void addTab(QWidget *page, const QString &title, std::function<void(const QString &)> bind);
 
+    // Never written through: while it exists the store stays parsed in
+    // memory, so each short operation of the pages (each its own store
+    // object) reads the parsed store instead of parsing a large file again.
+    // Changes made outside this process are still picked up on the next
+    // operation.
+    QSettings m_storeInUse;
     QString m_key;
     QStackedWidget *m_stack = nullptr;
     QTabWidget *m_tabs = nullptr;

@@ -62,7 +62,7 @@ void TranslationConfigPage::write(const K &key, const V &value) const
 {
     if (m_key.isEmpty())
         return; // unbound: no machine to write into
-    MS::write(MS::translationGroup(m_key), key, value);
+    MS::update(MS::translationGroup(m_key), key, value);
 }
 
 void TranslationConfigPage::updateColumn(const QString &column)

@@ -3,6 +3,9 @@
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace {
 QMap<QString, QString> snapshot(const QString &group, bool ownOnly)
@@ -25,4 +28,12 @@ QMap<QString, QString> StoreSnapshot::below(const QString &group)
 QMap<QString, QString> StoreSnapshot::own(const QString &group)
 {
     return snapshot(group, true);
+}
+
+quint64 StoreSnapshot::fileId()
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(QSettings().fileName()).constData(), &info) != 0)
+        return 0;
+    return quint64(info.st_ino);
 }

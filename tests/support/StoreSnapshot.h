@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QtGlobal>
 
 // The settings store's contents below a group as text, key path to value, so
 // a test can compare what a window wrote, or that it wrote nothing.
@@ -13,4 +14,8 @@ public:
     static QMap<QString, QString> below(const QString &group = QString());
     // Only the group's own keys, not those of its subgroups.
     static QMap<QString, QString> own(const QString &group);
+    // The identity of the store's file. A file-backed store replaces its file
+    // on every write, so a test sees whether anything was written at all,
+    // even a value the store held already.
+    static quint64 fileId();
 };

@@ -1,0 +1,193 @@
+// The machine editor in a full settings store (20 machines, each with four
+// DI-145 devices of four configured channels, controls, ranges and colours):
+// binding a machine, which reloads every page and writes all graph values, and
+// one keystroke in a spin box, which writes one value.
+#include "MachineSettings.h"
+#include "RoasterConfigWidget.h"
+#include "TestEnvironment.h"
+#include "WidgetBenchmarkMain.h"
+
+#include <QSettings>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace {
+
+using MS = MachineSettings;
+
+constexpr int MachineCount = 20;
+constexpr int DevicesPerMachine = 4;
+
+void writeChannel(QSettings &store, const QString &group, int number)
+{
+    store.beginGroup(group);
+    store.setValue(MS::ChannelEnabled.name, true);
+    store.setValue(MS::ChannelName.name, QStringLiteral("Channel %1").arg(number));
+    store.setValue(MS::ChannelUnit.name, 0);
+    store.setValue(MS::GrossCalibration.name, true);
+    for (const MS::IntKey &key : {MS::MeasuredLower, MS::MappedLower, MS::MeasuredUpper, MS::MappedUpper})
+        store.setValue(key.name, key.shown);
+    store.setValue(MS::Clamp.name, false);
+    store.setValue(MS::DI145ChannelColor.name, QColor(Qt::red));
+    store.setValue(MS::ShowIndicator.name, true);
+    store.setValue(MS::LogChannel.name, true);
+    store.setValue(MS::LimitPrecision.name, false);
+    store.setValue(MS::DecimalPlaces.name, 1);
+    store.setValue(MS::RateScale.name, 60);
+    store.setValue(MS::RateName.name, QStringLiteral("Rate %1").arg(number));
+    store.setValue(MS::LogRate.name, true);
+    store.setValue(MS::RateColor.name, QColor(Qt::blue));
+    store.setValue(MS::EwmaAlpha.name, 0.5);
+    store.setValue(MS::SmoothingWindow.name, 10);
+    store.setValue(MS::LinearWeight.name, 1.0);
+    store.beginWriteArray(MS::ControlPoints, 3);
+    for (int i = 0; i < 3; ++i) {
+        store.setArrayIndex(i);
+        store.setValue(QStringLiteral("Input"), 100.0 * i);
+        store.setValue(QStringLiteral("Output"), 100.0 * i + 3);
+    }
+    store.endArray();
+    store.endGroup();
+}
+
+// Fills the store once, through one store object.
+QStringList fillStore()
+{
+    QSettings store;
+    store.clear();
+    QStringList machines;
+    for (int m = 0; m < MachineCount; ++m) {
+        const QString machine = MS::newKey();
+        machines.append(machine);
+        store.beginGroup(MS::machineGroup(machine));
+        store.setValue(MS::MachineName.name, QStringLiteral("Roaster %1").arg(m));
+        store.setValue(MS::DatabaseId.name, m);
+        store.setValue(MS::MeasurementInterval.name, 200 + m); // the pages differ between machines
+        store.endGroup();
+        QStringList devices;
+        for (int d = 0; d < DevicesPerMachine; ++d) {
+            const QString device = MS::newKey();
+            devices.append(device);
+            const QString group = MS::deviceGroup(machine, device);
+            store.setValue(group + "/" + MS::Driver.name, QLatin1String(MS::DI145Driver));
+            store.setValue(group + "/" + MS::Port.name, QStringLiteral("/dev/ttyUSB%1").arg(d));
+            for (int c = 1; c <= MS::DI145ChannelCount; ++c)
+                writeChannel(store, MS::channelGroup(group, c), c);
+        }
+        QStringList controls;
+        QStringList ranges;
+        for (int i = 0; i < 3; ++i) {
+            controls.append(MS::newKey());
+            const QString control = MS::controlGroup(machine, controls.last());
+            store.setValue(control + "/" + MS::ControlType.name, QLatin1String(MS::ButtonControlType));
+            store.setValue(control + "/" + MS::ControlName.name, QStringLiteral("Button %1").arg(i));
+            ranges.append(MS::newKey());
+            store.setValue(MS::rangeGroup(machine, ranges.last()) + "/" + MS::RangeName.name,
+                           QStringLiteral("Range %1").arg(i));
+        }
+        for (const auto &[list, keys] : {std::pair{MS::DeviceList, devices}, std::pair{MS::ControlList, controls},
+                                         std::pair{MS::RangeList, ranges}}) {
+            store.beginWriteArray(MS::machineGroup(machine) + "/" + list, int(keys.size()));
+            for (int i = 0; i < keys.size(); ++i) {
+                store.setArrayIndex(i);
+                store.setValue(QStringLiteral("key"), keys.at(i));
+            }
+            store.endArray();
+        }
+        store.beginWriteArray(MS::referenceColorsPath(machine), 4);
+        for (int i = 0; i < 4; ++i) {
+            store.setArrayIndex(i);
+            store.setValue(QStringLiteral("Series"), QStringLiteral("Series %1").arg(i));
+            store.setValue(QStringLiteral("Color"), QColor(Qt::darkGreen));
+        }
+        store.endArray();
+    }
+    store.beginWriteArray(MS::MachineList, int(machines.size()));
+    for (int i = 0; i < machines.size(); ++i) {
+        store.setArrayIndex(i);
+        store.setValue(QStringLiteral("key"), machines.at(i));
+    }
+    store.endArray();
+    store.sync();
+    return machines;
+}
+
+// Every page of the editor rebinds, to machines never shown before (no graph
+// or translation values stored): each bind writes them. The store is refilled
+// when every machine has been shown.
+void BM_BindMachine(benchmark::State &state)
+{
+    const QStringList machines = fillStore();
+    RoasterConfigWidget editor(machines.first());
+    editor.show();
+    QCoreApplication::processEvents();
+    QStringList machinesLeft = machines.mid(1);
+    for (auto _ : state) {
+        if (machinesLeft.isEmpty()) {
+            state.PauseTiming();
+            machinesLeft = fillStore();
+            state.ResumeTiming();
+        }
+        editor.setKey(machinesLeft.takeFirst());
+    }
+    state.counters["store keys"] = double(QSettings().allKeys().size());
+}
+BENCHMARK(BM_BindMachine)->Unit(benchmark::kMillisecond);
+
+// One key pressed in a graph spin box of the editor: the value changes and
+// is written.
+void BM_SpinBoxKeystroke(benchmark::State &state)
+{
+    const QStringList machines = fillStore();
+    RoasterConfigWidget editor(machines.at(3));
+    editor.show();
+    QCoreApplication::processEvents();
+    auto *box = editor.findChild<QSpinBox *>(QLatin1String(MS::GraphMaxTempF.name));
+    box->setFocus();
+    bool up = true;
+    for (auto _ : state) {
+        QTest::keyClick(box, up ? Qt::Key_Up : Qt::Key_Down);
+        up = !up;
+    }
+}
+BENCHMARK(BM_SpinBoxKeystroke)->Unit(benchmark::kMillisecond);
+
+// The floor under both: one value written through a store object of its own,
+// as every page writes; a file-backed store rewrites its whole file.
+void BM_OneStoreWrite(benchmark::State &state)
+{
+    const QStringList machines = fillStore();
+    const QString group = MS::machineGroup(machines.at(3));
+    int value = 0;
+    for (auto _ : state)
+        MS::write(group, MS::GraphMaxTempF, 400 + (++value % 2));
+}
+BENCHMARK(BM_OneStoreWrite)->Unit(benchmark::kMillisecond);
+
+// Binding machines the window has shown before: their values are all stored.
+void BM_BindShownMachine(benchmark::State &state)
+{
+    const QStringList machines = fillStore();
+    RoasterConfigWidget editor(machines.first());
+    editor.show();
+    QCoreApplication::processEvents();
+    for (const QString &machine : machines)
+        editor.setKey(machine);
+    int next = 1;
+    for (auto _ : state) {
+        editor.setKey(machines.at(next));
+        next = (next + 1) % int(machines.size());
+    }
+}
+BENCHMARK(BM_BindShownMachine)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A private store, named before the application object reads the names.
+    TestEnvironment environment;
+    QCoreApplication::setOrganizationName(QStringLiteral("Quirel"));
+    QCoreApplication::setApplicationName(QStringLiteral("QuirelBench"));
+    return runWidgetBenchmarks(argc, argv);
+}
