@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -88,13 +89,19 @@ void CalibrationConfigPage::setSettingsGroup(const QString &group)
 
 void CalibrationConfigPage::saveSettings()
 {
+    QSettings store;
+    saveSettings(store);
+}
+
+void CalibrationConfigPage::saveSettings(QSettings &store)
+{
     {
-        SettingsGroupEditors settings(m_group);
+        SettingsGroupEditors settings(store, m_group);
         if (!settings.isWritable())
             return;
         settings.save(m_weight, MS::LinearWeight);
+        MS::writeControlPoints(settings.settings(), m_points);
     }
-    MS::writeControlPoints(m_group, m_points);
 }
 
 void CalibrationConfigPage::addPoint()

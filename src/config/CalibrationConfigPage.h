@@ -6,6 +6,7 @@
 
 class QDoubleSpinBox;
 class QListView;
+class QSettings;
 class QStandardItemModel;
 
 // The calibration points of a channel (measured input to true output) and the
@@ -19,6 +20,8 @@ public:
 
     void setSettingsGroup(const QString &group);
     void saveSettings();
+    // The same through a store object the caller shares among groups.
+    void saveSettings(QSettings &store);
 
     QMap<double, double> points() const { return m_points; }
 

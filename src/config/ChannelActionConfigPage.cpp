@@ -59,3 +59,7 @@ void ChannelActionConfigPage::saveSettings()
 {
     // Nothing of this page is stored.
 }
+
+void ChannelActionConfigPage::saveSettings(QSettings &)
+{
+}

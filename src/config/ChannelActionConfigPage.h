@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QSettings;
 class QStackedLayout;
 
 // A form for actions tied to a channel's values (a timer between two values,
@@ -17,6 +18,8 @@ public:
 
     void setSettingsGroup(const QString &group);
     void saveSettings();
+    // The same through a store object the caller shares among groups.
+    void saveSettings(QSettings &store);
 
 private:
     QString m_group;

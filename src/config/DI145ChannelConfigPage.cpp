@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -99,8 +100,14 @@ void DI145ChannelConfigPage::setSettingsGroup(const QString &group)
 
 void DI145ChannelConfigPage::saveSettings()
 {
+    QSettings store;
+    saveSettings(store);
+}
+
+void DI145ChannelConfigPage::saveSettings(QSettings &store)
+{
     {
-        SettingsGroupEditors settings(m_group);
+        SettingsGroupEditors settings(store, m_group);
         if (!settings.isWritable())
             return;
         settings.save(m_enabled, MS::ChannelEnabled);
@@ -114,9 +121,9 @@ void DI145ChannelConfigPage::saveSettings()
         settings.save(m_mappedUpper, MS::MappedUpper);
         settings.save(m_clamp, MS::Clamp);
     }
-    m_display->saveSettings();
-    m_rate->saveSettings();
-    m_smoothing->saveSettings();
-    m_calibration->saveSettings();
-    m_actions->saveSettings();
+    m_display->saveSettings(store);
+    m_rate->saveSettings(store);
+    m_smoothing->saveSettings(store);
+    m_calibration->saveSettings(store);
+    m_actions->saveSettings(store);
 }

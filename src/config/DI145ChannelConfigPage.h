@@ -9,6 +9,7 @@ class DisplayConfigPage;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QSettings;
 class QSpinBox;
 class RateConfigPage;
 class SmoothingConfigPage;
@@ -23,6 +24,9 @@ public:
     explicit DI145ChannelConfigPage(QWidget *parent = nullptr);
 
     void setSettingsGroup(const QString &group);
+
+    // Writes the channel group and the pages' keys through the caller's store.
+    void saveSettings(QSettings &store);
 
 public Q_SLOTS:
     void saveSettings();

@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QSerialPortInfo>
+#include <QSettings>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -64,12 +65,15 @@ void DI145ConfigDialog::saveSettings()
 {
     if (!MS::belongsToListedMachine(m_group))
         return;
+    // One store object for the device and its four channels: a file-backed
+    // store is then rewritten once, not once per page.
+    QSettings store;
     {
-        SettingsGroupEditors settings(m_group);
+        SettingsGroupEditors settings(store, m_group);
         MS::setValue(settings.settings(), MS::Driver, QLatin1String(MS::DI145Driver));
         settings.save(m_name, MS::DI145DeviceName);
         settings.save(m_port, MS::Port);
     }
     for (DI145ChannelConfigPage *channel : std::as_const(m_channels))
-        channel->saveSettings();
+        channel->saveSettings(store);
 }

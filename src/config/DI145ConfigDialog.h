@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSettings>
 #include <QString>
 
 class DI145ChannelConfigPage;
@@ -24,6 +25,11 @@ public Q_SLOTS:
     void saveSettings();
 
 private:
+    // Never written through: while the dialog is open the store stays parsed
+    // in memory, so loading and saving its many groups, each through a store
+    // object of its own, does not parse a large file again each time; the
+    // dialog may outlive the window that opened it.
+    QSettings m_storeInUse;
     QString m_group;
     QComboBox *m_detectedPorts = nullptr;
     QLineEdit *m_name = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QSettings>
 #include <QSpinBox>
 
 using MS = MachineSettings;
@@ -52,7 +53,13 @@ void DisplayConfigPage::setSettingsGroup(const QString &group)
 
 void DisplayConfigPage::saveSettings()
 {
-    SettingsGroupEditors settings(m_group);
+    QSettings store;
+    saveSettings(store);
+}
+
+void DisplayConfigPage::saveSettings(QSettings &store)
+{
+    SettingsGroupEditors settings(store, m_group);
     if (!settings.isWritable())
         return;
     settings.save(m_color, colorKey());

@@ -5,6 +5,7 @@
 
 class ColorButton;
 class QCheckBox;
+class QSettings;
 class QSpinBox;
 
 // How a channel shows: its series colour, its indicator, whether it is
@@ -18,6 +19,8 @@ public:
 
     void setSettingsGroup(const QString &group);
     void saveSettings();
+    // The same through a store object the caller shares among groups.
+    void saveSettings(QSettings &store);
 
 private:
     QString m_group;

@@ -385,7 +385,7 @@ void MachineSettings::writeControlPoints(const QString &channelGroup,
 {
     QSettings settings;
     settings.beginGroup(channelGroup);
-    rewriteArray(settings, QLatin1String(ControlPoints), points, InputElement, OutputElement);
+    writeControlPoints(settings, points);
 }
 
 // --- Machine pages and their dialogs ---
@@ -501,6 +501,11 @@ std::optional<int> MachineSettings::optionalInt(const QSettings &settings, const
 void MachineSettings::setOptionalValue(QSettings &settings, const IntKey &key, std::optional<int> value)
 {
     settings.setValue(QLatin1String(key.name), value ? QVariant(*value) : QVariant());
+}
+
+void MachineSettings::writeControlPoints(QSettings &settings, const QMap<double, double> &points)
+{
+    rewriteArray(settings, QLatin1String(ControlPoints), points, InputElement, OutputElement);
 }
 
 // ---- end of devices and channels ----

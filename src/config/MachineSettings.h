@@ -372,6 +372,9 @@ public:
     static std::optional<int> optionalInt(const QSettings &settings, const IntKey &key);
     // Writes the number, or an empty value, which reads back as absent.
     static void setOptionalValue(QSettings &settings, const IntKey &key, std::optional<int> value);
+    // The calibration points into the channel group the store object has
+    // open, removing the old list first.
+    static void writeControlPoints(QSettings &settings, const QMap<double, double> &points);
 
     // ---- end of devices and channels ----
 

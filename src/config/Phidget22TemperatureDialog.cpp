@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QSettings>
 #include <QStackedLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -136,8 +137,10 @@ void Phidget22TemperatureDialog::saveSettings()
 {
     if (!MS::belongsToListedMachine(m_group))
         return;
+    // One store object for the whole group: written to a file once.
+    QSettings store;
     {
-        SettingsGroupEditors settings(m_group);
+        SettingsGroupEditors settings(store, m_group);
         MS::setValue(settings.settings(), MS::Driver, QLatin1String(MS::Phidget22TemperatureDriver));
         settings.save(m_name, MS::Phidget22DeviceName);
         settings.save(m_serialNumber, MS::SerialNumber);
@@ -148,10 +151,10 @@ void Phidget22TemperatureDialog::saveSettings()
         saveSensorCombo(m_rtdType, settings.settings(), MS::RtdType);
         saveSensorCombo(m_rtdWiring, settings.settings(), MS::RtdWiring);
     }
-    m_rate->saveSettings();
-    m_smoothing->saveSettings();
-    m_calibration->saveSettings();
-    m_display->saveSettings();
+    m_rate->saveSettings(store);
+    m_smoothing->saveSettings(store);
+    m_calibration->saveSettings(store);
+    m_display->saveSettings(store);
 }
 
 void Phidget22TemperatureDialog::selectFromList(int index)

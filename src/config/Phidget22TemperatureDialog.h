@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QSettings>
+#include <QSettings>
 #include <QString>
 
 class CalibrationConfigPage;
@@ -34,6 +36,11 @@ public Q_SLOTS:
 private:
     void showSensorPage();
 
+    // Never written through: while the dialog is open the store stays parsed
+    // in memory, so loading and saving through store objects of their own
+    // does not parse a large file again each time; the dialog may outlive
+    // the window that opened it.
+    QSettings m_storeInUse;
     QString m_group;
     int m_subclass = 0;
     Phidget22ChannelSelector *m_selector = nullptr;

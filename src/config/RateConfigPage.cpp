@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSpinBox>
 
 using MS = MachineSettings;
@@ -42,7 +43,13 @@ void RateConfigPage::setSettingsGroup(const QString &group)
 
 void RateConfigPage::saveSettings()
 {
-    SettingsGroupEditors settings(m_group);
+    QSettings store;
+    saveSettings(store);
+}
+
+void RateConfigPage::saveSettings(QSettings &store)
+{
+    SettingsGroupEditors settings(store, m_group);
     if (!settings.isWritable())
         return;
     settings.save(m_name, MS::RateName);

@@ -6,6 +6,7 @@
 class ColorButton;
 class QCheckBox;
 class QLineEdit;
+class QSettings;
 class QSpinBox;
 
 // The rate-of-change series of a channel: its name, time unit, recording and
@@ -19,6 +20,8 @@ public:
 
     void setSettingsGroup(const QString &group);
     void saveSettings();
+    // The same through a store object the caller shares among groups.
+    void saveSettings(QSettings &store);
 
 private:
     QString m_group;

@@ -11,9 +11,21 @@
 using MS = MachineSettings;
 constexpr auto Shown = MS::Default::Shown;
 
-SettingsGroupEditors::SettingsGroupEditors(const QString &group) : m_group(group)
+SettingsGroupEditors::SettingsGroupEditors(const QString &group)
+    : m_group(group), m_own(std::in_place), m_settings(*m_own)
 {
     m_settings.beginGroup(group);
+}
+
+SettingsGroupEditors::SettingsGroupEditors(QSettings &store, const QString &group)
+    : m_group(group), m_settings(store)
+{
+    m_settings.beginGroup(group);
+}
+
+SettingsGroupEditors::~SettingsGroupEditors()
+{
+    m_settings.endGroup();
 }
 
 bool SettingsGroupEditors::isWritable() const

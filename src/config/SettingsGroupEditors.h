@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class ColorButton;
 class QCheckBox;
 class QDoubleSpinBox;
@@ -14,11 +16,17 @@ class QSpinBox;
 
 // Loads editors from one settings group and saves them back, one key per
 // editor, each value as the type of its key. The channel pages and device
-// dialogs use it for their whole group at once.
+// dialogs use it for their whole group at once, through a store object of
+// its own or one the caller shares among groups: every store object that
+// wrote rewrites a file-backed store whole when it goes.
 class SettingsGroupEditors
 {
 public:
     explicit SettingsGroupEditors(const QString &group);
+    SettingsGroupEditors(QSettings &store, const QString &group);
+    ~SettingsGroupEditors();
+    SettingsGroupEditors(const SettingsGroupEditors &) = delete;
+    SettingsGroupEditors &operator=(const SettingsGroupEditors &) = delete;
 
     // No group was ever set: saving would write at the top of the store.
     bool isWritable() const;
@@ -46,5 +54,6 @@ public:
 
 private:
     QString m_group;
-    QSettings m_settings;
+    std::optional<QSettings> m_own;
+    QSettings &m_settings;
 };

@@ -5,6 +5,7 @@
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QSettings>
 #include <QSpinBox>
 
 using MS = MachineSettings;
@@ -33,7 +34,13 @@ void SmoothingConfigPage::setSettingsGroup(const QString &group)
 
 void SmoothingConfigPage::saveSettings()
 {
-    SettingsGroupEditors settings(m_group);
+    QSettings store;
+    saveSettings(store);
+}
+
+void SmoothingConfigPage::saveSettings(QSettings &store)
+{
+    SettingsGroupEditors settings(store, m_group);
     if (!settings.isWritable())
         return;
     settings.save(m_weight, MS::EwmaAlpha);

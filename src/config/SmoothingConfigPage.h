@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QDoubleSpinBox;
+class QSettings;
 class QSpinBox;
 
 // The smoothing of a channel: the weight of the newest reading in the moving
@@ -17,6 +18,8 @@ public:
 
     void setSettingsGroup(const QString &group);
     void saveSettings();
+    // The same through a store object the caller shares among groups.
+    void saveSettings(QSettings &store);
 
 private:
     QString m_group;
