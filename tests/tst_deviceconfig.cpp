@@ -340,6 +340,22 @@ private Q_SLOTS:
         QVERIFY(MS::machineKeys().isEmpty());
     }
 
+    void aDeviceDeletedWhileItsDialogIsOpenStaysDeleted()
+    {
+        addNamedDI145(page.get(), QStringLiteral("Drum"));
+        addNamedDI145(page.get(), QStringLiteral("Exhaust"));
+        const QStringList keys = MS::entryKeys(machine, MS::Entry::Device);
+        auto *dialog = editRow<DI145ConfigDialog>(page.get(), 0);
+        QVERIFY(dialog);
+        select(page.get(), {0});
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("deleteDevice")), Qt::LeftButton);
+        Drive::typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("deviceName")), QStringLiteral("Drum 2"));
+        Drive::clickOk(dialog);
+        QVERIFY(SettingsSnapshot::of(MS::deviceGroup(machine, keys.at(0))).isEmpty());
+        QCOMPARE(MS::entryKeys(machine, MS::Entry::Device), QStringList{keys.at(1)});
+        QCOMPARE(rowTexts(page.get()), QStringList{"Exhaust"});
+    }
+
     void aClosedPageStillGetsItsNewDevice()
     {
         auto *added = addDevice<DI145ConfigDialog>(page.get());

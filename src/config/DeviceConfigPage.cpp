@@ -105,12 +105,21 @@ void DeviceConfigPage::newDevice()
 }
 
 template <typename Dialog>
-void DeviceConfigPage::openDialog(const QString &deviceGroup)
+void DeviceConfigPage::openDialog(const QString &deviceKey)
 {
+    const QString machineKey = m_key;
+    const QString group = MS::deviceGroup(machineKey, deviceKey);
     auto *dialog = new Dialog;
-    dialog->setSettingsGroup(deviceGroup);
-    // The page is the context: a page gone by then is not touched.
-    connect(dialog, &QDialog::accepted, this, [this] { setKey(m_key); });
+    dialog->setSettingsGroup(group);
+    QPointer<DeviceConfigPage> page(this);
+    connect(dialog, &QDialog::accepted, dialog, [page, machineKey, deviceKey, group] {
+        // Deleted while the dialog was open: what it just wrote would lie
+        // there unread for good.
+        if (!MS::entryKeys(machineKey, MS::Entry::Device).contains(deviceKey))
+            MS::removeGroup(group);
+        if (page && page->key() == machineKey)
+            page->setKey(machineKey);
+    });
     dialog->open();
 }
 
@@ -119,12 +128,11 @@ void DeviceConfigPage::editDevice(const QModelIndex &index)
     const QString deviceKey = index.data(DeviceKeyRole).toString();
     if (m_key.isEmpty() || deviceKey.isEmpty())
         return;
-    const QString group = MS::deviceGroup(m_key, deviceKey);
-    const QString driver = MS::read(group, MS::Driver, MS::Default::Shown);
+    const QString driver = MS::read(MS::deviceGroup(m_key, deviceKey), MS::Driver, MS::Default::Shown);
     if (driver == QLatin1String(MS::Phidget22TemperatureDriver))
-        openDialog<Phidget22TemperatureDialog>(group);
+        openDialog<Phidget22TemperatureDialog>(deviceKey);
     else if (driver == QLatin1String(MS::DI145Driver))
-        openDialog<DI145ConfigDialog>(group);
+        openDialog<DI145ConfigDialog>(deviceKey);
 }
 
 void DeviceConfigPage::handleEditButton()

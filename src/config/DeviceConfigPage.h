@@ -37,7 +37,7 @@ private:
     template <typename Dialog>
     void newDevice();
     template <typename Dialog>
-    void openDialog(const QString &deviceGroup);
+    void openDialog(const QString &deviceKey);
 
     QString m_key;
     QStandardItemModel *m_model = nullptr;
