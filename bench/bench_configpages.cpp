@@ -157,6 +157,7 @@ BENCHMARK(BM_SpinBoxKeystroke)->Unit(benchmark::kMillisecond);
 void BM_OneStoreWrite(benchmark::State &state)
 {
     const QStringList machines = fillStore();
+    const QSettings storeInUse; // as the editor keeps it: no parse in the figure
     const QString group = MS::machineGroup(machines.at(3));
     int value = 0;
     for (auto _ : state)

@@ -134,7 +134,7 @@ ListKind controlKind()
             [](QWidget *page, const QString &key) { static_cast<ControlConfigPage *>(page)->setKey(key); },
             [](QWidget *page) { page->findChild<QAction *>("newButton")->trigger(); },
             dialogsOf<ButtonDialog>,
-            controlNames, QStringLiteral("Button"), "entryList",
+            controlNames, QStringLiteral("Button"), "controlList",
             [](TestMachine &machine, const QString &name) {
                 TestMachine::set(machine.addControl("Button", name, name), "name", name);
             }};
@@ -146,7 +146,7 @@ ListKind rangeKind()
             [](QWidget *page, const QString &key) { static_cast<RangeConfigPage *>(page)->setKey(key); },
             [](QWidget *page) { QTest::mouseClick(child<QPushButton>(page, "newRange"), Qt::LeftButton); },
             dialogsOf<RangeSettingsDialog>,
-            rangeNames, QStringLiteral("New Range"), "entryList",
+            rangeNames, QStringLiteral("New Range"), "rangeList",
             [](TestMachine &machine, const QString &name) { machine.addRange(name); }};
 }
 
@@ -261,6 +261,40 @@ private Q_SLOTS:
         }
     }
 
+    void twoNewDialogsOpenAtOnce_data()
+    {
+        QTest::addColumn<int>("kindIndex");
+        QTest::newRow("controls") << 0;
+        QTest::newRow("ranges") << 1;
+    }
+    // Each new dialog holds its own key: both are listed, in the order they
+    // were accepted, and each keeps its own group.
+    void twoNewDialogsOpenAtOnce()
+    {
+        QFETCH(int, kindIndex);
+        const ListKind kind = std::vector<ListKind>{controlKind(), rangeKind()}.at(kindIndex);
+        TestMachine machine;
+        std::unique_ptr<QWidget> page(kind.makePage());
+        kind.bind(page.get(), machine.key());
+        page->show();
+        kind.openNew(page.get());
+        kind.openNew(page.get());
+        const QList<QDialog *> dialogs = kind.dialogs();
+        QCOMPARE(dialogs.size(), 2);
+        const char *nameField = kindIndex == 0 ? "controlName" : "name";
+        retype(child<QLineEdit>(dialogs.at(0), nameField), "accepted second");
+        retype(child<QLineEdit>(dialogs.at(1), nameField), "accepted first");
+        OpenDialogs::answer(dialogs.at(1), QDialogButtonBox::Ok);
+        OpenDialogs::answer(dialogs.at(0), QDialogButtonBox::Ok);
+        QCOMPARE(kind.listed(machine.key()), QStringList({"accepted first", "accepted second"}));
+        QCOMPARE(rowTexts(child<QListView>(page.get(), kind.listName)),
+                 QStringList({"accepted first", "accepted second"}));
+        const MS::Entry entry = kindIndex == 0 ? MS::Entry::Control : MS::Entry::Range;
+        const QStringList keys = MS::entryKeys(machine.key(), entry);
+        QCOMPARE(keys.size(), 2);
+        QVERIFY(keys.at(0) != keys.at(1));
+    }
+
     void editDialogOfADeletedMachineWritesNothing_data()
     {
         QTest::addColumn<int>("kindIndex");
@@ -284,7 +318,7 @@ private Q_SLOTS:
         auto *list = child<QListView>(page.get(), kind.listName);
         QCOMPARE(list->model()->rowCount(), 1);
         clickRows(list, {0});
-        const char *editButton = kindIndex == 2 ? "editSeries" : "editEntry";
+        const char *editButton = std::vector<const char *>{"editControl", "editRange", "editSeries"}.at(kindIndex);
         QTest::mouseClick(child<QPushButton>(page.get(), editButton), Qt::LeftButton);
         QPointer<QDialog> dialog = onlyDialog(kind);
 
@@ -324,7 +358,7 @@ private Q_SLOTS:
         QCOMPARE(StoreSnapshot::below(group),
                  (Texts{{"controlType", "Button"}, {"name", "Button"}, {"text", "Button"}, {"note", "Note"}}));
         QCOMPARE(MS::entryKeys(machine.key(), MS::Entry::Control).last(), key);
-        QCOMPARE(rowTexts(child<QListView>(&page, "entryList")), QStringList({"First", "Button"}));
+        QCOMPARE(rowTexts(child<QListView>(&page, "controlList")), QStringList({"First", "Button"}));
     }
 
     void editingButtonsAndRenamingOntoAnExistingName()
@@ -338,9 +372,9 @@ private Q_SLOTS:
         ControlConfigPage page;
         page.setKey(machine.key());
         page.show();
-        auto *list = child<QListView>(&page, "entryList");
-        auto *edit = child<QPushButton>(&page, "editEntry");
-        auto *remove = child<QPushButton>(&page, "deleteEntry");
+        auto *list = child<QListView>(&page, "controlList");
+        auto *edit = child<QPushButton>(&page, "editControl");
+        auto *remove = child<QPushButton>(&page, "deleteControl");
         QVERIFY(!edit->isEnabled());
         QVERIFY(!remove->isEnabled());
         clickRows(list, {0, 2});
@@ -388,7 +422,7 @@ private Q_SLOTS:
         ControlConfigPage page;
         page.setKey(machine.key());
         page.show();
-        auto *list = child<QListView>(&page, "entryList");
+        auto *list = child<QListView>(&page, "controlList");
         QCOMPARE(rowTexts(list), QStringList({"Gas", "Drop", ""}));
         activateRow(list, 0);
         QVERIFY(OpenDialogs::of<ButtonDialog>().isEmpty());
@@ -421,9 +455,9 @@ private Q_SLOTS:
         ControlConfigPage page;
         page.setKey(machine.key());
         page.show();
-        auto *list = child<QListView>(&page, "entryList");
+        auto *list = child<QListView>(&page, "controlList");
         clickRows(list, selected);
-        QTest::mouseClick(child<QPushButton>(&page, "deleteEntry"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&page, "deleteControl"), Qt::LeftButton);
 
         QCOMPARE(rowTexts(list), kept);
         QCOMPARE(controlNames(machine.key()), kept);
@@ -440,7 +474,7 @@ private Q_SLOTS:
         raw.beginGroup(machine.group());
         QCOMPARE(raw.value("controlList/size").toInt(), int(kept.size()));
         QCOMPARE(raw.value("controlList/3/key").toString(), keys.at(2));
-        QVERIFY(!child<QPushButton>(&page, "deleteEntry")->isEnabled());
+        QVERIFY(!child<QPushButton>(&page, "deleteControl")->isEnabled());
     }
 
     void rebindingRebuildsTheList_data()
@@ -513,7 +547,7 @@ private Q_SLOTS:
                         {"endNote", ""}, {"minDuration", "0"}, {"showRate", "true"}, {"showPercent", "false"},
                         {"showModifiedPercent", "false"}, {"mpMode", "0"}, {"mpRange", ""}}));
         QCOMPARE(rangeNames(machine.key()), QStringList({"Drying", "Development", "New Range"}));
-        QCOMPARE(rowTexts(child<QListView>(&page, "entryList")), QStringList({"Drying", "Development", "New Range"}));
+        QCOMPARE(rowTexts(child<QListView>(&page, "rangeList")), QStringList({"Drying", "Development", "New Range"}));
     }
 
     void conditionsShowTheirRows()
@@ -604,7 +638,7 @@ private Q_SLOTS:
         RangeConfigPage page;
         page.setKey(machine.key());
         page.show();
-        auto *list = child<QListView>(&page, "entryList");
+        auto *list = child<QListView>(&page, "rangeList");
         activateRow(list, 0);
         RangeSettingsDialog *dialog = OpenDialogs::of<RangeSettingsDialog>().value(0);
         QCOMPARE(child<QComboBox>(dialog, "mpRange")->currentText(), QStringLiteral("Dry"));
@@ -613,7 +647,7 @@ private Q_SLOTS:
         // A reference to a deleted range: no current item, saved as empty.
         TestMachine::set(dry, "mpRange", devKey);
         list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
-        QTest::mouseClick(child<QPushButton>(&page, "deleteEntry"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&page, "deleteRange"), Qt::LeftButton);
         QCOMPARE(rowTexts(list), QStringList{"Dry"});
         QCOMPARE(StoreSnapshot::own(dry).value("mpRange"), devKey); // left as it was
         activateRow(list, 0);
@@ -640,17 +674,17 @@ private Q_SLOTS:
         RangeConfigPage page;
         page.setKey(machine.key());
         page.show();
-        auto *list = child<QListView>(&page, "entryList");
+        auto *list = child<QListView>(&page, "rangeList");
         QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
         clickRows(list, {selected.first()});
         for (int row : selected) // beyond what a single-selection list lets a click do
             list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select);
-        QTest::mouseClick(child<QPushButton>(&page, "deleteEntry"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&page, "deleteRange"), Qt::LeftButton);
         QCOMPARE(rowTexts(list), kept);
         QCOMPARE(rangeNames(machine.key()), kept);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(StoreSnapshot::below(groups.at(i)).isEmpty(), selected.contains(i));
-        QVERIFY(!child<QPushButton>(&page, "editEntry")->isEnabled());
+        QVERIFY(!child<QPushButton>(&page, "editRange")->isEnabled());
     }
 
     // --- series colours ---

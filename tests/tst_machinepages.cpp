@@ -190,6 +190,13 @@ private Q_SLOTS:
                      {"maximumBatchWeight", "1000"}};
         // The editor already showed 1, so nothing changes and nothing is
         // written; the session takes the stored 0 to 1 itself.
+        // Taken as absent: the defaults are shown, and written where the
+        // editor changed.
+        QTest::newRow("non-finite weights")
+            << Binding::FreshPage << QVariantMap{}
+            << QVariantMap{{"minimumBatchWeight", "nan"}, {"maximumBatchWeight", "inf"}} << defaults
+            << Texts{{"name", "Bound"}, {"minimumBatchWeight", "nan"}, {"maximumBatchWeight", "1000"},
+                     {"measurementInterval", "250"}};
         QTest::newRow("interval below range on a fresh page")
             << Binding::FreshPage << QVariantMap{} << QVariantMap{{"measurementInterval", 0}}
             << with(defaults, {{"measurementInterval", "1"}})
@@ -259,6 +266,9 @@ private Q_SLOTS:
             << QVariantMap{{"graphDuration", 90}, {"graphMinRateC", -500}, {"graphUnitlessTick", 0},
                            {"graphMaxTempF", 4000}, {"graphPenWidth", 12.5}, {"graphNoteRadius", 20}}
             << with(defaults, clamped) << with(withName, clamped);
+        QTest::newRow("non-finite pen width")
+            << Binding::FreshPage << QVariantMap{} << QVariantMap{{"graphPenWidth", "nan"}}
+            << defaults << withName;
         QTest::newRow("kept values and a pen width of one decimal")
             << Binding::FreshPage << QVariantMap{}
             << QVariantMap{{"graphMinTempC", 20}, {"graphPenWidth", 2.5}, {"graphDurationTickInterval", 1}}

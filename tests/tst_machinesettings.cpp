@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "LogCapture.h"
 #include "MachineSettings.h"
 #include "StoreSnapshot.h"
 #include "TestEnvironment.h"
@@ -379,7 +380,7 @@ private Q_SLOTS:
         const QString group = MS::machineGroup("m");
         MS::write(group, MS::GraphNoteRadius, 3);
         MS::write(group, MS::MeasurementInterval, 250);
-        const quint64 file = StoreSnapshot::fileId();
+        quint64 file = StoreSnapshot::fileId();
         {
             const MS::WriteBatch batch;
             MS::update(group, MS::GraphDuration, 20);
@@ -395,6 +396,7 @@ private Q_SLOTS:
             // The inner batch wrote its own; the outer one still holds its writes.
             QCOMPARE(QSettings().value(group + "/measurementInterval").toInt(), 100);
             QVERIFY(!QSettings().contains(group + "/graphDuration"));
+            file = StoreSnapshot::fileId();
         }
         QVERIFY(StoreSnapshot::fileId() != file);
         QSettings settings;
@@ -407,6 +409,27 @@ private Q_SLOTS:
             MS::update(group, MS::GraphDuration, 30);
         }
         QCOMPARE(StoreSnapshot::fileId(), after);
+    }
+
+    void nonFiniteNumbersReadAsAbsent_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nan") << "nan";
+        QTest::newRow("inf") << "inf";
+        QTest::newRow("-inf") << "-inf";
+    }
+    void nonFiniteNumbersReadAsAbsent()
+    {
+        QFETCH(QString, stored);
+        const QString group = MS::channelGroup(MS::deviceGroup("m", "d"), 1);
+        QSettings().setValue(group + "/EWMAalpha", stored);
+        QSettings().setValue(group + "/MeasuredUpper", stored);
+        LogCapture log;
+        QCOMPARE(MS::read(group, MS::EwmaAlpha, Use::AtRoast), 1.0);
+        QCOMPARE(MS::readDouble(group, MS::MeasuredUpper, Use::Shown), 100.0);
+        QCOMPARE(MS::readDouble(group, MS::MeasuredUpper, Use::AtRoast), 0.0);
+        QCOMPARE(log.messages().filter("not a finite number").size(), 3);
+        QVERIFY(log.messages().first().contains("EWMAalpha"));
     }
 };
 

@@ -10,7 +10,8 @@
 
 using MS = MachineSettings;
 
-ButtonDialog::ButtonDialog() : QDialog(nullptr), m_name(new QLineEdit), m_text(new QLineEdit), m_note(new QLineEdit)
+ButtonDialog::ButtonDialog()
+    : QDialog(nullptr), m_name(new QLineEdit), m_text(new QLineEdit), m_note(new QLineEdit)
 {
     // First, so the group is written before any caller's handler runs.
     connect(this, &QDialog::accepted, this, &ButtonDialog::saveSettings);

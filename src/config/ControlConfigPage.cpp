@@ -13,8 +13,8 @@ using MS = MachineSettings;
 
 ControlConfigPage::ControlConfigPage()
     : QScrollArea(nullptr),
-      m_panel(new EntryListPanel(MS::Entry::Control, tr("Edit Control"), tr("Delete Control"),
-                                 QAbstractItemView::ExtendedSelection))
+      m_panel(new EntryListPanel(MS::Entry::Control, QStringLiteral("Control"), tr("Edit Control"),
+                                 tr("Delete Control"), QAbstractItemView::ExtendedSelection))
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);

@@ -9,14 +9,16 @@
 
 using MS = MachineSettings;
 
-EntryListPanel::EntryListPanel(MS::Entry entry, const QString &editText, const QString &deleteText,
-                               QAbstractItemView::SelectionMode selection)
+EntryListPanel::EntryListPanel(MS::Entry entry, const QString &kind, const QString &editText,
+                               const QString &deleteText, QAbstractItemView::SelectionMode selection)
     : QWidget(nullptr), m_entry(entry), m_model(new QStandardItemModel(this)), m_list(new QListView),
       m_edit(new QPushButton(editText)), m_delete(new QPushButton(deleteText))
 {
-    m_list->setObjectName(QStringLiteral("entryList"));
-    m_edit->setObjectName(QStringLiteral("editEntry"));
-    m_delete->setObjectName(QStringLiteral("deleteEntry"));
+    QString lowerKind = kind;
+    lowerKind[0] = lowerKind.at(0).toLower();
+    m_list->setObjectName(lowerKind + QLatin1String("List"));
+    m_edit->setObjectName(QLatin1String("edit") + kind);
+    m_delete->setObjectName(QLatin1String("delete") + kind);
     m_list->setModel(m_model);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionMode(selection);

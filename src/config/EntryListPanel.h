@@ -6,8 +6,8 @@
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QListView>
-#include <QPushButton>
 #include <QModelIndexList>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -24,8 +24,10 @@ class EntryListPanel : public QWidget
 public:
     static constexpr int KeyRole = Qt::UserRole + 1;
 
-    EntryListPanel(MachineSettings::Entry entry, const QString &editText, const QString &deleteText,
-                   QAbstractItemView::SelectionMode selection);
+    // The kind ("Control", "Range") names the list and the buttons for
+    // tests and tools: "controlList", "editControl", "deleteControl".
+    EntryListPanel(MachineSettings::Entry entry, const QString &kind, const QString &editText,
+                   const QString &deleteText, QAbstractItemView::SelectionMode selection);
 
     QListView *list() const { return m_list; }
     QPushButton *editButton() const { return m_edit; }

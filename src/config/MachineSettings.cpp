@@ -146,7 +146,21 @@ int MachineSettings::value(const QSettings &settings, const IntKey &key, Default
 
 double MachineSettings::value(const QSettings &settings, const DoubleKey &key, Default use)
 {
-    return settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble();
+    return finiteOr(settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble(),
+                    defaultOf(key, use), settings, key.name);
+}
+
+// "nan" and "inf" read as numbers; no editor and no processing stage can use
+// them, so such a value counts as absent.
+double MachineSettings::finiteOr(double stored, double fallback, const QSettings &settings,
+                                 const char *keyName)
+{
+    if (std::isfinite(stored))
+        return stored;
+    const QString path = settings.group() + QLatin1Char('/') + QLatin1String(keyName);
+    qWarning().noquote() << "MachineSettings:" << path << "is not a finite number; the default"
+                         << fallback << "is used";
+    return fallback;
 }
 
 bool MachineSettings::value(const QSettings &settings, const BoolKey &key, Default use)
@@ -174,7 +188,8 @@ int MachineSettings::measurementInterval(const QSettings &settings)
 
 double MachineSettings::doubleValue(const QSettings &settings, const IntKey &key, Default use)
 {
-    return settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble();
+    return finiteOr(settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble(),
+                    defaultOf(key, use), settings, key.name);
 }
 
 qint64 MachineSettings::milliseconds(const QSettings &settings, const IntKey &key, Default use)
@@ -440,7 +455,7 @@ MachineSettings::WriteBatch::~WriteBatch()
     s_batch = m_outer;
     for (auto it = m_writes.cbegin(); it != m_writes.cend(); ++it)
         m_store.setValue(it.key(), it.value());
-    // m_store writes the store once as it goes.
+    // m_store's own end, right after this, writes the store once.
 }
 
 void MachineSettings::updateValue(const QString &group, const char *keyName, const QVariant &value)

@@ -380,6 +380,7 @@ public:
 
 private:
     static bool holds(const QSettings &settings, const char *keyName, const QVariant &value);
+    static double finiteOr(double stored, double fallback, const QSettings &settings, const char *keyName);
     static void updateValue(const QString &group, const char *keyName, const QVariant &value);
     static WriteBatch *s_batch;
 

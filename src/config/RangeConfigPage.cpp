@@ -12,8 +12,8 @@ using MS = MachineSettings;
 
 RangeConfigPage::RangeConfigPage()
     : QScrollArea(nullptr),
-      m_panel(new EntryListPanel(MS::Entry::Range, tr("Edit Range"), tr("Delete Range"),
-                                 QAbstractItemView::SingleSelection))
+      m_panel(new EntryListPanel(MS::Entry::Range, QStringLiteral("Range"), tr("Edit Range"),
+                                 tr("Delete Range"), QAbstractItemView::SingleSelection))
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
