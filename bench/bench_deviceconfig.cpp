@@ -111,7 +111,7 @@ void BM_AcceptPhidget22Dialog(benchmark::State &state)
 }
 BENCHMARK(BM_AcceptPhidget22Dialog)->Unit(benchmark::kMillisecond);
 
-// Part of every bind: the Devices page lists the machine's four devices.
+// Within every bind: the Devices page lists the machine's four devices.
 void BM_ListDevices(benchmark::State &state)
 {
     const Store &store = filledStore();
