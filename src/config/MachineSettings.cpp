@@ -497,12 +497,6 @@ QList<MachineSettings::DeviceEntry> MachineSettings::devices(const QString &mach
     return entries;
 }
 
-double MachineSettings::finiteValue(const QSettings &settings, const DoubleKey &key, Default use)
-{
-    const double stored = value(settings, key, use);
-    return std::isfinite(stored) ? stored : defaultOf(key, use);
-}
-
 std::optional<int> MachineSettings::optionalInt(const QSettings &settings, const IntKey &key)
 {
     const QVariant stored = settings.value(QLatin1String(key.name));

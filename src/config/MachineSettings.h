@@ -364,9 +364,6 @@ public:
     static QList<DeviceEntry> devices(const QString &machineKey);
     // (machineExists and belongsToListedMachine, above, guard the dialogs.)
 
-    // A double that is finite, else the chosen default: a stored "nan" or
-    // "inf" never reaches an editor.
-    static double finiteValue(const QSettings &settings, const DoubleKey &key, Default use);
     // A stored whole number (as a number or its decimal text), or nothing
     // when absent, empty or no number.
     static std::optional<int> optionalInt(const QSettings &settings, const IntKey &key);

@@ -53,7 +53,7 @@ void SettingsGroupEditors::load(QSpinBox *editor, const MS::IntKey &key)
 
 void SettingsGroupEditors::load(QDoubleSpinBox *editor, const MS::DoubleKey &key)
 {
-    editor->setValue(MS::finiteValue(m_settings, key, Shown));
+    editor->setValue(MS::value(m_settings, key, Shown)); // never "nan" or "inf"
 }
 
 void SettingsGroupEditors::load(QLineEdit *editor, const MS::TextKey &key)
