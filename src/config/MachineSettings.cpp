@@ -400,8 +400,10 @@ void MachineSettings::writeControlPoints(const QString &channelGroup,
 {
     QSettings settings;
     settings.beginGroup(channelGroup);
-    rewriteArray(settings, QLatin1String(ControlPoints), points, InputElement, OutputElement);
+    writeControlPoints(settings, points);
 }
+
+// --- Machine pages and their dialogs ---
 
 QList<MachineSettings::NamedEntry> MachineSettings::namedEntries(const QString &machineKey, Entry entry)
 {
@@ -478,3 +480,41 @@ bool MachineSettings::holds(const QSettings &settings, const char *keyName, cons
     const QVariant stored = settings.value(QLatin1String(keyName));
     return stored.isValid() && stored.toString() == value.toString();
 }
+
+// ---- Devices and their channels, as the device pages and dialogs edit them ----
+
+QList<MachineSettings::DeviceEntry> MachineSettings::devices(const QString &machineKey)
+{
+    QList<DeviceEntry> entries;
+    QSettings settings;
+    for (const QString &deviceKey : entryKeys(machineKey, Entry::Device)) {
+        settings.beginGroup(deviceGroup(machineKey, deviceKey));
+        entries.append({deviceKey, value(settings, Phidget22DeviceName, Default::Shown),
+                        value(settings, Driver, Default::Shown),
+                        value(settings, DeviceIdentifier, Default::Shown)});
+        settings.endGroup();
+    }
+    return entries;
+}
+
+std::optional<int> MachineSettings::optionalInt(const QSettings &settings, const IntKey &key)
+{
+    const QVariant stored = settings.value(QLatin1String(key.name));
+    bool ok = false;
+    const int number = stored.toInt(&ok);
+    if (!stored.isValid() || !ok)
+        return std::nullopt;
+    return number;
+}
+
+void MachineSettings::setOptionalValue(QSettings &settings, const IntKey &key, std::optional<int> value)
+{
+    settings.setValue(QLatin1String(key.name), value ? QVariant(*value) : QVariant());
+}
+
+void MachineSettings::writeControlPoints(QSettings &settings, const QMap<double, double> &points)
+{
+    rewriteArray(settings, QLatin1String(ControlPoints), points, InputElement, OutputElement);
+}
+
+// ---- end of devices and channels ----

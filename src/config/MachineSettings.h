@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <optional>
+
 // The layout of the machine configurations in the settings store: every key
 // name, its defaults, the group paths and the list rules. Every reader and
 // writer of a machine's configuration goes through here, so each key is
@@ -346,6 +348,32 @@ public:
     // through update()): binding a machine stores all nineteen.
     static void writeGraphValues(const QString &machineKey, const QList<QPair<IntKey, int>> &axisValues,
                                  double penWidth, int noteRadius);
+
+    // ---- Devices and their channels, as the device pages and dialogs edit them ----
+
+    // One row of a machine's device list.
+    struct DeviceEntry
+    {
+        QString key;
+        QString name;
+        QString driver;
+        QString identifier;
+    };
+    // The machine's devices in list order; a key without a group gives a row
+    // of empty texts.
+    static QList<DeviceEntry> devices(const QString &machineKey);
+    // (machineExists and belongsToListedMachine, above, guard the dialogs.)
+
+    // A stored whole number (as a number or its decimal text), or nothing
+    // when absent, empty or no number.
+    static std::optional<int> optionalInt(const QSettings &settings, const IntKey &key);
+    // Writes the number, or an empty value, which reads back as absent.
+    static void setOptionalValue(QSettings &settings, const IntKey &key, std::optional<int> value);
+    // The calibration points into the channel group the store object has
+    // open, removing the old list first.
+    static void writeControlPoints(QSettings &settings, const QMap<double, double> &points);
+
+    // ---- end of devices and channels ----
 
 private:
     static bool holds(const QSettings &settings, const char *keyName, const QVariant &value);

@@ -1,8 +1,9 @@
 #include "RoasterConfigWidget.h"
 
 #include "ControlConfigPage.h"
-#include "MachineSettings.h"
+#include "DeviceConfigPage.h"
 #include "GraphConfigPage.h"
+#include "MachineSettings.h"
 #include "RangeConfigPage.h"
 #include "RoasterConfigPage.h"
 #include "TranslationConfigPage.h"
@@ -30,7 +31,7 @@ RoasterConfigWidget::RoasterConfigWidget(const QString &key)
     auto *roasterPage = new RoasterConfigPage;
     addPage(roasterPage, tr("Roaster"));
     connect(roasterPage, &RoasterConfigPage::nameChanged, this, &RoasterConfigWidget::nameChanged);
-    // Devices page goes here
+    addPage(new DeviceConfigPage, tr("Devices"));
     addPage(new ControlConfigPage, tr("Controls"));
     addPage(new GraphConfigPage, tr("Graphs"));
     addPage(new RangeConfigPage, tr("Ranges"));

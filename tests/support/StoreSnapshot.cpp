@@ -4,8 +4,10 @@
 #include <QStringList>
 #include <QVariant>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QMap<QString, QString> snapshot(const QString &group, bool ownOnly)
@@ -32,8 +34,15 @@ QMap<QString, QString> StoreSnapshot::own(const QString &group)
 
 quint64 StoreSnapshot::fileId()
 {
+    const QByteArray path = QFile::encodeName(QSettings().fileName());
     struct stat info {};
-    if (::stat(QFile::encodeName(QSettings().fileName()).constData(), &info) != 0)
+    if (::stat(path.constData(), &info) != 0)
         return 0;
+    // A hard link keeps the file's number taken while the test runs, so no
+    // later file of the store can be given the same number.
+    static QTemporaryDir marks;
+    static int count = 0;
+    if (marks.isValid())
+        ::link(path.constData(), QFile::encodeName(marks.filePath(QString::number(++count))).constData());
     return quint64(info.st_ino);
 }

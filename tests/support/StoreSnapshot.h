@@ -16,7 +16,7 @@ public:
     static QMap<QString, QString> own(const QString &group);
     // The identity of the store's file. A file-backed store replaces its file
     // on every write, so a test sees whether anything was written at all,
-    // even a value the store held already. Compare only with the identity
-    // taken just before: a file replaced earlier may lend its number again.
+    // even a value the store held already. Every file identified stays linked
+    // until the test ends, so its number is never given to a later file.
     static quint64 fileId();
 };

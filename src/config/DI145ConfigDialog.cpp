@@ -1,0 +1,79 @@
+#include "DI145ConfigDialog.h"
+
+#include "ConfigDialogFrame.h"
+#include "DI145ChannelConfigPage.h"
+#include "MachineSettings.h"
+#include "SettingsGroupEditors.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QSerialPortInfo>
+#include <QSettings>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using MS = MachineSettings;
+
+DI145ConfigDialog::DI145ConfigDialog(QWidget *parent)
+    : QDialog(parent), m_detectedPorts(new QComboBox), m_name(new QLineEdit), m_port(new QLineEdit)
+{
+    // Saving comes first, before any handler a caller connects.
+    connect(this, &QDialog::accepted, this, &DI145ConfigDialog::saveSettings);
+
+    m_detectedPorts->setObjectName(QStringLiteral("detectedPorts"));
+    m_name->setObjectName(QStringLiteral("deviceName")); // the channels have names too
+    SettingsGroupEditors::name(m_port, MS::Port);
+    m_detectedPorts->addItem(QString());
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &port : ports)
+        m_detectedPorts->addItem(port.portName());
+    connect(m_detectedPorts, &QComboBox::currentTextChanged, m_port, &QLineEdit::setText);
+
+    auto *portPage = new QWidget;
+    auto *form = new QFormLayout(portPage);
+    form->addRow(tr("Detected Ports"), m_detectedPorts);
+    form->addRow(tr("Device Name"), m_name);
+    form->addRow(tr("Serial Port"), m_port);
+    auto *tabs = new QTabWidget;
+    tabs->addTab(portPage, tr("Port"));
+    for (int input = 1; input <= MS::DI145ChannelCount; ++input) {
+        auto *channel = new DI145ChannelConfigPage;
+        channel->setObjectName(QStringLiteral("channel%1").arg(input));
+        m_channels.append(channel);
+        tabs->addTab(channel, tr("Channel %1").arg(input));
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    ConfigDialogFrame::finish(this, layout, tr("DATAQ DI-145 Configuration"));
+}
+
+void DI145ConfigDialog::setSettingsGroup(const QString &group)
+{
+    m_group = group;
+    {
+        SettingsGroupEditors settings(group);
+        settings.load(m_name, MS::DI145DeviceName);
+        settings.load(m_port, MS::Port);
+    }
+    for (int i = 0; i < m_channels.size(); ++i)
+        m_channels.at(i)->setSettingsGroup(MS::channelGroup(group, i + 1));
+}
+
+void DI145ConfigDialog::saveSettings()
+{
+    if (!MS::belongsToListedMachine(m_group))
+        return;
+    // One store object for the device and its four channels: a file-backed
+    // store is then rewritten once, not once per page.
+    QSettings store;
+    {
+        SettingsGroupEditors settings(store, m_group);
+        MS::setValue(settings.settings(), MS::Driver, QLatin1String(MS::DI145Driver));
+        settings.save(m_name, MS::DI145DeviceName);
+        settings.save(m_port, MS::Port);
+    }
+    for (DI145ChannelConfigPage *channel : std::as_const(m_channels))
+        channel->saveSettings(store);
+}
