@@ -3,6 +3,7 @@
 #include "DatabaseConfigWindow.h"
 #include "MachineSettings.h"
 #include "OperatorsConfigWindow.h"
+#include "ReportsMenu.h"
 #include "Roaster.h"
 #include "RoastingWindow.h"
 #include "RoasterConfigWindow.h"
@@ -30,8 +31,7 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
 
-    // The reports menu; its report windows plug in here.
-    menuBar()->addMenu(tr("Reports"))->setObjectName(QStringLiteral("reportsMenu"));
+    ReportsMenu::plugInto(this);
 
     QMenu *settingsMenu = menuBar()->addMenu(tr("&Settings"));
     connect(settingsMenu->addAction(tr("Databases")), &QAction::triggered,

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ReportTable.h"
+
+#include <QFont>
+#include <QList>
+#include <QTextCharFormat>
+#include <QTextLength>
+#include <QTextTableCellFormat>
+#include <QTextTableFormat>
+
+class QTextDocument;
+
+// Builds the document of a report table in the shared page format, as a run
+// of consecutive tables of the same fixed column widths. One table of many
+// thousand rows is laid out at once and costs a HTML import per row; short
+// tables filled through a cursor are laid out only as they come into view.
+//
+// start() imports the heading, the column titles and the first rows as HTML,
+// under the report style sheet, and takes the formats of the page from that
+// import; every further call of addRows() appends one more table with those
+// same formats. The look is the one the style sheet gives the page.
+class ReportTableBuilder
+{
+public:
+    ReportTableBuilder(QTextDocument *document, const ReportTable &table);
+
+    // Replaces the document's content by the head of the page.
+    void start();
+    // Appends up to `count` further rows (and the footer after the last);
+    // returns whether the page is complete.
+    bool addRows(int count);
+    bool isComplete() const { return m_next >= m_table.rows().size() && m_footerDone; }
+
+    static constexpr int FirstRows = 60;
+    static constexpr int RowsPerTable = 200;
+
+private:
+    struct CellLook
+    {
+        QTextTableCellFormat cell;
+        QTextBlockFormat block;
+        QTextCharFormat text;
+    };
+
+    QVector<QTextLength> columnWidths() const;
+    void takeFormats();
+    void fillCell(class QTextTable *table, int row, int column, const ReportCell &cell, const CellLook &look);
+
+    QTextDocument *m_document;
+    ReportTable m_table;
+    int m_next = 0;
+    bool m_footerDone = false;
+
+    QTextTableFormat m_tableFormat;
+    QTextBlockFormat m_gapFormat;
+    QTextCharFormat m_gapCharFormat;
+    QList<CellLook> m_plainColumns;
+    QList<CellLook> m_evenColumns;
+    QList<CellLook> m_footer;
+    QFont m_headFont;
+    QFont m_cellFont;
+    qreal m_padding = 0;
+};
