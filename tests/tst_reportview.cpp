@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -240,6 +241,45 @@ private Q_SLOTS:
         QCOMPARE(widths.at(1), widths.at(0));
         QCOMPARE(widths.at(2), widths.at(0));
         QCOMPARE(widths.at(0).size(), 6);
+    }
+
+    void tablesFitTheirPlaceAndKeepLiningUp()
+    {
+        QuirelReport view;
+        view.resize(1400, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setTable(batchTable(ReportTableBuilder::FirstRows + ReportTableBuilder::RowsPerTable + 5));
+        view.completeTable();
+        const auto constraints = [&view] {
+            QList<QVector<QTextLength>> all;
+            for (QTextFrame *frame : view.document()->rootFrame()->childFrames()) {
+                if (auto *table = qobject_cast<QTextTable *>(frame))
+                    all.append(table->format().columnWidthConstraints());
+            }
+            return all;
+        };
+        const auto total = [](const QVector<QTextLength> &widths) {
+            qreal sum = 0;
+            for (const QTextLength &length : widths)
+                sum += length.rawValue();
+            return sum;
+        };
+        const QVector<QTextLength> wide = constraints().first();
+        QVERIFY(total(wide) < 1400);
+
+        view.resize(800, 600);
+        QTRY_VERIFY(constraints().first() != wide);
+        const QList<QVector<QTextLength>> narrow = constraints();
+        QVERIFY(total(narrow.first()) <= 800);
+        for (const QVector<QTextLength> &widths : narrow)
+            QCOMPARE(widths, narrow.first());
+        // Columns give up room down to their widest word, not below.
+        QVERIFY(narrow.first().at(2).rawValue() < wide.at(2).rawValue());
+        QVERIFY(narrow.first().at(0).rawValue() > QFontMetricsF(view.font()).horizontalAdvance(QStringLiteral("14:30:00")));
+
+        view.resize(1400, 600);
+        QTRY_COMPARE(constraints().first(), wide);
     }
 
     void anotherPageEndsATableUnderWay()

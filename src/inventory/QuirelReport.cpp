@@ -57,6 +57,7 @@ void QuirelReport::setTable(const ReportTable &table)
     m_ownEdit = true;
     ReportTableBuilder head(m_document, table);
     head.start();
+    fitTables(m_document);
     m_ownEdit = false;
     if (head.isComplete()) {
         Q_EMIT tableComplete();
@@ -115,6 +116,7 @@ void QuirelReport::finishBuild()
     const int scrolled = verticalScrollBar()->value();
     m_document = m_nextDocument;
     m_nextDocument = nullptr;
+    fitTables(m_document); // still without a layout: no cost
     m_ownEdit = true;
     setDocument(m_document);
     ProgramImageHandler::install(m_document);
@@ -131,6 +133,33 @@ void QuirelReport::dropBuild()
     m_builder.reset();
     delete m_nextDocument;
     m_nextDocument = nullptr;
+}
+
+qreal QuirelReport::availableWidth() const
+{
+    return viewport()->width() - 2 * m_document->documentMargin();
+}
+
+void QuirelReport::fitTables(QTextDocument *document)
+{
+    const bool own = m_ownEdit;
+    m_ownEdit = true;
+    ReportTableBuilder::fitToWidth(document, availableWidth());
+    m_ownEdit = own;
+}
+
+void QuirelReport::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    // Once per burst of resizes; tables change only when the page stops or
+    // starts fitting the view.
+    if (m_fitQueued)
+        return;
+    m_fitQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitQueued = false;
+        fitTables(m_document);
+    });
 }
 
 void QuirelReport::print()
@@ -160,6 +189,9 @@ void QuirelReport::printTo(QPrinter &printer)
     clone->documentLayout()->setPaintDevice(&printer);
     clone->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
     clone->setDocumentMargin(0);
+    // The page width in the units of the page's fixed column widths, which
+    // the layout scales from the screen's resolution to the printer's.
+    ReportTableBuilder::fitToWidth(clone.get(), clone->pageSize().width() * 96.0 / printer.logicalDpiX());
 
     QPainter painter;
     if (!painter.begin(&printer))

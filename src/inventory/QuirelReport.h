@@ -44,6 +44,9 @@ public:
 
     QVariant loadResource(int type, const QUrl &name) override;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 public Q_SLOTS:
     void print();
     void setTitle(const QString &t);
@@ -57,6 +60,8 @@ private:
     void queueSlice();
     void finishBuild();
     void dropBuild();
+    qreal availableWidth() const;
+    void fitTables(QTextDocument *document);
 
     QString m_title;
     ReportDocument *m_document = nullptr;      // the one shown
@@ -64,4 +69,5 @@ private:
     std::unique_ptr<ReportTableBuilder> m_builder;
     bool m_sliceQueued = false;
     bool m_ownEdit = false;
+    bool m_fitQueued = false;
 };

@@ -9,12 +9,17 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Texts measured per column for its width: the longest by length, which in
 // practice are the widest (dates, weights and names of one column share a
 // shape). A handful of spare pixels absorbs the rest.
 const int MeasuredPerColumn = 64;
+// The column widths of a page table, kept in its format: each text on one
+// line, and each column no narrower than its widest word.
+const int NaturalWidths = QTextFormat::UserProperty + 1;
+const int MinimumWidths = QTextFormat::UserProperty + 2;
 const qreal SparePixels = 2.0;
 
 QTextTable *firstTable(QTextDocument *document)
@@ -97,14 +102,21 @@ void ReportTableBuilder::takeFormats()
         m_padding += m_plainColumns.first().cell.leftPadding() + m_plainColumns.first().cell.rightPadding();
 }
 
-QVector<QTextLength> ReportTableBuilder::columnWidths() const
+ReportTableBuilder::Widths ReportTableBuilder::columnWidths() const
 {
     const QFontMetricsF cellMetrics(m_cellFont);
     const QFontMetricsF headMetrics(m_headFont);
     const QList<ReportRow> &rows = m_table.rows();
     const QString footerLabel = m_table.footerLabel();
     const QStringList footerCells = m_table.footerCells();
-    QVector<QTextLength> widths;
+    const qreal extra = m_padding + SparePixels;
+    const auto widestWord = [](const QFontMetricsF &metrics, const QString &text) {
+        qreal widest = 0;
+        for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        return widest;
+    };
+    Widths widths;
     for (int c = 0; c < m_table.columns().size(); ++c) {
         std::vector<const QString *> texts;
         texts.reserve(rows.size());
@@ -121,10 +133,15 @@ QVector<QTextLength> ReportTableBuilder::columnWidths() const
         const auto longer = [](const QString *a, const QString *b) { return a->size() > b->size(); };
         const size_t measured = std::min<size_t>(MeasuredPerColumn, texts.size());
         std::partial_sort(texts.begin(), texts.begin() + measured, texts.end(), longer);
-        qreal width = headMetrics.horizontalAdvance(m_table.columns().at(c));
-        for (size_t i = 0; i < measured; ++i)
-            width = std::max(width, cellMetrics.horizontalAdvance(*texts[i]));
-        widths.append(QTextLength(QTextLength::FixedLength, width + m_padding + SparePixels));
+        const QString &title = m_table.columns().at(c);
+        qreal natural = headMetrics.horizontalAdvance(title);
+        qreal minimum = widestWord(headMetrics, title);
+        for (size_t i = 0; i < measured; ++i) {
+            natural = std::max(natural, cellMetrics.horizontalAdvance(*texts[i]));
+            minimum = std::max(minimum, widestWord(cellMetrics, *texts[i]));
+        }
+        widths.natural.append(QTextLength(QTextLength::FixedLength, natural + extra));
+        widths.minimum.append(QTextLength(QTextLength::FixedLength, minimum + extra));
     }
     return widths;
 }
@@ -132,7 +149,10 @@ QVector<QTextLength> ReportTableBuilder::columnWidths() const
 void ReportTableBuilder::start()
 {
     takeFormats();
-    m_tableFormat.setColumnWidthConstraints(columnWidths());
+    const Widths widths = columnWidths();
+    m_tableFormat.setColumnWidthConstraints(widths.natural);
+    m_tableFormat.setProperty(NaturalWidths, widths.natural);
+    m_tableFormat.setProperty(MinimumWidths, widths.minimum);
 
     const int first = std::min(FirstRows, int(m_table.rows().size()));
     const bool whole = first == m_table.rows().size();
@@ -145,6 +165,58 @@ void ReportTableBuilder::start()
     }
     m_next = first;
     m_footerDone = whole || !m_table.hasFooter();
+}
+
+void ReportTableBuilder::fitToWidth(QTextDocument *document, qreal width)
+{
+    const QList<QTextFrame *> frames = document->rootFrame()->childFrames();
+    for (QTextFrame *frame : frames) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table || !table->format().hasProperty(NaturalWidths))
+            continue;
+        QTextTableFormat format = table->format();
+        const QVector<QTextLength> natural = format.lengthVectorProperty(NaturalWidths);
+        const QVector<QTextLength> minimum = format.lengthVectorProperty(MinimumWidths);
+        if (minimum.size() != natural.size())
+            continue;
+        qreal naturalTotal = 0;
+        qreal minimumTotal = 0;
+        for (qsizetype i = 0; i < natural.size(); ++i) {
+            naturalTotal += natural.at(i).rawValue();
+            minimumTotal += minimum.at(i).rawValue();
+        }
+        // Too wide for its place: the widest columns give up room first, down
+        // to a common cap, and none below its widest word; the narrow ones
+        // (times, weights) stay on one line.
+        const qreal room = width - (natural.size() + 1) * format.cellSpacing() - 2 * format.border();
+        const auto widthsUnder = [&](qreal cap) {
+            QVector<QTextLength> capped;
+            for (qsizetype i = 0; i < natural.size(); ++i) {
+                const qreal w = std::max(minimum.at(i).rawValue(), std::min(natural.at(i).rawValue(), cap));
+                capped.append(QTextLength(QTextLength::FixedLength, std::floor(w)));
+            }
+            return capped;
+        };
+        qreal cap = naturalTotal;
+        if (naturalTotal > room) {
+            qreal low = 0;
+            qreal high = naturalTotal;
+            for (int step = 0; step < 40; ++step) {
+                const qreal middle = (low + high) / 2;
+                qreal used = 0;
+                for (const QTextLength &length : widthsUnder(middle))
+                    used += length.rawValue();
+                (used > room ? high : low) = middle;
+            }
+            cap = low;
+        }
+        Q_UNUSED(minimumTotal);
+        const QVector<QTextLength> constraints = widthsUnder(cap);
+        if (format.columnWidthConstraints() == constraints)
+            continue;
+        format.setColumnWidthConstraints(constraints);
+        table->setFormat(format);
+    }
 }
 
 void ReportTableBuilder::fillCell(QTextTable *table, int row, int column, const ReportCell &cell,

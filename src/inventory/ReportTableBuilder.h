@@ -32,6 +32,12 @@ public:
     bool addRows(int count);
     bool isComplete() const { return m_next >= m_table.rows().size() && m_footerDone; }
 
+    // Gives every table of the page its natural column widths when they fit
+    // into `width` (in the units of the document's fixed lengths), else the
+    // same shares of the full width, so that all tables of the page keep
+    // lining up and none runs off the page or the view.
+    static void fitToWidth(QTextDocument *document, qreal width);
+
     static constexpr int FirstRows = 60;
     static constexpr int RowsPerTable = 200;
 
@@ -43,7 +49,12 @@ private:
         QTextCharFormat text;
     };
 
-    QVector<QTextLength> columnWidths() const;
+    struct Widths
+    {
+        QVector<QTextLength> natural;
+        QVector<QTextLength> minimum;
+    };
+    Widths columnWidths() const;
     void takeFormats();
     void fillCell(class QTextTable *table, int row, int column, const ReportCell &cell, const CellLook &look);
 
