@@ -100,13 +100,15 @@ void QuirelReport::buildSlice()
         return;
     QElapsedTimer slice;
     slice.start();
-    bool complete = false;
+    bool complete = m_builder->isComplete();
+    if (complete) {
+        // Showing the page lays out its first screen: a pass of its own.
+        finishBuild();
+        return;
+    }
     while (!complete && slice.elapsed() < SliceMilliseconds)
         complete = m_builder->addRows(ReportTableBuilder::RowsPerTable);
-    if (complete)
-        finishBuild();
-    else
-        queueSlice();
+    queueSlice();
 }
 
 void QuirelReport::finishBuild()
