@@ -418,10 +418,11 @@ private Q_SLOTS:
         QVERIFY(shown.contains(QStringLiteral("2024-03-05 14:30:00.123")));
         QVERIFY(shown.contains(QStringLiteral("15%")));
 
+        const qint64 untouched = sessionA.roaster()->referenceBatch()->maxTime();
         button->click();
         QCOMPARE(sessionB.roaster()->title(), QStringLiteral("Kenya plan"));
         QVERIFY(sessionB.roaster()->referenceBatch()->maxTime() > 0);
-        QCOMPARE(sessionA.roaster()->referenceBatch()->maxTime(), sessionA.roaster()->referenceBatch()->maxTime());
+        QCOMPARE(sessionA.roaster()->referenceBatch()->maxTime(), untouched);
         QVERIFY(sessionA.roaster()->title() != QStringLiteral("Kenya plan"));
 
         QTemporaryDir dir;
