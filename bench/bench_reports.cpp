@@ -238,7 +238,7 @@ void batchLogPageAsOneTable(benchmark::State &state)
 }
 BENCHMARK(batchLogPageAsOneTable)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Printing the year's log to a PDF file.
+// Printing the log to a PDF file (a month, a year).
 void batchLogPrint(benchmark::State &state)
 {
     Roastery &roastery = Roastery::instance();
@@ -258,7 +258,7 @@ void batchLogPrint(benchmark::State &state)
     }
     state.counters["rows"] = double(rows.size());
 }
-BENCHMARK(batchLogPrint)->Arg(8500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(batchLogPrint)->Arg(1000)->Arg(8500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The pages of the other reports go here, in the form of batchLogPage.
 

@@ -308,6 +308,7 @@ private Q_SLOTS:
         QTest::newRow("one sheet") << 3 << false;
         QTest::newRow("several sheets") << 300 << false;
         QTest::newRow("several sheets built in slices") << 300 << true;
+        QTest::newRow("one sheet built at once") << 3 << true;
     }
     void printing()
     {
@@ -320,7 +321,6 @@ private Q_SLOTS:
             view.setTable(batchTable(rows));
         else
             view.setHtml(batchTable(rows).html());
-        view.completeTable();
         const QString before = view.document()->toHtml();
         const QSizeF pageSize = view.document()->pageSize();
         QAbstractTextDocumentLayout *layout = view.document()->documentLayout();
@@ -335,8 +335,10 @@ private Q_SLOTS:
         QCOMPARE(printer.docName(), QStringLiteral("Batch Log"));
         QCOMPARE(printer.creator(), QStringLiteral("Quirel"));
 
-        // The sheets the layout of a printer page gives.
-        std::unique_ptr<QTextDocument> expected(view.document()->clone());
+        // The sheets of the page's own HTML laid out for the printer: a
+        // table page prints as that one table, however it is shown.
+        auto expected = std::make_unique<ReportDocument>();
+        expected->setHtml(batchTable(rows).html());
         expected->documentLayout()->setPaintDevice(&printer);
         expected->setUseDesignMetrics(true);
         expected->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
@@ -360,6 +362,44 @@ private Q_SLOTS:
         QCOMPARE(view.document()->pageSize(), pageSize);
         QCOMPARE(view.document()->documentLayout(), layout);
         QCOMPARE(layout->paintDevice(), device);
+    }
+
+    void longPagesPrintAsSheetsWithTheirTitles()
+    {
+        const int rows = ReportTableBuilder::PrintRowsPerTable * 2 + 17;
+        const ReportTable table = batchTable(rows);
+        ReportDocument printed;
+        ReportTableBuilder(&printed, table).buildForPrint();
+        QList<QTextTable *> tables;
+        for (QTextFrame *frame : printed.rootFrame()->childFrames()) {
+            if (auto *found = qobject_cast<QTextTable *>(frame))
+                tables.append(found);
+        }
+        QCOMPARE(tables.size(), 3);
+        QStringList cells = cellsOf(&printed);
+        const QString titles = cells.first();
+        for (int t = 0; t < tables.size(); ++t) {
+            QCOMPARE(tables.at(t)->format().headerRowCount(), 1);
+            QCOMPARE(tables.at(t)->format().pageBreakPolicy(),
+                     t == 0 ? QTextFormat::PageBreak_Auto : QTextFormat::PageBreak_AlwaysBefore);
+            QCOMPARE(tables.at(t)->format().columnWidthConstraints(), tables.first()->format().columnWidthConstraints());
+        }
+        // Every sheet's titles, then the rows of the page in order.
+        QCOMPARE(cells.count(titles), 3);
+        cells.removeAll(titles);
+        ReportDocument page;
+        page.setHtml(table.html());
+        QStringList expected = cellsOf(&page);
+        expected.removeFirst();
+        QCOMPARE(cells, expected);
+
+        // A short page prints as the one table of its HTML.
+        ReportDocument shortPage;
+        ReportTableBuilder(&shortPage, batchTable(30)).buildForPrint();
+        QCOMPARE(shortPage.rootFrame()->childFrames().size(), 1);
+        ReportDocument shortHtml;
+        shortHtml.setHtml(batchTable(30).html());
+        QCOMPARE(cellsOf(&shortPage), cellsOf(&shortHtml));
     }
 
     void clickedLinkNeverNavigates()

@@ -35,8 +35,10 @@ void QuirelReport::watch(ReportDocument *document)
     // Any other change of the shown page (a setHtml) ends a build under way,
     // so that its result never replaces a newer page.
     connect(document, &QTextDocument::contentsChange, this, [this, document](int, int, int) {
-        if (!m_ownEdit && document == m_document)
+        if (!m_ownEdit && document == m_document) {
             dropBuild();
+            m_table.reset();
+        }
     });
 }
 
@@ -54,6 +56,7 @@ QVariant QuirelReport::loadResource(int type, const QUrl &name)
 void QuirelReport::setTable(const ReportTable &table)
 {
     dropBuild();
+    m_table = table;
     m_ownEdit = true;
     ReportTableBuilder head(m_document, table);
     head.start();
@@ -179,20 +182,27 @@ void QuirelReport::print()
 
 void QuirelReport::printTo(QPrinter &printer)
 {
-    completeTable(); // the printed page holds every row
     printer.setCreator(QStringLiteral("Quirel"));
     printer.setDocName(m_title);
 
     // Parented to the view's document only so that its resources, too, come
     // from the program alone; released here.
-    const std::unique_ptr<QTextDocument> clone(m_document->clone(m_document));
+    std::unique_ptr<QTextDocument> clone;
+    if (m_table) {
+        auto copy = std::make_unique<ReportDocument>();
+        ReportTableBuilder(copy.get(), *m_table).buildForPrint();
+        clone = std::move(copy);
+    } else {
+        clone.reset(m_document->clone(m_document));
+    }
     ProgramImageHandler::install(clone.get());
     clone->setUseDesignMetrics(true);
     clone->documentLayout()->setPaintDevice(&printer);
     clone->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
     clone->setDocumentMargin(0);
-    // The page width in the units of the page's fixed column widths, which
-    // the layout scales from the screen's resolution to the printer's.
+    // Tables of a long page share their column widths, fitted to the sheet:
+    // the page width in the units of fixed widths, which the layout scales
+    // from the screen's resolution to the printer's.
     ReportTableBuilder::fitToWidth(clone.get(), clone->pageSize().width() * 96.0 / printer.logicalDpiX());
 
     QPainter painter;

@@ -3,11 +3,13 @@
 #include <QString>
 #include <QTextBrowser>
 
+#include "ReportTable.h"
+
 #include <memory>
+#include <optional>
 
 class QPrinter;
 class ReportDocument;
-class ReportTable;
 class ReportTableBuilder;
 
 // The read-only view of a report page. Links are never followed: a click
@@ -39,7 +41,8 @@ public:
     void completeTable();
 
     // Lays a copy of the page out for the printer and prints every sheet;
-    // the view's own document is left as it is.
+    // the view's own document is left as it is. A table page prints as the
+    // one table of its HTML, its column titles at the top of every sheet.
     void printTo(QPrinter &printer);
 
     QVariant loadResource(int type, const QUrl &name) override;
@@ -67,6 +70,7 @@ private:
     ReportDocument *m_document = nullptr;      // the one shown
     ReportDocument *m_nextDocument = nullptr;  // the whole page, being built
     std::unique_ptr<ReportTableBuilder> m_builder;
+    std::optional<ReportTable> m_table; // the table the page shows, for printing
     bool m_sliceQueued = false;
     bool m_ownEdit = false;
     bool m_fitQueued = false;

@@ -89,7 +89,9 @@ void ReportTableBuilder::takeFormats()
     m_plainColumns.clear();
     m_evenColumns.clear();
     m_footer.clear();
+    m_headColumns.clear();
     for (int c = 0; c < columns; ++c) {
+        m_headColumns.append(look(0, c));
         m_plainColumns.append(look(1, c));
         m_evenColumns.append(look(2, c));
         m_footer.append(look(3, c));
@@ -146,7 +148,7 @@ ReportTableBuilder::Widths ReportTableBuilder::columnWidths() const
     return widths;
 }
 
-void ReportTableBuilder::start()
+void ReportTableBuilder::start(int firstRows)
 {
     takeFormats();
     const Widths widths = columnWidths();
@@ -154,7 +156,7 @@ void ReportTableBuilder::start()
     m_tableFormat.setProperty(NaturalWidths, widths.natural);
     m_tableFormat.setProperty(MinimumWidths, widths.minimum);
 
-    const int first = std::min(FirstRows, int(m_table.rows().size()));
+    const int first = std::min(firstRows, int(m_table.rows().size()));
     const bool whole = first == m_table.rows().size();
     m_document->setUndoRedoEnabled(false);
     m_document->setHtml(headPart(m_table, first, whole).html());
@@ -241,7 +243,52 @@ void ReportTableBuilder::fillCell(QTextTable *table, int row, int column, const 
     }
 }
 
+void ReportTableBuilder::buildOneTable()
+{
+    takeFormats();
+    m_document->setUndoRedoEnabled(false);
+    m_document->setHtml(headPart(m_table, 0, false).html());
+    m_next = int(m_table.rows().size());
+    m_footerDone = true;
+    QTextTable *table = firstTable(m_document);
+    const int columns = int(m_table.columns().size());
+    const int rows = int(m_table.rows().size());
+    const int added = rows + (m_table.hasFooter() ? 1 : 0);
+    if (!table || added == 0 || columns == 0)
+        return;
+    // One insertion of every row; the cells are then filled in place.
+    const int first = table->rows();
+    table->appendRows(added);
+    for (int r = 0; r < rows; ++r) {
+        const ReportRow &row = m_table.rows().at(r);
+        const QList<CellLook> &looks = m_table.isEvenRow(r) ? m_evenColumns : m_plainColumns;
+        for (int c = 0; c < columns && c < row.size(); ++c)
+            fillCell(table, first + r, c, row.at(c), looks.at(c));
+    }
+    if (m_table.hasFooter()) {
+        fillCell(table, first + rows, 0, ReportCell(m_table.footerLabel()), m_footer.at(0));
+        for (int c = 1; c < columns; ++c)
+            fillCell(table, first + rows, c, ReportCell(m_table.footerCells().value(c - 1)), m_footer.at(c));
+    }
+}
+
+void ReportTableBuilder::buildForPrint()
+{
+    if (m_table.rows().size() <= PrintRowsPerTable) {
+        buildOneTable();
+        return;
+    }
+    start(PrintRowsPerTable);
+    while (!isComplete())
+        appendTable(PrintRowsPerTable, true);
+}
+
 bool ReportTableBuilder::addRows(int count)
+{
+    return appendTable(count, false);
+}
+
+bool ReportTableBuilder::appendTable(int count, bool onNewSheet)
 {
     if (isComplete())
         return true;
@@ -250,8 +297,9 @@ bool ReportTableBuilder::addRows(int count)
     const int take = std::min(count, int(rows.size()) - m_next);
     const bool last = m_next + take >= rows.size();
     const bool footer = last && m_table.hasFooter() && !m_footerDone;
-    const int tableRows = take + (footer ? 1 : 0);
-    if (tableRows == 0 || columns == 0) {
+    const int head = onNewSheet ? 1 : 0;
+    const int tableRows = head + take + (footer ? 1 : 0);
+    if (tableRows == head || columns == 0) {
         m_next = int(rows.size());
         m_footerDone = true;
         return true;
@@ -263,18 +311,29 @@ bool ReportTableBuilder::addRows(int count)
     // The block between two tables is kept out of sight.
     cursor.setBlockFormat(m_gapFormat);
     cursor.setBlockCharFormat(m_gapCharFormat);
-    QTextTable *table = cursor.insertTable(tableRows, columns, m_tableFormat);
+    QTextTableFormat format = m_tableFormat;
+    if (onNewSheet) {
+        // Its own column titles, repeated on every sheet it runs over.
+        format.setHeaderRowCount(1);
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    }
+    QTextTable *table = cursor.insertTable(tableRows, columns, format);
+    if (onNewSheet) {
+        for (int c = 0; c < columns; ++c)
+            fillCell(table, 0, c, ReportCell(m_table.columns().at(c)), m_headColumns.at(c));
+    }
     for (int r = 0; r < take; ++r) {
         const int index = m_next + r;
         const ReportRow &row = rows.at(index);
         const QList<CellLook> &looks = m_table.isEvenRow(index) ? m_evenColumns : m_plainColumns;
         for (int c = 0; c < columns && c < row.size(); ++c)
-            fillCell(table, r, c, row.at(c), looks.at(c));
+            fillCell(table, head + r, c, row.at(c), looks.at(c));
     }
     if (footer) {
-        fillCell(table, take, 0, ReportCell(m_table.footerLabel()), m_footer.at(0));
+        const int at = head + take;
+        fillCell(table, at, 0, ReportCell(m_table.footerLabel()), m_footer.at(0));
         for (int c = 1; c < columns; ++c)
-            fillCell(table, take, c, ReportCell(m_table.footerCells().value(c - 1)), m_footer.at(c));
+            fillCell(table, at, c, ReportCell(m_table.footerCells().value(c - 1)), m_footer.at(c));
         m_footerDone = true;
     }
     cursor.endEditBlock();

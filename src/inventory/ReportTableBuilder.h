@@ -25,12 +25,24 @@ class ReportTableBuilder
 public:
     ReportTableBuilder(QTextDocument *document, const ReportTable &table);
 
-    // Replaces the document's content by the head of the page.
-    void start();
+    // Replaces the document's content by the head of the page and its first
+    // rows.
+    void start(int firstRows = FirstRows);
     // Appends up to `count` further rows (and the footer after the last);
     // returns whether the page is complete.
     bool addRows(int count);
     bool isComplete() const { return m_next >= m_table.rows().size() && m_footerDone; }
+
+    // Replaces the document's content by the whole page as one table, the
+    // way its HTML gives it (column widths by content, the column titles
+    // repeated at the top of every printed sheet). Fast to build, but laid
+    // out at once: for printing, which lays out every sheet anyway.
+    void buildOneTable();
+    // The whole page for printing: one table as above while it is short;
+    // longer pages, whose one table would take minutes to lay out, as
+    // tables of PrintRowsPerTable rows, each beginning a sheet with its own
+    // column titles.
+    void buildForPrint();
 
     // Gives every table of the page its natural column widths when they fit
     // into `width` (in the units of the document's fixed lengths), else the
@@ -40,6 +52,7 @@ public:
 
     static constexpr int FirstRows = 60;
     static constexpr int RowsPerTable = 200;
+    static constexpr int PrintRowsPerTable = 1000;
 
 private:
     struct CellLook
@@ -56,6 +69,7 @@ private:
     };
     Widths columnWidths() const;
     void takeFormats();
+    bool appendTable(int count, bool onNewSheet);
     void fillCell(class QTextTable *table, int row, int column, const ReportCell &cell, const CellLook &look);
 
     QTextDocument *m_document;
@@ -66,6 +80,7 @@ private:
     QTextTableFormat m_tableFormat;
     QTextBlockFormat m_gapFormat;
     QTextCharFormat m_gapCharFormat;
+    QList<CellLook> m_headColumns;
     QList<CellLook> m_plainColumns;
     QList<CellLook> m_evenColumns;
     QList<CellLook> m_footer;
