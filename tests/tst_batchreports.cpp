@@ -7,6 +7,7 @@
 #include "DatabaseTestMain.h"
 #include "DateRangeSelector.h"
 #include "FileDialogAnswer.h"
+#include "LaunchWindow.h"
 #include "NamedDateRange.h"
 #include "QuirelReport.h"
 #include "ReportTable.h"
@@ -297,6 +298,27 @@ private Q_SLOTS:
         QVERIFY(QApplication::topLevelWidgets().size() >= before + 2);
         QVERIFY(logs.at(0)->request() != logs.at(1)->request());
         QVERIFY(logs.at(1)->request() != logs.at(2)->request());
+    }
+
+    void reportsMenuInTheLaunchAndRoastingWindows()
+    {
+        auto *launch = new LaunchWindow;
+        TestMachine machine;
+        TestSession session(machine.key());
+        auto *roasting = new RoastingWindow(session.shared());
+        for (QMainWindow *window : {static_cast<QMainWindow *>(launch), static_cast<QMainWindow *>(roasting)}) {
+            auto *menu = window->findChild<ReportsMenu *>();
+            QVERIFY(menu);
+            QCOMPARE(menu->title(), QStringLiteral("Reports"));
+            QVERIFY(menuTitles(window).contains(QStringLiteral("Reports")));
+            QCOMPARE(menu->actions().size(), 5);
+        }
+        launch->findChild<ReportsMenu *>()->actions().at(1)->trigger();
+        int logs = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            logs += qobject_cast<BatchLogReport *>(widget) ? 1 : 0;
+        QCOMPARE(logs, 1);
+        delete roasting;
     }
 
     void windowClosedWhileItsRunIsPending()
