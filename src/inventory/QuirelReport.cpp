@@ -17,6 +17,8 @@
 namespace {
 // Work per event-loop pass while a page is built.
 const qint64 SliceMilliseconds = 25;
+// Quiet time after the last resize before the tables take the new width.
+const int FitDelayMilliseconds = 100;
 } // namespace
 
 QuirelReport::QuirelReport(QWidget *parent) : QTextBrowser(parent), m_title(tr("Quirel Report"))
@@ -26,6 +28,9 @@ QuirelReport::QuirelReport(QWidget *parent) : QTextBrowser(parent), m_title(tr("
     setDocument(m_document);
     ProgramImageHandler::install(m_document);
     watch(m_document);
+    m_fitTimer.setSingleShot(true);
+    m_fitTimer.setInterval(FitDelayMilliseconds);
+    connect(&m_fitTimer, &QTimer::timeout, this, &QuirelReport::refit);
 }
 
 QuirelReport::~QuirelReport() = default;
@@ -66,8 +71,13 @@ void QuirelReport::setTable(const ReportTable &table)
         Q_EMIT tableComplete();
         return;
     }
+    buildAside();
+}
+
+void QuirelReport::buildAside()
+{
     m_nextDocument = new ReportDocument(this);
-    m_builder = std::make_unique<ReportTableBuilder>(m_nextDocument, table);
+    m_builder = std::make_unique<ReportTableBuilder>(m_nextDocument, *m_table);
     m_builder->start();
     queueSlice();
 }
@@ -128,8 +138,9 @@ void QuirelReport::finishBuild()
     m_ownEdit = false;
     watch(m_document);
     delete shown;
-    // The head is the same in both, so the place the reader scrolled to stays.
-    verticalScrollBar()->setValue(scrolled);
+    // The head is the same in both, so a place near the top stays; one far
+    // down would have the whole page above it laid out at once.
+    verticalScrollBar()->setValue(scrolled <= 4 * viewport()->height() ? scrolled : 0);
     Q_EMIT tableComplete();
 }
 
@@ -156,15 +167,23 @@ void QuirelReport::fitTables(QTextDocument *document)
 void QuirelReport::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
-    // Once per burst of resizes; tables change only when the page stops or
-    // starts fitting the view.
-    if (m_fitQueued)
+    m_fitTimer.start(); // once a burst of resizes is over
+}
+
+void QuirelReport::refit()
+{
+    if (!m_table || !ReportTableBuilder::needsFitting(m_document, availableWidth()))
         return;
-    m_fitQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_fitQueued = false;
+    // The head alone, shown while the page is built, takes a new width at
+    // little cost; the whole page is built again aside at the new width and
+    // replaces the one shown, which would lay out every table again for
+    // each one changed (half a minute for years of batches).
+    if (m_builder || m_table->rows().size() <= ReportTableBuilder::FirstRows) {
         fitTables(m_document);
-    });
+        return;
+    }
+    dropBuild();
+    buildAside();
 }
 
 void QuirelReport::print()

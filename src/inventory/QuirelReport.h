@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include "ReportTable.h"
 
@@ -65,6 +66,8 @@ private:
     void dropBuild();
     qreal availableWidth() const;
     void fitTables(QTextDocument *document);
+    void buildAside();
+    void refit();
 
     QString m_title;
     ReportDocument *m_document = nullptr;      // the one shown
@@ -73,5 +76,5 @@ private:
     std::optional<ReportTable> m_table; // the table the page shows, for printing
     bool m_sliceQueued = false;
     bool m_ownEdit = false;
-    bool m_fitQueued = false;
+    QTimer m_fitTimer;
 };

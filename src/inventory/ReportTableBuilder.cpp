@@ -169,56 +169,72 @@ void ReportTableBuilder::start(int firstRows)
     m_footerDone = whole || !m_table.hasFooter();
 }
 
+QVector<QTextLength> ReportTableBuilder::fittedWidths(const QTextTableFormat &format, qreal width)
+{
+    if (!format.hasProperty(NaturalWidths))
+        return {};
+    const QVector<QTextLength> natural = format.lengthVectorProperty(NaturalWidths);
+    const QVector<QTextLength> minimum = format.lengthVectorProperty(MinimumWidths);
+    if (minimum.size() != natural.size())
+        return {};
+    qreal naturalTotal = 0;
+    for (const QTextLength &length : natural)
+        naturalTotal += length.rawValue();
+    // Too wide for its place: the widest columns give up room first, down
+    // to a common cap, and none below its widest word; the narrow ones
+    // (times, weights) stay on one line.
+    const qreal room = width - (natural.size() + 1) * format.cellSpacing() - 2 * format.border();
+    const auto widthsUnder = [&](qreal cap) {
+        QVector<QTextLength> capped;
+        for (qsizetype i = 0; i < natural.size(); ++i) {
+            const qreal w = std::max(minimum.at(i).rawValue(), std::min(natural.at(i).rawValue(), cap));
+            capped.append(QTextLength(QTextLength::FixedLength, std::floor(w)));
+        }
+        return capped;
+    };
+    qreal cap = naturalTotal;
+    if (naturalTotal > room) {
+        qreal low = 0;
+        qreal high = naturalTotal;
+        for (int step = 0; step < 40; ++step) {
+            const qreal middle = (low + high) / 2;
+            qreal used = 0;
+            for (const QTextLength &length : widthsUnder(middle))
+                used += length.rawValue();
+            (used > room ? high : low) = middle;
+        }
+        cap = low;
+    }
+    return widthsUnder(cap);
+}
+
 void ReportTableBuilder::fitToWidth(QTextDocument *document, qreal width)
 {
     const QList<QTextFrame *> frames = document->rootFrame()->childFrames();
     for (QTextFrame *frame : frames) {
         auto *table = qobject_cast<QTextTable *>(frame);
-        if (!table || !table->format().hasProperty(NaturalWidths))
+        if (!table)
             continue;
         QTextTableFormat format = table->format();
-        const QVector<QTextLength> natural = format.lengthVectorProperty(NaturalWidths);
-        const QVector<QTextLength> minimum = format.lengthVectorProperty(MinimumWidths);
-        if (minimum.size() != natural.size())
-            continue;
-        qreal naturalTotal = 0;
-        qreal minimumTotal = 0;
-        for (qsizetype i = 0; i < natural.size(); ++i) {
-            naturalTotal += natural.at(i).rawValue();
-            minimumTotal += minimum.at(i).rawValue();
-        }
-        // Too wide for its place: the widest columns give up room first, down
-        // to a common cap, and none below its widest word; the narrow ones
-        // (times, weights) stay on one line.
-        const qreal room = width - (natural.size() + 1) * format.cellSpacing() - 2 * format.border();
-        const auto widthsUnder = [&](qreal cap) {
-            QVector<QTextLength> capped;
-            for (qsizetype i = 0; i < natural.size(); ++i) {
-                const qreal w = std::max(minimum.at(i).rawValue(), std::min(natural.at(i).rawValue(), cap));
-                capped.append(QTextLength(QTextLength::FixedLength, std::floor(w)));
-            }
-            return capped;
-        };
-        qreal cap = naturalTotal;
-        if (naturalTotal > room) {
-            qreal low = 0;
-            qreal high = naturalTotal;
-            for (int step = 0; step < 40; ++step) {
-                const qreal middle = (low + high) / 2;
-                qreal used = 0;
-                for (const QTextLength &length : widthsUnder(middle))
-                    used += length.rawValue();
-                (used > room ? high : low) = middle;
-            }
-            cap = low;
-        }
-        Q_UNUSED(minimumTotal);
-        const QVector<QTextLength> constraints = widthsUnder(cap);
-        if (format.columnWidthConstraints() == constraints)
+        const QVector<QTextLength> constraints = fittedWidths(format, width);
+        if (constraints.isEmpty() || format.columnWidthConstraints() == constraints)
             continue;
         format.setColumnWidthConstraints(constraints);
         table->setFormat(format);
     }
+}
+
+bool ReportTableBuilder::needsFitting(QTextDocument *document, qreal width)
+{
+    // The tables of a page share their widths: the first tells for all.
+    const QList<QTextFrame *> frames = document->rootFrame()->childFrames();
+    for (QTextFrame *frame : frames) {
+        if (auto *table = qobject_cast<QTextTable *>(frame)) {
+            const QVector<QTextLength> constraints = fittedWidths(table->format(), width);
+            return !constraints.isEmpty() && constraints != table->format().columnWidthConstraints();
+        }
+    }
+    return false;
 }
 
 void ReportTableBuilder::fillCell(QTextTable *table, int row, int column, const ReportCell &cell,

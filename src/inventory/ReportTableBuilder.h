@@ -49,6 +49,8 @@ public:
     // same shares of the full width, so that all tables of the page keep
     // lining up and none runs off the page or the view.
     static void fitToWidth(QTextDocument *document, qreal width);
+    // Whether fitToWidth would change any table of the document.
+    static bool needsFitting(QTextDocument *document, qreal width);
 
     static constexpr int FirstRows = 60;
     static constexpr int RowsPerTable = 200;
@@ -61,6 +63,10 @@ private:
         QTextBlockFormat block;
         QTextCharFormat text;
     };
+
+    // The column widths of a page table fitted to `width`; empty for a table
+    // of no page.
+    static QVector<QTextLength> fittedWidths(const QTextTableFormat &format, qreal width);
 
     struct Widths
     {
