@@ -389,6 +389,21 @@ private Q_SLOTS:
         verifyCurrentSchema(db);
     }
 
+    void currentDatabaseOfAnEarlierProgramGetsTheReportIndexes()
+    {
+        EmptyDatabase database;
+        REQUIRE_DATABASE(database);
+        QSqlDatabase db = database.connect();
+        QVERIFY(seed(db, 10)); // current steps, written before the indexes existed
+        QVERIFY(!SchemaCatalog::describe(db).contains(
+            QStringLiteral("index CREATE INDEX use_item_time ON public.use USING btree (item, \"time\")")));
+        failOnAnyWarning();
+        check(db);
+        verifyCurrentSchema(db); // the indexes are there, the versions as they were
+        check(db);               // and a second check finds them in place
+        verifyCurrentSchema(db);
+    }
+
     void failedUpgradeKeepsNothingAndIsTriedAgain()
     {
         EmptyDatabase database;

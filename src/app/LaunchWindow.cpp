@@ -4,6 +4,7 @@
 #include "MachineSettings.h"
 #include "OperatorsConfigWindow.h"
 #include "PurchaseWindow.h"
+#include "ReportsMenu.h"
 #include "RoastedItemsWindow.h"
 #include "Roaster.h"
 #include "RoastingWindow.h"
@@ -33,8 +34,7 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
 
-    // The reports menu; its report windows plug in here.
-    menuBar()->addMenu(tr("Reports"))->setObjectName(QStringLiteral("reportsMenu"));
+    ReportsMenu::plugInto(this);
 
     QMenu *settingsMenu = menuBar()->addMenu(tr("&Settings"));
     connect(settingsMenu->addAction(tr("Databases")), &QAction::triggered,

@@ -5,6 +5,7 @@
 #include "EmptyDisplay.h"
 #include "MultiBatchModel.h"
 #include "NewBatchWindow.h"
+#include "ReportsMenu.h"
 #include "Roaster.h"
 #include "TimerDisplay.h"
 #include "UpdateThrottle.h"
@@ -122,8 +123,7 @@ void RoastingWindow::buildMenus()
     toolsMenu->addAction(tr("Reset Translation"), roaster, &Roaster::resetTranslation)
         ->setShortcut(QKeySequence(tr("Ctrl+R")));
 
-    // The reports menu; its report windows plug in here.
-    menuBar()->addMenu(tr("Reports"))->setObjectName(QStringLiteral("reportsMenu"));
+    ReportsMenu::plugInto(this);
 
     QMenu *settingsMenu = menuBar()->addMenu(tr("&Settings"));
     QMenu *resolutionMenu = settingsMenu->addMenu(tr("Table &Resolution"));

@@ -1,0 +1,135 @@
+#include "BatchLogRequest.h"
+
+#include "ReportHtml.h"
+#include "ReportRun.h"
+#include "ReportTable.h"
+#include "TextHelpers.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QtDebug>
+
+namespace {
+// One join instead of a sub-select per batch: the names come from one pass
+// over the items (and the tables that inherit from it), which is what keeps
+// a lifetime log of years of batches fast. Same rows, same order. The time
+// comes as the text of its stored value, in the form a date-time value gives
+// ("2024-03-05T14:30:00.123"), without the trip through the local time zone,
+// which is slow and moves a time in a clock change's gap by an hour.
+const char *const Statement =
+    "SELECT to_char(roasting_log.time, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), roasting_log.machine, roasting_log.files, items.name, "
+    "roasting_log.unroasted_total_quantity, roasting_log.roasted_quantity "
+    "FROM roasting_log LEFT JOIN items ON items.id = roasting_log.roasted_id %1 "
+    "ORDER BY roasting_log.time DESC";
+const char *const RangeFilter =
+    "WHERE roasting_log.time > :startDate AND roasting_log.time < :endDate";
+
+class BatchLogRun : public ReportRun
+{
+public:
+    BatchLogRun(const QDate &start, const QDate &end) : m_start(start), m_end(end) {}
+
+    void execute(QSqlDatabase &db) override { rows = BatchLogRequest::query(db, m_start, m_end); }
+
+    QList<BatchLogRequest::Row> rows;
+
+private:
+    const QDate m_start;
+    const QDate m_end;
+};
+
+bool isBounded(const QDate &start, const QDate &end)
+{
+    return start.isValid() && end.isValid();
+}
+} // namespace
+
+BatchLogRequest::BatchLogRequest() = default;
+
+void BatchLogRequest::setDateRange(const QDate &start, const QDate &end)
+{
+    m_startDate = start;
+    m_endDate = end;
+}
+
+QString BatchLogRequest::statement(const QDate &start, const QDate &end)
+{
+    return QString::fromLatin1(Statement)
+        .arg(isBounded(start, end) ? QString::fromLatin1(RangeFilter) : QString());
+}
+
+QList<BatchLogRequest::Row> BatchLogRequest::query(QSqlDatabase &db, const QDate &start, const QDate &end)
+{
+    QList<Row> rows;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement(start, end))) {
+        qDebug() << query.lastError();
+        return rows;
+    }
+    if (isBounded(start, end)) {
+        // Midnight after the start day, through the whole end day.
+        query.bindValue(QStringLiteral(":startDate"), start.toString(Qt::TextDate));
+        query.bindValue(QStringLiteral(":endDate"), end.addDays(1).toString(Qt::TextDate));
+    }
+    if (!query.exec()) {
+        qDebug() << query.lastError();
+        return rows;
+    }
+    while (query.next()) {
+        Row row;
+        row.time = query.value(0).toString();
+        row.machine = query.value(1).toInt();
+        row.files = query.value(2).toString();
+        row.roastedCoffee = query.value(3).toString();
+        row.greenTotal = query.value(4).toDouble();
+        row.roastedQuantity = query.value(5).toDouble();
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString BatchLogRequest::detailsLink(int machine, const QString &time)
+{
+    return QStringLiteral("quirel:/batchDetails/%1/%2").arg(QString::number(machine), time);
+}
+
+std::unique_ptr<ReportRun> BatchLogRequest::makeRun() const
+{
+    return std::make_unique<BatchLogRun>(m_startDate, m_endDate);
+}
+
+void BatchLogRequest::takeRows(ReportRun &run)
+{
+    m_rows = std::move(static_cast<BatchLogRun &>(run).rows);
+}
+
+ReportTable BatchLogRequest::tableOf(const QList<Row> &rows)
+{
+    ReportTable table(QStringLiteral("Batch Log"),
+                      {QStringLiteral("Time"), QStringLiteral("Files"), QStringLiteral("Roasted Coffee"),
+                       QStringLiteral("Green Weight"), QStringLiteral("Roasted Weight"),
+                       QStringLiteral("% Loss")});
+    table.reserve(int(rows.size()));
+    for (const Row &row : rows) {
+        // No weight of green coffee: no loss to show.
+        const double loss = (row.greenTotal - row.roastedQuantity) / row.greenTotal * 100;
+        const QString lossText = ReportHtml::number(loss);
+        table.addRow({ReportCell(timestampToSqlText(row.time), detailsLink(row.machine, row.time)),
+                      row.files, row.roastedCoffee, ReportHtml::number(row.greenTotal),
+                      ReportHtml::number(row.roastedQuantity),
+                      lossText.isEmpty() ? QString() : lossText + QLatin1Char('%')});
+    }
+    return table;
+}
+
+ReportTable BatchLogRequest::table() const
+{
+    return tableOf(m_rows);
+}
+
+QString BatchLogRequest::html() const
+{
+    return table().html();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ReportRequest.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class ReportTable;
+
+// The recorded batches of a date range, newest first, for the batch log.
+class BatchLogRequest : public ReportRequest
+{
+    Q_OBJECT
+
+public:
+    struct Row
+    {
+        QString time; // ISO date and time with milliseconds, as stored
+        int machine = 0;
+        QString files;
+        QString roastedCoffee;
+        double greenTotal = 0;
+        double roastedQuantity = 0;
+    };
+
+    BatchLogRequest();
+
+    QDate startDate() const { return m_startDate; }
+    QDate endDate() const { return m_endDate; }
+    // Kept for the next post; emits and posts nothing.
+    void setDateRange(const QDate &start, const QDate &end);
+
+    const QList<Row> &rows() const { return m_rows; }
+    ReportTable table() const;
+    static ReportTable tableOf(const QList<Row> &rows);
+    QString html() const;
+
+    // The statement and its bound values for a range, as a run uses them.
+    static QString statement(const QDate &start, const QDate &end);
+    static QList<Row> query(QSqlDatabase &db, const QDate &start, const QDate &end);
+
+    // The link that opens a batch's details report.
+    static QString detailsLink(int machine, const QString &time);
+
+protected:
+    std::unique_ptr<ReportRun> makeRun() const override;
+    void takeRows(ReportRun &run) override;
+
+private:
+    QDate m_startDate;
+    QDate m_endDate;
+    QList<Row> m_rows;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include "ReportTable.h"
+
+#include <memory>
+#include <optional>
+
+class QPrinter;
+class ReportDocument;
+class ReportTableBuilder;
+
+// The read-only view of a report page. Links are never followed: a click
+// only raises anchorClicked. Pages come in through the browser's setHtml,
+// or, for tables in the shared page format, through setTable.
+//
+// setTable shows the head of the page at once and builds the whole page in
+// a document of its own, a slice per event-loop pass, which then replaces
+// the head. A document that the view shows lays out every edit as it is
+// made, which costs twenty times the edit itself; a document built aside
+// and then shown is laid out only as far as it is in view.
+class QuirelReport : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    explicit QuirelReport(QWidget *parent = nullptr);
+    ~QuirelReport() override;
+
+    QString title() const { return m_title; }
+
+    // Replaces the page by the table; tableComplete() follows once every row
+    // is in the view's document.
+    void setTable(const ReportTable &table);
+    // Whether the whole page is in the view's document (always so after
+    // setHtml).
+    bool isComplete() const;
+    // Builds the rest of the page at once.
+    void completeTable();
+
+    // Lays a copy of the page out for the printer and prints every sheet;
+    // the view's own document is left as it is. A table page prints as the
+    // one table of its HTML, its column titles at the top of every sheet.
+    void printTo(QPrinter &printer);
+
+    QVariant loadResource(int type, const QUrl &name) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+public Q_SLOTS:
+    void print();
+    void setTitle(const QString &t);
+
+Q_SIGNALS:
+    void tableComplete();
+
+private:
+    void watch(ReportDocument *document);
+    void buildSlice();
+    void queueSlice();
+    void finishBuild();
+    void dropBuild();
+    qreal availableWidth() const;
+    void fitTables(QTextDocument *document);
+    void buildAside();
+    void refit();
+
+    QString m_title;
+    ReportDocument *m_document = nullptr;      // the one shown
+    ReportDocument *m_nextDocument = nullptr;  // the whole page, being built
+    std::unique_ptr<ReportTableBuilder> m_builder;
+    std::optional<ReportTable> m_table; // the table the page shows, for printing
+    bool m_sliceQueued = false;
+    bool m_ownEdit = false;
+    QTimer m_fitTimer;
+};
