@@ -18,6 +18,8 @@ void CheckDatabase::run(QSqlDatabase &db)
         "SELECT feature, enabled, version FROM QuirelFeatures WHERE feature = 'sample-roasting'"));
 
     const QList<SchemaStep> steps = SchemaSteps::upgradePath(baseVersion, sampleVersion);
-    if (!steps.isEmpty())
-        runner.runSteps(steps);
+    if (!steps.isEmpty() && !runner.runSteps(steps))
+        return; // a schema only half there gets nothing more
+    for (const QString &index : SchemaSteps::reportIndexes())
+        runner.run(index);
 }

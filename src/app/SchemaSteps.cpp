@@ -465,6 +465,20 @@ const SchemaStep &SchemaSteps::sampleRoasting()
     return step;
 }
 
+QStringList SchemaSteps::reportIndexes()
+{
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS coffees_id ON coffees USING btree (id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS decaf_coffees_id ON decaf_coffees USING btree (id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS use_item_time ON use USING btree (item, \"time\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS purchase_item ON purchase USING btree (item)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS roasting_log_roasted_unroasted "
+                       "ON roasting_log USING btree (roasted_id, unroasted_id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS invoice_items_invoice "
+                       "ON invoice_items USING btree (invoice_id)"),
+    };
+}
+
 QList<SchemaStep> SchemaSteps::upgradePath(std::optional<qint64> baseVersion,
                                            std::optional<qint64> sampleVersion)
 {

@@ -19,6 +19,12 @@ public:
     // The step that adds the sample tables (feature 'sample-roasting').
     static const SchemaStep &sampleRoasting();
 
+    // Indexes the reports need on the tables that inherit from items and
+    // transactions (indexes do not inherit). Idempotent; the schema check
+    // runs them on every connection, without a feature version, so older
+    // databases and older programs are unaffected.
+    static QStringList reportIndexes();
+
     // The steps to run, in order, for the stored versions of the
     // 'base-features' and 'sample-roasting' rows (nullopt: no row).
     static QList<SchemaStep> upgradePath(std::optional<qint64> baseVersion,

@@ -1,5 +1,6 @@
 #include "QuirelReport.h"
 
+#include "ProgramImageHandler.h"
 #include "ReportDocument.h"
 #include "ReportTableBuilder.h"
 
@@ -152,6 +153,7 @@ void QuirelReport::printTo(QPrinter &printer)
     // Parented to the view's document only so that its resources, too, come
     // from the program alone; released here.
     const std::unique_ptr<QTextDocument> clone(m_document->clone(m_document));
+    ProgramImageHandler::install(clone.get());
     clone->setUseDesignMetrics(true);
     clone->documentLayout()->setPaintDevice(&printer);
     clone->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());

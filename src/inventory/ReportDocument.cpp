@@ -1,5 +1,6 @@
 #include "ReportDocument.h"
 
+#include "ProgramImageHandler.h"
 #include "TextHelpers.h"
 
 #include <QUrl>
@@ -7,6 +8,7 @@
 ReportDocument::ReportDocument(QObject *parent) : QTextDocument(parent)
 {
     setDefaultStyleSheet(styleSheet());
+    ProgramImageHandler::install(this);
 }
 
 QString ReportDocument::styleSheet()
