@@ -83,15 +83,20 @@ void AvailabilityRequest::takeRows(ReportRun &run)
 
 ReportTable AvailabilityRequest::table() const
 {
+    return tableOf(m_rows);
+}
+
+ReportTable AvailabilityRequest::tableOf(const QList<AvailabilityRow> &rows)
+{
     using ReportHtml::number;
     ReportTable table(QStringLiteral("Inventory and Availability"),
                       {QStringLiteral("Coffee"), QStringLiteral("Stock"), QStringLiteral("Bags"),
                        QStringLiteral("Unit Cost"), QStringLiteral("Stock Cost"), QStringLiteral("Use Rate"),
                        QStringLiteral("Availability")});
-    table.reserve(int(m_rows.size()));
+    table.reserve(int(rows.size()));
     double totalStock = 0;
     double totalCost = 0;
-    for (const AvailabilityRow &row : m_rows) {
+    for (const AvailabilityRow &row : rows) {
         // Without a bag size (or a size of 0) there is no bag count: the
         // number helper leaves the cell empty for the infinite quotient.
         const double stockCost = row.unitCost * row.quantity;

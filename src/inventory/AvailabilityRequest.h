@@ -35,6 +35,7 @@ public:
     const QList<AvailabilityRow> &rows() const { return m_rows; }
     ReportTable table() const;
     QString html() const;
+    static ReportTable tableOf(const QList<AvailabilityRow> &rows);
 
     static QString statement(const ReportDay &day = ReportDay());
     // An empty list when the statement failed (the error is logged).

@@ -115,14 +115,19 @@ void CostRequest::takeRows(ReportRun &run)
 
 ReportTable CostRequest::table() const
 {
+    return tableOf(m_rows);
+}
+
+ReportTable CostRequest::tableOf(const QList<CostRow> &rows)
+{
     const auto money = [](const CostRow &row, double value) {
         return row.hasCost ? QStringLiteral("%1").arg(value, 0, 'f', 2) : QString();
     };
     ReportTable table(QStringLiteral("Cost of Green Coffee for Roasted Coffee"),
                       {QStringLiteral("Coffee"), QStringLiteral("Min Cost"), QStringLiteral("Max Cost"),
                        QStringLiteral("Mean Cost")});
-    table.reserve(int(m_rows.size()));
-    for (const CostRow &row : m_rows)
+    table.reserve(int(rows.size()));
+    for (const CostRow &row : rows)
         table.addRow({row.name, money(row, row.minCost), money(row, row.maxCost), money(row, row.meanCost)});
     return table;
 }

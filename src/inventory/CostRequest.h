@@ -34,6 +34,7 @@ public:
     const QList<CostRow> &rows() const { return m_rows; }
     ReportTable table() const;
     QString html() const;
+    static ReportTable tableOf(const QList<CostRow> &rows);
 
     static QString greenCostStatement();
     static QString currentCoffeesStatement();

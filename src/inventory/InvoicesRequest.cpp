@@ -97,18 +97,23 @@ void InvoicesRequest::takeRows(ReportRun &run)
 
 ReportTable InvoicesRequest::table() const
 {
+    return tableOf(m_rows, m_readable);
+}
+
+ReportTable InvoicesRequest::tableOf(const QList<InvoiceRow> &rows, bool readable)
+{
     ReportTable table(QStringLiteral("Invoices"),
                       {QStringLiteral("Date"), QStringLiteral("Vendor"), QStringLiteral("Invoice"),
                        QStringLiteral("Cost")},
                       ReportTable::PlainRows);
     // A failed run must not leave the invoices of another range under the
     // new one: the page says so instead.
-    if (!m_readable) {
+    if (!readable) {
         table.addRow({QStringLiteral("The invoices could not be read."), QString(), QString(), QString()});
         return table;
     }
-    table.reserve(int(m_rows.size()));
-    for (const InvoiceRow &row : m_rows)
+    table.reserve(int(rows.size()));
+    for (const InvoiceRow &row : rows)
         table.addRow({ReportCell(row.date, QString::number(row.id)), row.vendor, row.invoice, row.cost});
     return table;
 }

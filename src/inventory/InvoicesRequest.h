@@ -36,6 +36,8 @@ public:
     bool isReadable() const { return m_readable; }
     ReportTable table() const;
     QString html() const;
+    // The page of a run's rows; `readable` false: of a failed run.
+    static ReportTable tableOf(const QList<InvoiceRow> &rows, bool readable = true);
 
     static QString statement(const QDate &start, const QDate &end);
     // False when the statement failed (the error is logged).

@@ -102,13 +102,19 @@ void RecentProductionRequest::takeRows(ReportRun &run)
 
 ReportTable RecentProductionRequest::table() const
 {
+    return tableOf(m_rows, m_rowsDays, m_scale, m_unit);
+}
+
+ReportTable RecentProductionRequest::tableOf(const QList<ProductionRow> &rows, int rowsDays, int scale,
+                                             WeightUnit unit)
+{
     using ReportHtml::number;
     ReportTable table(QStringLiteral("Recent Production"),
                       {QStringLiteral("Roasted Coffee"), QStringLiteral("Production")});
-    table.reserve(int(m_rows.size()));
+    table.reserve(int(rows.size()));
     double total = 0;
-    for (const ProductionRow &row : m_rows) {
-        const double production = row.quantity / m_rowsDays * m_scale / divisor(m_unit);
+    for (const ProductionRow &row : rows) {
+        const double production = row.quantity / rowsDays * scale / divisor(unit);
         table.addRow({row.roastedCoffee, number(production)});
         total += production;
     }

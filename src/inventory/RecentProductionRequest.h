@@ -44,6 +44,8 @@ public:
     const QList<ProductionRow> &rows() const { return m_rows; }
     ReportTable table() const;
     QString html() const;
+    // The page of rows read over `rowsDays` days.
+    static ReportTable tableOf(const QList<ProductionRow> &rows, int rowsDays, int scale, WeightUnit unit);
 
     static double divisor(WeightUnit unit);
     static QString statement(int days, const ReportDay &day = ReportDay());
