@@ -13,9 +13,12 @@
 namespace {
 // One join instead of a sub-select per batch: the names come from one pass
 // over the items (and the tables that inherit from it), which is what keeps
-// a lifetime log of years of batches fast. Same rows, same order.
+// a lifetime log of years of batches fast. Same rows, same order. The time
+// comes as the text of its stored value, in the form a date-time value gives
+// ("2024-03-05T14:30:00.123"), without the trip through the local time zone,
+// which is slow and moves a time in a clock change's gap by an hour.
 const char *const Statement =
-    "SELECT roasting_log.time, roasting_log.machine, roasting_log.files, items.name, "
+    "SELECT to_char(roasting_log.time, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS'), roasting_log.machine, roasting_log.files, items.name, "
     "roasting_log.unroasted_total_quantity, roasting_log.roasted_quantity "
     "FROM roasting_log LEFT JOIN items ON items.id = roasting_log.roasted_id %1 "
     "ORDER BY roasting_log.time DESC";
@@ -102,14 +105,14 @@ void BatchLogRequest::takeRows(ReportRun &run)
     m_rows = std::move(static_cast<BatchLogRun &>(run).rows);
 }
 
-ReportTable BatchLogRequest::table() const
+ReportTable BatchLogRequest::tableOf(const QList<Row> &rows)
 {
     ReportTable table(QStringLiteral("Batch Log"),
                       {QStringLiteral("Time"), QStringLiteral("Files"), QStringLiteral("Roasted Coffee"),
                        QStringLiteral("Green Weight"), QStringLiteral("Roasted Weight"),
                        QStringLiteral("% Loss")});
-    table.reserve(int(m_rows.size()));
-    for (const Row &row : m_rows) {
+    table.reserve(int(rows.size()));
+    for (const Row &row : rows) {
         // No weight of green coffee: no loss to show.
         const double loss = (row.greenTotal - row.roastedQuantity) / row.greenTotal * 100;
         const QString lossText = ReportHtml::number(loss);
@@ -119,6 +122,11 @@ ReportTable BatchLogRequest::table() const
                       lossText.isEmpty() ? QString() : lossText + QLatin1Char('%')});
     }
     return table;
+}
+
+ReportTable BatchLogRequest::table() const
+{
+    return tableOf(m_rows);
 }
 
 QString BatchLogRequest::html() const

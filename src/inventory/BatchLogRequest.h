@@ -33,6 +33,7 @@ public:
 
     const QList<Row> &rows() const { return m_rows; }
     ReportTable table() const;
+    static ReportTable tableOf(const QList<Row> &rows);
     QString html() const;
 
     // The statement and its bound values for a range, as a run uses them.

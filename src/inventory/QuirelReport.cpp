@@ -24,6 +24,7 @@ QuirelReport::QuirelReport(QWidget *parent) : QTextBrowser(parent), m_title(tr("
     setOpenLinks(false);
     m_document = new ReportDocument(this);
     setDocument(m_document);
+    ProgramImageHandler::install(m_document);
     watch(m_document);
 }
 
@@ -116,6 +117,7 @@ void QuirelReport::finishBuild()
     m_nextDocument = nullptr;
     m_ownEdit = true;
     setDocument(m_document);
+    ProgramImageHandler::install(m_document);
     m_ownEdit = false;
     watch(m_document);
     delete shown;

@@ -1,6 +1,5 @@
 #include "ReportDocument.h"
 
-#include "ProgramImageHandler.h"
 #include "TextHelpers.h"
 
 #include <QUrl>
@@ -8,7 +7,6 @@
 ReportDocument::ReportDocument(QObject *parent) : QTextDocument(parent)
 {
     setDefaultStyleSheet(styleSheet());
-    ProgramImageHandler::install(this);
 }
 
 QString ReportDocument::styleSheet()

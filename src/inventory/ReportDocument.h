@@ -6,7 +6,9 @@
 // sheet, and resources only from the program itself. A page can name any
 // image or style sheet; none but the embedded ones (":/..." or "qrc:/...")
 // is ever read, so no page makes the program open a local file or the
-// network.
+// network. The view that shows it puts the program's image handler into its
+// layout (ProgramImageHandler); a document being built has no layout yet, so
+// that its edits are not laid out one by one.
 class ReportDocument : public QTextDocument
 {
     Q_OBJECT

@@ -151,11 +151,14 @@ void ReportTableBuilder::fillCell(QTextTable *table, int row, int column, const 
                                   const CellLook &look)
 {
     QTextTableCell target = table->cellAt(row, column);
-    target.setFormat(look.cell);
+    // Formats that a new cell has already cost a document edit each.
+    if (look.cell.properties() != target.format().properties())
+        target.setFormat(look.cell);
     if (cell.text.isEmpty())
         return;
     QTextCursor cursor = target.firstCursorPosition();
-    cursor.setBlockFormat(look.block);
+    if (look.block.properties() != cursor.blockFormat().properties())
+        cursor.setBlockFormat(look.block);
     if (cell.link.isEmpty()) {
         cursor.insertText(cell.text, look.text);
     } else {

@@ -1,0 +1,278 @@
+// The reports on eight years of one roastery (50,000 batches), on the
+// throwaway test server:
+//   scripts/test-services build/bench/bench_reports
+//
+// Statements: each report's statement on the generated roastery, read into
+// its rows as the request does. Pages: the lifetime batch log from the
+// arrival of its rows to its first screen, the longest event-loop pass on
+// the way and the time until the whole page is in the view.
+#include "BatchDetailsRequest.h"
+#include "BatchLogRequest.h"
+#include "GeneratedRoastery.h"
+#include "InMemoryCredentialStore.h"
+#include "QuirelReport.h"
+#include "ReportTable.h"
+#include "SchemaSteps.h"
+#include "TestDatabase.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QPrinter>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+const QDate LastDay(2026, 3, 30);
+
+// One generated roastery for the whole run.
+class Roastery
+{
+public:
+    static Roastery &instance()
+    {
+        static Roastery roastery;
+        return roastery;
+    }
+
+    bool ready(benchmark::State &state)
+    {
+        if (!m_ready)
+            state.SkipWithError("no test server, or the roastery could not be written");
+        return m_ready;
+    }
+    QSqlDatabase db() { return m_database.connection(); }
+
+    // The lifetime log's rows, read once.
+    const QList<BatchLogRequest::Row> &lifetimeRows()
+    {
+        if (m_lifetime.isEmpty()) {
+            QSqlDatabase connection = db();
+            m_lifetime = BatchLogRequest::query(connection, QDate(), QDate());
+        }
+        return m_lifetime;
+    }
+
+private:
+    Roastery()
+    {
+        if (!m_database.isValid())
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        if (!GeneratedRoastery(LastDay).write(m_database))
+            return;
+        // What the schema check adds on every connection.
+        for (const QString &index : SchemaSteps::reportIndexes())
+            m_database.exec(index);
+        m_database.exec(QStringLiteral("ANALYZE"));
+        qInfo("roastery written in %lld ms", timer.elapsed());
+        m_ready = true;
+    }
+
+    TestEnvironment m_environment;
+    TestDatabase m_database;
+    bool m_ready = false;
+    QList<BatchLogRequest::Row> m_lifetime;
+};
+
+// --- Statements -----------------------------------------------------------
+
+void batchLogStatement(benchmark::State &state, int days)
+{
+    Roastery &roastery = Roastery::instance();
+    if (!roastery.ready(state))
+        return;
+    QSqlDatabase db = roastery.db();
+    const QDate start = days > 0 ? LastDay.addDays(1 - days) : QDate();
+    const QDate end = days > 0 ? LastDay : QDate();
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows = BatchLogRequest::query(db, start, end).size();
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK_CAPTURE(batchLogStatement, lifetime, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(batchLogStatement, lastYear, 365)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(batchLogStatement, lastMonth, 30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The batch log as one sub-select per batch, for comparison with the join.
+void batchLogSubSelect(benchmark::State &state)
+{
+    Roastery &roastery = Roastery::instance();
+    if (!roastery.ready(state))
+        return;
+    QSqlDatabase db = roastery.db();
+    int rows = 0;
+    for (auto _ : state) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.exec(QStringLiteral("SELECT time, machine, files, (SELECT name FROM items WHERE id = roasted_id), "
+                                  "unroasted_total_quantity, roasted_quantity FROM roasting_log ORDER BY time DESC"));
+        rows = 0;
+        while (query.next())
+            ++rows;
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(batchLogSubSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void batchDetailsStatement(benchmark::State &state)
+{
+    Roastery &roastery = Roastery::instance();
+    if (!roastery.ready(state))
+        return;
+    QSqlDatabase db = roastery.db();
+    const QList<BatchLogRequest::Row> &rows = roastery.lifetimeRows();
+    if (rows.isEmpty()) {
+        state.SkipWithError("no batches");
+        return;
+    }
+    int i = 0;
+    int found = 0;
+    for (auto _ : state) {
+        const BatchLogRequest::Row &row = rows.at((i++ * 7919) % rows.size());
+        if (BatchDetailsRequest::query(db, QString::number(row.machine), row.time))
+            ++found;
+    }
+    state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(batchDetailsStatement)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The statements of the other reports go here, one benchmark each, in the
+// same form as batchLogStatement: the request's static query on
+// roastery.db(), rows counted.
+
+// --- Pages ----------------------------------------------------------------
+
+// Measures the gaps between passes of the event loop.
+class PassWatch
+{
+public:
+    PassWatch()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    qint64 longest() const { return m_longest; }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+void batchLogPage(benchmark::State &state)
+{
+    Roastery &roastery = Roastery::instance();
+    if (!roastery.ready(state))
+        return;
+    const QList<BatchLogRequest::Row> rows = roastery.lifetimeRows().mid(0, state.range(0));
+    double firstScreen = 0;
+    double longestPass = 0;
+    double whole = 0;
+    for (auto _ : state) {
+        QuirelReport view;
+        view.resize(1000, 800);
+        view.show();
+        QCoreApplication::processEvents();
+        PassWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        // The result has arrived: the page is made and the view repaints.
+        view.setTable(BatchLogRequest::tableOf(rows));
+        view.viewport()->repaint();
+        firstScreen = double(clock.elapsed());
+        watch.start();
+        while (!view.isComplete())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        view.viewport()->repaint();
+        QCoreApplication::processEvents();
+        whole = double(clock.elapsed());
+        watch.stop();
+        longestPass = std::max(double(watch.longest()), firstScreen);
+    }
+    state.counters["rows"] = double(rows.size());
+    state.counters["first_screen_ms"] = firstScreen;
+    state.counters["longest_pass_ms"] = longestPass;
+    state.counters["complete_ms"] = whole;
+}
+BENCHMARK(batchLogPage)->Arg(1000)->Arg(8500)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The page as one table through setHtml, for comparison (all of it on the
+// GUI thread at once).
+void batchLogPageAsOneTable(benchmark::State &state)
+{
+    Roastery &roastery = Roastery::instance();
+    if (!roastery.ready(state))
+        return;
+    const QList<BatchLogRequest::Row> rows = roastery.lifetimeRows().mid(0, state.range(0));
+    for (auto _ : state) {
+        QuirelReport view;
+        view.resize(1000, 800);
+        view.show();
+        view.setHtml(BatchLogRequest::tableOf(rows).html());
+        view.viewport()->repaint();
+    }
+    state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(batchLogPageAsOneTable)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Printing the year's log to a PDF file.
+void batchLogPrint(benchmark::State &state)
+{
+    Roastery &roastery = Roastery::instance();
+    if (!roastery.ready(state))
+        return;
+    const QList<BatchLogRequest::Row> rows = roastery.lifetimeRows().mid(0, state.range(0));
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        QuirelReport view;
+        view.setTitle(QStringLiteral("Batch Log"));
+        view.setTable(BatchLogRequest::tableOf(rows));
+        view.completeTable();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("log.pdf")));
+        view.printTo(printer);
+    }
+    state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(batchLogPrint)->Arg(8500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The pages of the other reports go here, in the form of batchLogPage.
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    CredentialStore::install(std::make_shared<InMemoryCredentialStore>());
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
