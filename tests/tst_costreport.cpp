@@ -2,6 +2,7 @@
 #include "CostRequest.h"
 #include "DatabaseTestMain.h"
 #include "QuirelReport.h"
+#include "ReportTable.h"
 #include "ReportTesting.h"
 #include "TestDatabase.h"
 #include "TextHelpers.h"
@@ -139,6 +140,24 @@ private Q_SLOTS:
         QVERIFY(window->view()->toPlainText().contains(QLatin1String("Beta <b>Bold</b> & %1")));
         window->close();
         QTRY_VERIFY(!window);
+    }
+
+    // A numeric NaN stored as a weight counts as above 0 in the database;
+    // its ratio shows as an empty cell, never as "nan".
+    void notANumberFromTheDatabase()
+    {
+        QVERIFY(ReportTesting::execAll(*m_database, Seed));
+        QVERIFY(m_database->exec(QStringLiteral(
+            "INSERT INTO roasting_log (\"time\", unroasted_id, unroasted_quantity, unroasted_total_quantity, "
+            "roasted_id, roasted_quantity, transaction_type, machine, approval) VALUES "
+            "('2026-02-07 08:00', '{5,7}', '{10,30}', 40, 201, 'NaN', 'ROAST', 1, true)")));
+        QSqlDatabase db = m_database->connection();
+        const QList<CostRequest::CostRow> rows = CostRequest::query(db);
+        QCOMPARE(rows.size(), 5);
+        const QString html = CostRequest::tableOf(rows).html();
+        QVERIFY2(html.contains(QLatin1String("<td>Alpha Blend</td><td>6.60</td><td></td><td></td></tr>")),
+                 qPrintable(html));
+        QVERIFY(!html.contains(QLatin1String("nan")));
     }
 
     void noCurrentCoffees()

@@ -120,8 +120,9 @@ ReportTable CostRequest::table() const
 
 ReportTable CostRequest::tableOf(const QList<CostRow> &rows)
 {
+    // A ratio read from the database may be NaN too.
     const auto money = [](const CostRow &row, double value) {
-        return row.hasCost ? QStringLiteral("%1").arg(value, 0, 'f', 2) : QString();
+        return row.hasCost && std::isfinite(value) ? QStringLiteral("%1").arg(value, 0, 'f', 2) : QString();
     };
     ReportTable table(QStringLiteral("Cost of Green Coffee for Roasted Coffee"),
                       {QStringLiteral("Coffee"), QStringLiteral("Min Cost"), QStringLiteral("Max Cost"),
