@@ -53,6 +53,10 @@ QStringList stockStatements(const QString &today)
         "INSERT INTO purchase (\"time\", item, quantity, cost, vendor) VALUES (TODAY - 5, 1006, 30, 6.1, 'V')",
         "INSERT INTO use (\"time\", item, quantity) VALUES (TODAY - 2 + time '09:00', 1006, 4), "
         "(TODAY + time '06:00', 1006, 6)",
+        // Used only on a later day (entered ahead): no rate yet.
+        "INSERT INTO coffees (id, name, unit, origin) VALUES (1007, 'Future lot', 'lb', 'Peru')",
+        "INSERT INTO purchase (\"time\", item, quantity, cost, vendor) VALUES (TODAY - 1, 1007, 10, 1, 'V')",
+        "INSERT INTO use (\"time\", item, quantity) VALUES (TODAY + 1 + time '08:00', 1007, 2)",
         // A roasted coffee with stock: no history of use.
         "INSERT INTO items (id, name, unit) VALUES (2001, 'House Blend', 'lb')",
         "INSERT INTO make (\"time\", item, quantity) VALUES (TODAY - 1, 2001, 5)",
@@ -133,7 +137,7 @@ private Q_SLOTS:
         QVERIFY(seed(QStringLiteral("DATE '2026-03-30'")));
         QSqlDatabase db = m_database->connection();
         const auto rows = AvailabilityRequest::query(db, ReportDay(QDate(2026, 3, 30)));
-        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows.size(), 7);
         QVERIFY(!findRow(rows, QStringLiteral("Peru (1004)")));
 
         struct Expected
@@ -148,6 +152,7 @@ private Q_SLOTS:
             {"Sumatra (1003)", 36, 132, 4, 4, "2026-04-08"},          // one day of use
             {"Yemen (1005)", 12, 0, 0, 0, ""},                        // no bag size, no cost
             {"Decaf Colombia (1006)", 20, 0, 6.1, 3.33, "2026-04-05"}, // 20 / (10 / 3) = 6 days
+            {"Future lot (1007)", 8, 0, 1, 0, ""},                    // no day of use yet
             {"House Blend (2001)", 5, 0, 0, 0, ""},                   // not a coffee
         };
         for (const Expected &e : expected) {
@@ -200,7 +205,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY_WITH_TIMEOUT(window->request()->isLoaded(), 20000);
         const QList<AvailabilityRequest::AvailabilityRow> rows = window->request()->rows();
-        QCOMPARE(rows.size(), 7);
+        QCOMPARE(rows.size(), 8);
         const QString html = window->request()->html();
         // 150 lb, 60 lb bags, 3.25 a pound.
         QVERIFY2(html.contains(QLatin1String("<td>Kenya AA (1001)</td><td>150</td><td>2.5</td><td>3.25</td>"
@@ -214,16 +219,16 @@ private Q_SLOTS:
         // Typed names show as typed and leave the page alone.
         QVERIFY(html.contains(QLatin1String("<td>&lt;img src=&quot;/dev/zero&quot;&gt; %1 (3001)</td>")));
         QVERIFY(!html.contains(QLatin1String("<img")));
-        // Totals: 150 + 80 + 36 + 12 + 20 + 5 + 1 lb; 487.5 + 200 + 144 + 122 in stock.
-        QVERIFY2(html.endsWith(QLatin1String("<tfoot><tr><th class=\"foot\">Totals:</th><td class=\"foot\">304</td>"
+        // Totals: 150 + 80 + 36 + 12 + 20 + 8 + 5 + 1 lb; 487.5 + 200 + 144 + 122 + 8 in stock.
+        QVERIFY2(html.endsWith(QLatin1String("<tfoot><tr><th class=\"foot\">Totals:</th><td class=\"foot\">312</td>"
                                             "<td class=\"foot\"></td><td class=\"foot\"></td>"
-                                            "<td class=\"foot\">953.5</td><td class=\"foot\"></td>"
+                                            "<td class=\"foot\">961.5</td><td class=\"foot\"></td>"
                                             "<td class=\"foot\"></td></tr></tfoot></table></html>")),
                 qPrintable(html));
         window->view()->completeTable();
         const QString shown = window->view()->toPlainText();
         QVERIFY(shown.contains(QLatin1String("<img src=\"/dev/zero\"> %1 (3001)")));
-        QVERIFY(shown.contains(QLatin1String("953.5")));
+        QVERIFY(shown.contains(QLatin1String("961.5")));
         window->close();
         QTRY_VERIFY(!window);
     }
