@@ -3,14 +3,18 @@
 //   scripts/test-services build/bench/bench_reports
 //
 // Statements: each report's statement on the generated roastery, read into
-// its rows as the request does. Pages: the lifetime batch log from the
-// arrival of its rows to its first screen, the longest event-loop pass on
-// the way and the time until the whole page is in the view.
+// its rows as the request does. Pages: from the arrival of a report's rows
+// to its first screen, the longest event-loop pass on the way and the time
+// until the whole page is in the view.
+#include "AvailabilityRequest.h"
 #include "BatchDetailsRequest.h"
 #include "BatchLogRequest.h"
+#include "CostRequest.h"
 #include "GeneratedRoastery.h"
 #include "InMemoryCredentialStore.h"
+#include "InvoicesRequest.h"
 #include "QuirelReport.h"
+#include "RecentProductionRequest.h"
 #include "ReportTable.h"
 #include "SchemaSteps.h"
 #include "TestDatabase.h"
@@ -25,6 +29,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -144,9 +149,99 @@ void batchDetailsStatement(benchmark::State &state)
 }
 BENCHMARK(batchDetailsStatement)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The statements of the other reports go here, one benchmark each, in the
-// same form as batchLogStatement: the request's static query on
-// roastery.db(), rows counted.
+// A statement benchmark: `query` runs on the roastery's connection and
+// gives the number of rows it read.
+void statement(benchmark::State &state, const std::function<qsizetype(QSqlDatabase &)> &query)
+{
+    Roastery &roastery = Roastery::instance();
+    if (!roastery.ready(state))
+        return;
+    QSqlDatabase db = roastery.db();
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows = query(db);
+    state.counters["rows"] = double(rows);
+}
+
+qsizetype countRows(QSqlDatabase &db, const QString &text)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    qsizetype rows = 0;
+    if (query.exec(text)) {
+        while (query.next())
+            ++rows;
+    }
+    return rows;
+}
+
+const ReportDay OnLastDay(LastDay);
+
+QList<AvailabilityRequest::AvailabilityRow> availabilityRows(QSqlDatabase &db)
+{
+    return AvailabilityRequest::query(db, OnLastDay);
+}
+QList<CostRequest::CostRow> costRows(QSqlDatabase &db)
+{
+    return CostRequest::query(db);
+}
+QList<InvoicesRequest::InvoiceRow> invoiceRows(QSqlDatabase &db, int days)
+{
+    QList<InvoicesRequest::InvoiceRow> rows;
+    InvoicesRequest::query(db, days > 0 ? LastDay.addDays(1 - days) : QDate(), days > 0 ? LastDay : QDate(), &rows);
+    return rows;
+}
+QList<RecentProductionRequest::ProductionRow> productionRows(QSqlDatabase &db, int days)
+{
+    return RecentProductionRequest::query(db, days, OnLastDay);
+}
+
+void availabilityStatement(benchmark::State &state)
+{
+    statement(state, [](QSqlDatabase &db) { return availabilityRows(db).size(); });
+}
+BENCHMARK(availabilityStatement)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The availability as first written: the history view, twice per item.
+void availabilityThroughTheView(benchmark::State &state)
+{
+    statement(state, [](QSqlDatabase &db) {
+        return countRows(db, QStringLiteral(
+            "SELECT name || ' (' || id || ')', quantity, (SELECT conversion FROM lb_bag_conversion WHERE item = id), "
+            "(SELECT cost FROM purchase WHERE item = id), (SELECT rate FROM coffee_history WHERE coffee_history.id "
+            "= items.id), (SELECT out FROM coffee_history WHERE coffee_history.id = items.id) FROM items "
+            "WHERE quantity > 0"));
+    });
+}
+BENCHMARK(availabilityThroughTheView)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void costStatements(benchmark::State &state, int which)
+{
+    statement(state, [which](QSqlDatabase &db) {
+        if (which == 1)
+            return countRows(db, CostRequest::greenCostStatement());
+        if (which == 2)
+            return countRows(db, CostRequest::currentCoffeesStatement());
+        return costRows(db).size();
+    });
+}
+BENCHMARK_CAPTURE(costStatements, greenCosts, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(costStatements, currentCoffees, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(costStatements, both, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void invoicesStatement(benchmark::State &state, int days)
+{
+    statement(state, [days](QSqlDatabase &db) { return invoiceRows(db, days).size(); });
+}
+BENCHMARK_CAPTURE(invoicesStatement, lifetime, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(invoicesStatement, lastYear, 365)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void recentProductionStatement(benchmark::State &state, int days)
+{
+    statement(state, [days](QSqlDatabase &db) { return productionRows(db, days).size(); });
+}
+BENCHMARK_CAPTURE(recentProductionStatement, days28, 28)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recentProductionStatement, lifetime, 3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- Pages ----------------------------------------------------------------
 
@@ -182,12 +277,10 @@ private:
     qint64 m_longest = 0;
 };
 
-void batchLogPage(benchmark::State &state)
+// From the arrival of a result to the first screen of its page, the longest
+// event-loop pass on the way and the time until the whole page is in the view.
+void pageTiming(benchmark::State &state, qsizetype rows, const std::function<ReportTable()> &table)
 {
-    Roastery &roastery = Roastery::instance();
-    if (!roastery.ready(state))
-        return;
-    const QList<BatchLogRequest::Row> rows = roastery.lifetimeRows().mid(0, state.range(0));
     double firstScreen = 0;
     double longestPass = 0;
     double whole = 0;
@@ -200,7 +293,7 @@ void batchLogPage(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         // The result has arrived: the page is made and the view repaints.
-        view.setTable(BatchLogRequest::tableOf(rows));
+        view.setTable(table());
         view.viewport()->repaint();
         firstScreen = double(clock.elapsed());
         watch.start();
@@ -212,10 +305,19 @@ void batchLogPage(benchmark::State &state)
         watch.stop();
         longestPass = std::max(double(watch.longest()), firstScreen);
     }
-    state.counters["rows"] = double(rows.size());
+    state.counters["rows"] = double(rows);
     state.counters["first_screen_ms"] = firstScreen;
     state.counters["longest_pass_ms"] = longestPass;
     state.counters["complete_ms"] = whole;
+}
+
+void batchLogPage(benchmark::State &state)
+{
+    Roastery &roastery = Roastery::instance();
+    if (!roastery.ready(state))
+        return;
+    const QList<BatchLogRequest::Row> rows = roastery.lifetimeRows().mid(0, state.range(0));
+    pageTiming(state, rows.size(), [&] { return BatchLogRequest::tableOf(rows); });
 }
 BENCHMARK(batchLogPage)->Arg(1000)->Arg(8500)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -260,7 +362,51 @@ void batchLogPrint(benchmark::State &state)
 }
 BENCHMARK(batchLogPrint)->Arg(1000)->Arg(8500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// The pages of the other reports go here, in the form of batchLogPage.
+void availabilityPage(benchmark::State &state)
+{
+    Roastery &roastery = Roastery::instance();
+    if (!roastery.ready(state))
+        return;
+    QSqlDatabase db = roastery.db();
+    const auto rows = availabilityRows(db);
+    pageTiming(state, rows.size(), [&] { return AvailabilityRequest::tableOf(rows); });
+}
+BENCHMARK(availabilityPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void costPage(benchmark::State &state)
+{
+    Roastery &roastery = Roastery::instance();
+    if (!roastery.ready(state))
+        return;
+    QSqlDatabase db = roastery.db();
+    const auto rows = costRows(db);
+    pageTiming(state, rows.size(), [&] { return CostRequest::tableOf(rows); });
+}
+BENCHMARK(costPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void invoicesPage(benchmark::State &state)
+{
+    Roastery &roastery = Roastery::instance();
+    if (!roastery.ready(state))
+        return;
+    QSqlDatabase db = roastery.db();
+    const auto rows = invoiceRows(db, int(state.range(0)));
+    pageTiming(state, rows.size(), [&] { return InvoicesRequest::tableOf(rows); });
+}
+BENCHMARK(invoicesPage)->Arg(0)->Arg(365)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void recentProductionPage(benchmark::State &state)
+{
+    Roastery &roastery = Roastery::instance();
+    if (!roastery.ready(state))
+        return;
+    QSqlDatabase db = roastery.db();
+    const auto rows = productionRows(db, 28);
+    pageTiming(state, rows.size(), [&] {
+        return RecentProductionRequest::tableOf(rows, 28, 7, RecentProductionRequest::Kilograms);
+    });
+}
+BENCHMARK(recentProductionPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

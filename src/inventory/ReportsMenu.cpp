@@ -1,6 +1,10 @@
 #include "ReportsMenu.h"
 
+#include "AvailabilityReport.h"
 #include "BatchLogReport.h"
+#include "CostReport.h"
+#include "InvoicesReport.h"
+#include "RecentProductionReport.h"
 #include "RoastingWindowTracker.h"
 
 #include <QAction>
@@ -40,6 +44,7 @@ ReportsMenu *ReportsMenu::plugInto(QMainWindow *window)
 
 void ReportsMenu::openRecentProduction()
 {
+    (new RecentProductionReport)->show();
 }
 
 void ReportsMenu::openBatchLog()
@@ -49,12 +54,15 @@ void ReportsMenu::openBatchLog()
 
 void ReportsMenu::openAvailability()
 {
+    (new AvailabilityReport)->show();
 }
 
 void ReportsMenu::openInvoices()
 {
+    (new InvoicesReport)->show();
 }
 
 void ReportsMenu::openCost()
 {
+    (new CostReport)->show();
 }

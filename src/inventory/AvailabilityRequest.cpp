@@ -1,0 +1,116 @@
+#include "AvailabilityRequest.h"
+
+#include "ReportHtml.h"
+#include "ReportRun.h"
+#include "ReportTable.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QtDebug>
+
+namespace {
+// The rate and run-out date of the view coffee_history, computed once per
+// listed item by one aggregate over its use rows instead of evaluating the
+// view (and its time_range calls) per sub-select. Same rows: the view lists
+// only coffees with use rows, and its time range for an item in stock runs
+// from the first use to today. The bag size and cost stay sub-selects, so a
+// second row of either still fails the statement.
+const char *const Statement =
+    "SELECT items.name || ' (' || items.id || ')', items.quantity, "
+    "(SELECT conversion FROM lb_bag_conversion WHERE item = items.id), "
+    "(SELECT cost FROM purchase WHERE item = items.id), "
+    "history.daily_use::numeric(10,2), "
+    "CASE WHEN history.daily_use > 0 THEN %1 + (items.quantity / history.daily_use)::integer END "
+    "FROM items LEFT JOIN LATERAL ("
+    "SELECT CASE WHEN days > 0 THEN used / days::numeric END AS daily_use "
+    "FROM (SELECT sum(quantity) AS used, %1 - min(\"time\")::date + 1 AS days FROM use "
+    "WHERE item = items.id AND EXISTS (SELECT 1 FROM coffees WHERE coffees.id = items.id)) AS totals"
+    ") AS history ON true "
+    "WHERE items.quantity > 0";
+
+class AvailabilityRun : public ReportRun
+{
+public:
+    explicit AvailabilityRun(const ReportDay &day) : m_day(day) {}
+    void execute(QSqlDatabase &db) override { rows = AvailabilityRequest::query(db, m_day); }
+
+    QList<AvailabilityRequest::AvailabilityRow> rows;
+
+private:
+    const ReportDay m_day;
+};
+} // namespace
+
+AvailabilityRequest::AvailabilityRequest() = default;
+
+QString AvailabilityRequest::statement(const ReportDay &day)
+{
+    return QString::fromLatin1(Statement).arg(day.sql());
+}
+
+QList<AvailabilityRequest::AvailabilityRow> AvailabilityRequest::query(QSqlDatabase &db, const ReportDay &day)
+{
+    QList<AvailabilityRow> rows;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement(day)) || !query.exec()) {
+        qDebug() << query.lastError();
+        return rows;
+    }
+    while (query.next()) {
+        AvailabilityRow row;
+        row.coffee = query.value(0).toString();
+        row.quantity = query.value(1).toDouble();
+        row.bagConversion = query.value(2).toDouble();
+        row.unitCost = query.value(3).toDouble();
+        row.useRate = query.value(4).toDouble();
+        row.availability = query.value(5).isNull() ? QString() : query.value(5).toDate().toString(Qt::ISODate);
+        rows.append(row);
+    }
+    return rows;
+}
+
+std::unique_ptr<ReportRun> AvailabilityRequest::makeRun() const
+{
+    return std::make_unique<AvailabilityRun>(m_day);
+}
+
+void AvailabilityRequest::takeRows(ReportRun &run)
+{
+    m_rows = std::move(static_cast<AvailabilityRun &>(run).rows);
+}
+
+ReportTable AvailabilityRequest::table() const
+{
+    return tableOf(m_rows);
+}
+
+ReportTable AvailabilityRequest::tableOf(const QList<AvailabilityRow> &rows)
+{
+    using ReportHtml::number;
+    ReportTable table(QStringLiteral("Inventory and Availability"),
+                      {QStringLiteral("Coffee"), QStringLiteral("Stock"), QStringLiteral("Bags"),
+                       QStringLiteral("Unit Cost"), QStringLiteral("Stock Cost"), QStringLiteral("Use Rate"),
+                       QStringLiteral("Availability")});
+    table.reserve(int(rows.size()));
+    double totalStock = 0;
+    double totalCost = 0;
+    for (const AvailabilityRow &row : rows) {
+        // Without a bag size (or a size of 0) there is no bag count: the
+        // number helper leaves the cell empty for the infinite quotient.
+        const double stockCost = row.unitCost * row.quantity;
+        table.addRow({row.coffee, number(row.quantity), number(row.quantity / row.bagConversion),
+                      number(row.unitCost), number(stockCost), number(row.useRate), row.availability});
+        totalStock += row.quantity;
+        totalCost += stockCost;
+    }
+    table.setFooter(QStringLiteral("Totals:"),
+                    {number(totalStock), QString(), QString(), number(totalCost), QString(), QString()});
+    return table;
+}
+
+QString AvailabilityRequest::html() const
+{
+    return table().html();
+}

@@ -1,0 +1,139 @@
+#include "CostRequest.h"
+
+#include "ReportHtml.h"
+#include "ReportRun.h"
+#include "ReportTable.h"
+#include "TextHelpers.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cmath>
+
+namespace {
+const char *const GreenCosts =
+    "WITH current AS (SELECT item, (SELECT unroasted_id FROM roasting_log WHERE roasted_id = item "
+    "AND time = (SELECT max(time) FROM roasting_log WHERE roasted_id = item)) FROM current_items), "
+    "gids AS (SELECT DISTINCT UNNEST(unroasted_id) AS id FROM current) "
+    "SELECT id, (SELECT cost FROM purchase WHERE item = gids.id) FROM gids";
+
+// The latest roast and the ratios of the approved roasts of its blend, one
+// lateral look-up each per coffee. The order is the outer statement's: an
+// ORDER BY inside a common table expression does not order the result.
+const char *const CurrentCoffees =
+    "WITH current AS (SELECT item, (SELECT name FROM items WHERE id = item) AS name, "
+    "latest.unroasted_id, latest.unroasted_quantity FROM current_items "
+    "LEFT JOIN LATERAL (SELECT unroasted_id, unroasted_quantity FROM roasting_log "
+    "WHERE roasted_id = current_items.item ORDER BY \"time\" DESC, machine DESC LIMIT 1) AS latest ON true) "
+    "SELECT item, name, unroasted_id, unroasted_quantity, ratios.low, ratios.high, ratios.mean "
+    "FROM current LEFT JOIN LATERAL ("
+    "SELECT min(unroasted_total_quantity / roasted_quantity) AS low, "
+    "max(unroasted_total_quantity / roasted_quantity) AS high, "
+    "avg(unroasted_total_quantity / roasted_quantity) AS mean "
+    "FROM roasting_log WHERE roasted_id = current.item AND unroasted_id = current.unroasted_id "
+    "AND unroasted_total_quantity > 0 AND roasted_quantity > 0 AND approval = true) AS ratios ON true "
+    "ORDER BY name, item";
+
+class CostRun : public ReportRun
+{
+public:
+    void execute(QSqlDatabase &db) override { rows = CostRequest::query(db); }
+
+    QList<CostRequest::CostRow> rows;
+};
+} // namespace
+
+CostRequest::CostRequest() = default;
+
+QString CostRequest::greenCostStatement()
+{
+    return QString::fromLatin1(GreenCosts);
+}
+
+QString CostRequest::currentCoffeesStatement()
+{
+    return QString::fromLatin1(CurrentCoffees);
+}
+
+double CostRequest::blendCost(const QList<QVariant> &greenIds, const QList<QVariant> &weights,
+                              const QHash<int, double> &costs)
+{
+    double sum = 0;
+    for (const QVariant &weight : weights)
+        sum += weight.toDouble();
+    if (sum == 0 || !std::isfinite(sum))
+        return std::nan("");
+    double cost = 0;
+    for (int i = 0; i < weights.size(); ++i) {
+        const int id = i < greenIds.size() ? greenIds.at(i).toInt() : 0;
+        cost += weights.at(i).toDouble() / sum * costs.value(id, 0.0);
+    }
+    return cost;
+}
+
+QList<CostRequest::CostRow> CostRequest::query(QSqlDatabase &db)
+{
+    // A failed first statement leaves every cost at 0, a failed second one
+    // no rows; neither is logged.
+    QHash<int, double> costs;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(greenCostStatement())) {
+        while (query.next())
+            costs.insert(query.value(0).toInt(), query.value(1).toDouble());
+    }
+
+    QList<CostRow> rows;
+    if (!query.exec(currentCoffeesStatement()))
+        return rows;
+    while (query.next()) {
+        CostRow row;
+        row.id = query.value(0).toInt();
+        row.name = query.value(1).toString();
+        const double cost = blendCost(sqlArrayToList(query.value(2).toString()),
+                                      sqlArrayToList(query.value(3).toString()), costs);
+        row.hasCost = std::isfinite(cost);
+        if (row.hasCost) {
+            row.minCost = query.value(4).toDouble() * cost;
+            row.maxCost = query.value(5).toDouble() * cost;
+            row.meanCost = query.value(6).toDouble() * cost;
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+std::unique_ptr<ReportRun> CostRequest::makeRun() const
+{
+    return std::make_unique<CostRun>();
+}
+
+void CostRequest::takeRows(ReportRun &run)
+{
+    m_rows = std::move(static_cast<CostRun &>(run).rows);
+}
+
+ReportTable CostRequest::table() const
+{
+    return tableOf(m_rows);
+}
+
+ReportTable CostRequest::tableOf(const QList<CostRow> &rows)
+{
+    // A ratio read from the database may be NaN too.
+    const auto money = [](const CostRow &row, double value) {
+        return row.hasCost && std::isfinite(value) ? QStringLiteral("%1").arg(value, 0, 'f', 2) : QString();
+    };
+    ReportTable table(QStringLiteral("Cost of Green Coffee for Roasted Coffee"),
+                      {QStringLiteral("Coffee"), QStringLiteral("Min Cost"), QStringLiteral("Max Cost"),
+                       QStringLiteral("Mean Cost")});
+    table.reserve(int(rows.size()));
+    for (const CostRow &row : rows)
+        table.addRow({row.name, money(row, row.minCost), money(row, row.maxCost), money(row, row.meanCost)});
+    return table;
+}
+
+QString CostRequest::html() const
+{
+    return table().html();
+}
