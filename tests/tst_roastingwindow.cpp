@@ -161,6 +161,7 @@ private Q_SLOTS:
     void tableCellsPaintAsTheStyleDoes();
     void roastCoffeeSharesOneRoaster();
     void switchingMachinesKeepsOldWindowsWorking();
+    void aWindowOpenedDuringABatchShowsTheSameMarker();
 };
 
 void RoastingWindowTest::menus()
@@ -609,6 +610,30 @@ void RoastingWindowTest::switchingMachinesKeepsOldWindowsWorking()
     QTest::mouseClick(roast, Qt::LeftButton);
     QCOMPARE(roastingWindows().size(), 2);
     QVERIFY(first.key() != second.key());
+}
+
+void RoastingWindowTest::aWindowOpenedDuringABatchShowsTheSameMarker()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow first(session.shared());
+    session.roaster()->startBatch();
+    session.roaster()->setLiveTranslation(41000);
+    for (qint64 t = 1000; t <= 95000; t += 1000)
+        session.feedAndTick(0, 0, t, 300.0);
+
+    RoastingWindow second(session.shared());
+    const auto graphsOf = [](RoastingWindow &window) {
+        return window.findChildren<GraphWidget *>();
+    };
+    QCOMPARE(graphsOf(second).size(), graphsOf(first).size());
+    for (const QList<GraphWidget *> &graphs : {graphsOf(first), graphsOf(second)}) {
+        for (const GraphWidget *graph : graphs) {
+            QVERIFY(graph->isRecording());
+            QCOMPARE(graph->recordingTime(), qint64(95000));
+            QCOMPARE(graph->liveTranslation(), qint64(41000));
+        }
+    }
 }
 
 QUIREL_APPLICATION_TEST_MAIN(RoastingWindowTest)
