@@ -7,6 +7,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -95,7 +96,7 @@ void BatchDrawing::draw(QPainter &painter, const QRectF &area) const
     for (const Column &column : m_columns) {
         painter.setPen(column.pen);
         if (column.isSeries)
-            painter.drawPolyline(column.series);
+            drawSeries(painter, column, area);
         if (column.notes.isEmpty())
             continue;
         QPen dotPen = m_style.initialPen;
@@ -119,6 +120,28 @@ void BatchDrawing::draw(QPainter &painter, const QRectF &area) const
         }
         painter.setBrush(previousBrush);
     }
+}
+
+// Samples lie in time order, so left to right: of a series only the stretch
+// that reaches the area is drawn, from a point well left of it to one well
+// right of it, so that its ends and caps fall outside and every pixel in the
+// area comes out as the whole line draws it.
+void BatchDrawing::drawSeries(QPainter &painter, const Column &column, const QRectF &area) const
+{
+    const QPolygonF &points = column.series;
+    if (area.isNull() || points.size() < 8) {
+        painter.drawPolyline(points);
+        return;
+    }
+    const qreal reach = qMax<qreal>(1, column.pen.widthF()) + 4;
+    const auto byX = [](const QPointF &point, qreal x) { return point.x() < x; };
+    auto first = std::lower_bound(points.cbegin(), points.cend(), area.left() - reach, byX);
+    auto last = std::lower_bound(first, points.cend(), area.right() + reach, byX);
+    // Two more points on either side.
+    first -= qMin<qsizetype>(2, first - points.cbegin());
+    last += qMin<qsizetype>(2, points.cend() - last);
+    if (last - first >= 2)
+        painter.drawPolyline(&*first, int(last - first));
 }
 
 std::optional<QRectF> BatchDrawing::extend(const GraphLayout &layout, const Batch &batch)

@@ -87,6 +87,7 @@ public:
     bool notesSettled(const Batch &batch) const;
 
 private:
+    void drawSeries(QPainter &painter, const Column &column, const QRectF &area) const;
     void placeNotes(const GraphLayout &layout, const Batch &batch, int noteColumn,
                     int firstTypedColumn, NoteBoxStack &noteBoxes,
                     const NoteTextSource &noteText, Column &column);
