@@ -113,8 +113,8 @@ void GraphWidget::setRecordingTime(qlonglong t)
 void GraphWidget::moveMarker(qint64 &setting, qint64 value)
 {
     const std::optional<QRect> before = currentMarkerStrip();
-    if (!assignChanged(setting, value))
-        return;
+    if (!assignChanged(setting, value) || !m_recording)
+        return; // without recording there is no marker to move
     // Only the marker moved: its old and new strips are all that change.
     const std::optional<QRect> after = currentMarkerStrip();
     if (before && after) {
@@ -167,7 +167,12 @@ void GraphWidget::watchBatches()
         m_revisions.insert(batch, ++m_lastRevision);
         connect(batch, &Batch::maxTimeChanged, this,
                 [this, batch] { m_revisions[batch] = ++m_lastRevision; });
-        connect(batch, &QObject::destroyed, this, [this, batch] { m_revisions.remove(batch); });
+        connect(batch, &QObject::destroyed, this, [this, batch] {
+            m_revisions.remove(batch);
+            // Another batch may come to live at the same address.
+            if (m_live && m_live->batch == batch)
+                m_live.reset();
+        });
     }
 }
 
