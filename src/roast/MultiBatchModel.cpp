@@ -386,6 +386,10 @@ void MultiBatchModel::updateTimes()
     const qint64 offGrid = anchor % resolution;
 
     QList<qint64> candidates;
+    qsizetype noteCount = 0;
+    for (const Batch *batch : std::as_const(m_batchList))
+        noteCount += batch->noteTimes().size();
+    candidates.reserve(noteCount + m_batchList.size());
     for (const Batch *batch : std::as_const(m_batchList)) {
         const QList<qint64> noteTimes = batch->noteTimes();
         for (qint64 t : noteTimes)
@@ -394,9 +398,12 @@ void MultiBatchModel::updateTimes()
     candidates.append(m_batchList.first()->untranslatedMaxTime());
     for (qsizetype i = 1; i < m_batchList.size(); ++i)
         candidates.append(m_batchList.at(i)->maxTime() - firstTranslation);
-    std::sort(candidates.begin(), candidates.end());
+    // Mostly in order already: each batch's notes are.
+    if (!std::is_sorted(candidates.cbegin(), candidates.cend()))
+        std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     const qint64 last = candidates.last();
+    m_rowTimes.reserve(candidates.size() + qMax<qint64>(0, (last - anchor) / resolution) + 2);
 
     if (anchor == last) {
         m_rowTimes.append(anchor);
