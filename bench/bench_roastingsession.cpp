@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPaintEvent>
+#include <QTableView>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -76,12 +78,38 @@ QByteArray scanLine(qint64 ms, int unit)
     return line + ' ' + QByteArray::number(ms / 10 % 100000);
 }
 
+// The share of a widget's area its paints covered, summed over the paints.
+class PaintedArea : public QObject
+{
+public:
+    explicit PaintedArea(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+
+    double share = 0.0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        double area = 0.0;
+        for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+            area += double(rect.width()) * rect.height();
+        share += area / (double(m_widget->width()) * m_widget->height());
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
+
 struct Session
 {
     TestSession session;
     QList<DI145Interface *> units;
     std::vector<std::unique_ptr<RoastingWindow>> windows;
     std::vector<std::unique_ptr<PaintCounter>> graphPaints;
+    std::vector<std::unique_ptr<PaintedArea>> graphAreas;
+    std::vector<std::unique_ptr<PaintedArea>> tableAreas;
     qint64 now = 0;
     qint64 interval;
 
@@ -101,8 +129,12 @@ struct Session
             windows.push_back(std::make_unique<RoastingWindow>(session.shared()));
             windows.back()->resize(1600, 900);
             windows.back()->show();
-            for (GraphWidget *graph : windows.back()->findChildren<GraphWidget *>())
+            for (GraphWidget *graph : windows.back()->findChildren<GraphWidget *>()) {
                 graphPaints.push_back(std::make_unique<PaintCounter>(graph));
+                graphAreas.push_back(std::make_unique<PaintedArea>(graph));
+            }
+            for (QTableView *table : windows.back()->findChildren<QTableView *>())
+                tableAreas.push_back(std::make_unique<PaintedArea>(table->viewport()));
         }
         settle();
     }
@@ -152,6 +184,14 @@ void sessionTick(benchmark::State &state)
     int paintsBefore = 0;
     for (const auto &counter : session.graphPaints)
         paintsBefore += counter->count;
+    const auto sharePainted = [](const std::vector<std::unique_ptr<PaintedArea>> &areas) {
+        double share = 0.0;
+        for (const auto &area : areas)
+            share += area->share;
+        return share;
+    };
+    const double graphShareBefore = sharePainted(session.graphAreas);
+    const double tableShareBefore = sharePainted(session.tableAreas);
     CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         session.tick();
@@ -162,6 +202,11 @@ void sessionTick(benchmark::State &state)
     for (const auto &counter : session.graphPaints)
         paints += counter->count;
     state.counters["graphPaintsPerTick"] = double(paints) / double(state.iterations());
+    // How much of the graphs and the tables a tick repaints, in whole widgets.
+    state.counters["graphAreaPerTick"] =
+        (sharePainted(session.graphAreas) - graphShareBefore) / double(state.iterations());
+    state.counters["tableAreaPerTick"] =
+        (sharePainted(session.tableAreas) - tableShareBefore) / double(state.iterations());
     state.counters["tableRows"] = double(session.session.roaster()->model()->rowCount());
     state.counters["liveColumns"] = double(session.session.liveBatch()->columns());
 }

@@ -1,5 +1,4 @@
 #include "Batch.h"
-#include "GraphLayout.h"
 #include "GraphModel.h"
 #include "GraphWidget.h"
 #include "MultiBatchModel.h"
@@ -61,6 +60,63 @@ int pixelsMatching(const QImage &image, const QRect &area, bool (*matches)(QRgb)
     return pixels;
 }
 
+// The plot area of a graph worked out by hand from the widget's font, as the
+// layout rules give it: the value labels' width and half the top label's
+// height on the left and top, the time labels' height and half the last
+// time label's width on the bottom and right.
+struct HandGeometry
+{
+    int left = 0;
+    int top = 0;
+    int bottom = 0;
+    int right = 0;
+
+    HandGeometry(const QFontMetrics &metrics, QSize size, int durationMinutes, int tickMinutes,
+                 int valueMax, int valueStep)
+    {
+        const int valueFlags = Qt::AlignRight | Qt::AlignVCenter;
+        const int timeFlags = Qt::AlignHCenter | Qt::AlignTop;
+        int valueWidth = 0;
+        for (int v = 0; v <= valueMax; v += valueStep)
+            valueWidth = qMax(valueWidth,
+                              metrics.boundingRect(QRect(), valueFlags, QString::number(v)).width());
+        int timeHeight = 0;
+        for (int m = 0; m <= durationMinutes; m += tickMinutes)
+            timeHeight = qMax(timeHeight,
+                              metrics.boundingRect(QRect(), timeFlags, QString::number(m)).height());
+        left = valueWidth + 4;
+        top = metrics.boundingRect(QRect(), valueFlags, QString::number(valueMax)).height() / 2 + 2;
+        bottom = size.height() - timeHeight - 10;
+        right = size.width() - 6
+            - metrics.boundingRect(QRect(), timeFlags, QString::number(durationMinutes)).width() / 2
+            - valueWidth;
+    }
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+};
+
+// How much a pixel leans to red, or to blue.
+int redness(QRgb pixel)
+{
+    return qRed(pixel) - (qGreen(pixel) + qBlue(pixel)) / 2;
+}
+
+int blueness(QRgb pixel)
+{
+    return qBlue(pixel) - (qRed(pixel) + qGreen(pixel)) / 2;
+}
+
+// The row of column x between `from` and `to` that leans most to a colour.
+int inkRow(const QImage &image, int x, int from, int to, int (*lean)(QRgb))
+{
+    int best = from;
+    for (int y = from; y <= to; ++y) {
+        if (lean(image.pixel(x, y)) > lean(image.pixel(x, best)))
+            best = y;
+    }
+    return best;
+}
+
 // A live batch with a red bean temperature at 250 and a reference batch with
 // a blue one at 150, both over 10 minutes, in one multi-batch model; the
 // live batch has two notes a second apart.
@@ -97,8 +153,9 @@ class GraphTest : public QObject
 {
     Q_OBJECT
 
-    static constexpr int Width = 700;
-    static constexpr int Height = 320;
+    // A small graph, so that every position is worked out by hand.
+    static constexpr int Width = 400;
+    static constexpr int Height = 200;
 
     // A temperature graph over 600 s and 0 to 500, on the model given.
     static void configure(GraphModel &graph, MultiBatchModel *model)
@@ -115,9 +172,10 @@ class GraphTest : public QObject
         return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    static GraphLayout layoutOf(const GraphWidget &widget)
+    // Width, height, and the temperature graph's scale of configure().
+    static HandGeometry handGeometry(const QWidget &widget)
     {
-        return GraphLayout(widget.scale(), widget.fontMetrics(), widget.size());
+        return HandGeometry(widget.fontMetrics(), QSize(Width, Height), 10, 1, 500, 100);
     }
 
 private Q_SLOTS:
@@ -240,25 +298,64 @@ private Q_SLOTS:
         }
     }
 
-    void paintsTheLiveBatchOverTheReference()
+    void valuesRiseFromTheBottomOfThePlot()
     {
         TwoBatches batches;
         GraphModel graph;
         configure(graph, &batches.model);
         const std::unique_ptr<GraphWidget> widget = displayOf(graph);
         const QImage image = paint(*widget);
-        const GraphLayout layout = layoutOf(*widget);
+        const HandGeometry plot = handGeometry(*widget);
 
-        const int x = int(layout.pointAt(300000, 0).x());
-        const int liveY = qRound(layout.pointAt(300000, 250.0).y());
-        const int referenceY = qRound(layout.pointAt(300000, 150.0).y());
-        QVERIFY(isReddish(image.pixel(x, liveY)) || isReddish(image.pixel(x, liveY - 1)));
-        QVERIFY(isBluish(image.pixel(x, referenceY))
-                || isBluish(image.pixel(x, referenceY - 1)));
+        // 250 of 0 to 500 lies half way up, 150 three tenths of the way.
+        const int x = plot.left + plot.width() / 3;
+        const double liveY = plot.bottom - 250.0 * plot.height() / 500.0;
+        const double referenceY = plot.bottom - 150.0 * plot.height() / 500.0;
+        QVERIFY(qAbs(inkRow(image, x, plot.top, plot.bottom, redness) - liveY) <= 1.0);
+        QVERIFY(qAbs(inkRow(image, x, plot.top, plot.bottom, blueness) - referenceY) <= 1.0);
+        QVERIFY(blueness(image.pixel(x, qRound(referenceY))) > 60);
         // Nothing of either series lies outside the plot.
-        QCOMPARE(rowsMatching(image, layout.left() - 2, isReddish), 0);
+        QCOMPARE(rowsMatching(image, plot.left - 2, isReddish), 0);
         // The axes are drawn in the palette's text colour.
-        QVERIFY(hasDarkLineAt(image, layout.left(), (layout.top() + layout.bottom()) / 2));
+        QVERIFY(hasDarkLineAt(image, plot.left, (plot.top + plot.bottom) / 2));
+        QVERIFY(hasDarkLineAt(image, (plot.left + plot.right) / 2 - 1, plot.bottom)
+                || QColor(image.pixel((plot.left + plot.right) / 2, plot.bottom)).value() < 160);
+    }
+
+    void theLiveBatchIsDrawnOverTheReference()
+    {
+        // Both at 250: the lines lie on each other while both run; the
+        // reference runs on alone after the live batch's 5 minutes.
+        ValueColumn liveBean(QStringLiteral("Bean"));
+        ValueColumn referenceBean(QStringLiteral("Bean"));
+        liveBean.setColor(Qt::red);
+        referenceBean.setColor(Qt::blue);
+        for (qint64 t = 0; t <= 600000; t += 1000) {
+            if (t <= 300000)
+                liveBean.input(Measurement(t, 250.0));
+            referenceBean.input(Measurement(t, 250.0));
+        }
+        Batch live;
+        Batch reference;
+        live.addColumn(&liveBean);
+        reference.addColumn(&referenceBean);
+        MultiBatchModel model;
+        model.addBatch(&live);
+        model.addBatch(&reference);
+        GraphModel graph;
+        configure(graph, &model);
+        const std::unique_ptr<GraphWidget> widget = displayOf(graph);
+        const QImage image = paint(*widget);
+        const HandGeometry plot = handGeometry(*widget);
+
+        const int row = qRound(plot.bottom - 250.0 * plot.height() / 500.0);
+        const int shared = plot.left + plot.width() / 4;          // 150 s
+        const int referenceOnly = plot.left + 3 * plot.width() / 4; // 450 s
+        const int sharedRow = inkRow(image, shared, row - 1, row + 1, redness);
+        QVERIFY(redness(image.pixel(shared, sharedRow)) > 60);
+        QVERIFY(blueness(image.pixel(shared, sharedRow)) < 0);
+        const int referenceRow = inkRow(image, referenceOnly, row - 1, row + 1, blueness);
+        QVERIFY(blueness(image.pixel(referenceOnly, referenceRow)) > 60);
     }
 
     void aSeriesOfAnotherTypeIsNotDrawn()
@@ -298,12 +395,28 @@ private Q_SLOTS:
         graph.setLiveTranslation(60000);
         const std::unique_ptr<GraphWidget> widget = displayOf(graph);
         const QImage image = paint(*widget);
-        const GraphLayout layout = layoutOf(*widget);
-        const int x = layout.markerX(180000);
-        const int middle = (layout.top() + layout.bottom()) / 2;
+        const HandGeometry plot = handGeometry(*widget);
+        // 120 s recorded, 60 s ahead: 180 s of 600.
+        const int x = int(plot.left + 180.0 * plot.width() / 600.0);
+        const int middle = (plot.top + plot.bottom) / 2;
         QVERIFY(hasDarkLineAt(image, x, middle));
         QVERIFY(!hasDarkLineAt(image, x - 3, middle));
         QVERIFY(!hasDarkLineAt(image, x + 3, middle));
+    }
+
+    void timeTicksStandUnderTheAxis()
+    {
+        GraphModel graph;
+        configure(graph, nullptr);
+        const std::unique_ptr<GraphWidget> widget = displayOf(graph);
+        const QImage image = paint(*widget);
+        const HandGeometry plot = handGeometry(*widget);
+        // Ticks every 60 s of 600: a tenth of the plot apart.
+        for (int u = 0; u <= 600; u += 60) {
+            const int x = plot.left + u * plot.width() / 600;
+            QVERIFY2(hasDarkLineAt(image, x, plot.bottom + 2), qPrintable(QString::number(u)));
+        }
+        QVERIFY(!hasDarkLineAt(image, plot.left + 30 * plot.width() / 600, plot.bottom + 2));
     }
 
     void aRepaintFollowsNewSettingsAndSize()
@@ -316,14 +429,16 @@ private Q_SLOTS:
         paint(*widget);
 
         graph.setDuration(1200);
-        widget->resize(Width + 200, Height);
+        graph.setDurationTickInterval(120);
+        const QSize wider(Width + 200, Height);
+        widget->resize(wider);
         const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const GraphLayout layout = layoutOf(*widget);
-        const int middle = (layout.top() + layout.bottom()) / 2;
-        const int x = layout.markerX(300000);
-        QCOMPARE(x, layout.left() + layout.plotWidth() / 4);
+        const HandGeometry plot(widget->fontMetrics(), wider, 20, 2, 500, 100);
+        const int middle = (plot.top + plot.bottom) / 2;
+        // 300 s of 1200: a quarter of the way.
+        const int x = int(plot.left + 300.0 * plot.width() / 1200.0);
         QVERIFY(hasDarkLineAt(image, x, middle));
-        QVERIFY(!hasDarkLineAt(image, layout.left() + layout.plotWidth() / 2, middle));
+        QVERIFY(!hasDarkLineAt(image, plot.left + plot.width() / 2, middle));
     }
 
     void notesAreMarkedOnTheTemperatureGraphOnly_data()
@@ -364,14 +479,27 @@ private Q_SLOTS:
         graph.setShowNotes(showNotes);
         const std::unique_ptr<GraphWidget> widget = displayOf(graph);
         const QImage image = paint(*widget);
-        const GraphLayout layout = layoutOf(*widget);
+        const HandGeometry plot = handGeometry(*widget);
 
-        // The label boxes stand on the bottom of the plot, two of them
-        // stacked; the series itself runs far above them.
-        const QRect boxes(layout.left(), layout.bottom() - 60, layout.plotWidth(), 60);
-        QCOMPARE(pixelsMatching(image, boxes, isReddish) > 0, marked);
-        const QPointF dot = layout.pointAt(200000, 300.0);
-        QCOMPARE(isReddish(image.pixel(int(dot.x()) + 1, int(dot.y()) + 2)), marked);
+        // Each box is its text's size and 10 more; the first stands on the
+        // plot's bottom, the second directly above it. The outlines lie 2
+        // pixels inside the boxes.
+        const QSize text =
+            widget->fontMetrics().boundingRect(QRect(), Qt::AlignCenter, "Second note").size();
+        const int boxHeight = text.height() + 10;
+        const int firstTop = plot.bottom - 10 - text.height() + 2;
+        const int secondTop = firstTop - boxHeight;
+        const int dotX = int(plot.left + 200.0 * plot.width() / 600.0);
+        const auto redOutlineRow = [&](int y) {
+            const QRect row(dotX - text.width() / 2, y - 1, text.width() / 2, 3);
+            return pixelsMatching(image, row, isReddish) > text.width() / 4;
+        };
+        QCOMPARE(redOutlineRow(firstTop), marked);
+        QCOMPARE(redOutlineRow(secondTop), marked);
+        QVERIFY(!redOutlineRow(secondTop - boxHeight));
+        // The dot sits on the curve, at 300 of 500.
+        const int dotY = qRound(plot.bottom - 300.0 * plot.height() / 500.0);
+        QCOMPARE(isReddish(image.pixel(dotX + 1, dotY + 2)), marked);
     }
 
     void aPenWidthBelowTwoDrawsOnePixelLines()
@@ -397,6 +525,8 @@ private Q_SLOTS:
         TwoBatches batches;
         GraphModel graph;
         configure(graph, &batches.model);
+        // Room on the time axis for the new readings.
+        graph.setDuration(900);
         const std::unique_ptr<GraphWidget> widget = displayOf(graph);
         widget->resize(Width, Height);
         widget->show();

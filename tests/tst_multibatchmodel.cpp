@@ -194,22 +194,28 @@ private Q_SLOTS:
         QCOMPARE(session.rowTexts(), rows);
     }
 
-    void changesAreCoalescedIntoOneReset()
+    void changesAreCoalescedIntoOneUpdate()
     {
         Session session;
         QAbstractItemModelTester tester(&session.model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(&session.model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(&session.model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changes(&session.model, &QAbstractItemModel::dataChanged);
         QSignalSpy dataUpdates(&session.model, &MultiBatchModel::dataUpdate);
         QSignalSpy rowUpdates(&session.model, &MultiBatchModel::rowUpdate);
         QSignalSpy columns(&session.model, &MultiBatchModel::columnsChanged);
         for (int s = 0; s <= 95; ++s)
             session.bean.input({s * 1000LL, 200.0 + s});
         session.notes.input({12500, "Charge"});
-        QCOMPARE(resets.count(), 0); // nothing changes until the event loop runs
+        // Nothing changes until the event loop runs.
+        QCOMPARE(resets.count() + inserts.count() + changes.count(), 0);
         QCOMPARE(session.model.rowCount(), 1);
         settle();
-        QCOMPARE(resets.count(), 1);
+        // The batches only grew: the rows are announced, not reset.
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserts.count(), 1);
+        QVERIFY(changes.count() <= 1);
         QCOMPARE(dataUpdates.count(), 1);
         QCOMPARE(columns.count(), 0);
         QCOMPARE(rowUpdates.count(), 1);
@@ -217,8 +223,115 @@ private Q_SLOTS:
         QCOMPARE(rowUpdates.at(0).at(0).toInt(), 1);
         QCOMPARE(session.model.currentRow(), 1);
         QCOMPARE(session.model.rowCount(), 6);
+        const int noticesSoFar = int(resets.count() + inserts.count() + changes.count());
         settle();
-        QCOMPARE(resets.count(), 1);
+        QCOMPARE(resets.count() + inserts.count() + changes.count(), noticesSoFar);
+    }
+
+    // Whatever the batches did, the table reads as a model built afresh
+    // over them; a growth that keeps the earlier rows announces only the
+    // rows from its first change on.
+    void updatesInPlaceShowWhatAFreshModelShows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("one reading") << "reading" << true;
+        QTest::newRow("readings across a grid row") << "grid" << true;
+        QTest::newRow("a note before the newest reading") << "earlier note" << true;
+        QTest::newRow("a note at the newest reading") << "note now" << true;
+        QTest::newRow("a note after the newest reading") << "note ahead" << true;
+        QTest::newRow("a reading of one column behind the other") << "lagging column" << true;
+        QTest::newRow("the reference grows") << "reference" << true;
+        QTest::newRow("a reference note") << "reference note" << true;
+        QTest::newRow("the reference is translated") << "translate" << false;
+        QTest::newRow("the live batch is cleared") << "clear" << false;
+    }
+
+    void updatesInPlaceShowWhatAFreshModelShows()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, inPlace);
+        Session session;
+        ValueColumn air("Air");
+        session.live.addColumn(&air);
+        session.model.setTableResolution(10000);
+        for (int s = 0; s <= 95; ++s) {
+            session.bean.input({s * 1000LL, 200.0 + s});
+            air.input({s * 1000LL, 400.0 - s});
+        }
+        for (int s = 0; s <= 300; s += 2)
+            session.referenceBean.input({s * 1000LL, 190.0 + s});
+        session.notes.input({40000, "Charge"});
+        settle();
+        QAbstractItemModelTester tester(&session.model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int rowsBefore = session.model.rowCount();
+        QSignalSpy resets(&session.model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&session.model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserts(&session.model, &QAbstractItemModel::rowsInserted);
+        qint64 firstChange = 95000; // the newest row before
+        if (change == "reading") {
+            session.bean.input({95250, 300});
+            air.input({95250, 300});
+        } else if (change == "grid") {
+            for (qint64 t = 95250; t <= 103000; t += 250) {
+                session.bean.input({t, 300});
+                air.input({t, 300});
+            }
+        } else if (change == "earlier note") {
+            session.notes.input({62500, "Yellow"});
+            session.bean.input({95250, 300});
+            firstChange = 62500;
+        } else if (change == "note now") {
+            session.notes.input({95000, "Crack"});
+        } else if (change == "note ahead") {
+            session.notes.input({97500, "Drop"});
+        } else if (change == "lagging column") {
+            session.bean.input({96000, 300});
+            settle();
+            air.input({96000, 300});
+            firstChange = 95000;
+        } else if (change == "reference") {
+            for (int s = 302; s <= 320; s += 2)
+                session.referenceBean.input({s * 1000LL, 190.0 + s});
+            firstChange = 300000;
+        } else if (change == "reference note") {
+            session.referenceNotes.input({33300, "Turn"});
+            firstChange = 33300;
+        } else if (change == "translate") {
+            session.reference.translate(-7000);
+        } else if (change == "clear") {
+            session.live.clear();
+        }
+        settle();
+
+        MultiBatchModel fresh;
+        fresh.setTableResolution(10000);
+        fresh.addBatch(&session.live);
+        fresh.addBatch(&session.reference);
+        QCOMPARE(session.model.rowCount(), fresh.rowCount());
+        QCOMPARE(session.model.columnCount(), fresh.columnCount());
+        for (int row = 0; row < fresh.rowCount(); ++row) {
+            for (int column = 0; column < fresh.columnCount(); ++column) {
+                for (const int role : {int(Qt::DisplayRole), int(Qt::BackgroundRole)}) {
+                    QCOMPARE(session.model.index(row, column).data(role),
+                             fresh.index(row, column).data(role));
+                }
+            }
+        }
+        QCOMPARE(resets.isEmpty(), inPlace);
+        if (!inPlace)
+            return;
+        // No row before the first change is announced.
+        const int firstChangedRow = session.model.rowForTime(firstChange);
+        for (const QList<QVariant> &notice : std::as_const(changes)) {
+            QVERIFY(notice.at(0).value<QModelIndex>().row() >= firstChangedRow);
+            QCOMPARE(notice.at(0).value<QModelIndex>().column(), 0);
+            QCOMPARE(notice.at(1).value<QModelIndex>().column(), fresh.columnCount() - 1);
+        }
+        for (const QList<QVariant> &notice : std::as_const(inserts))
+            QVERIFY(notice.at(1).toInt() >= rowsBefore);
+        QVERIFY(!changes.isEmpty() || !inserts.isEmpty());
     }
 
     void currentRowFollowsTheNewestTimeOnTheFirstTimeLine()

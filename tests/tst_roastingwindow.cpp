@@ -23,6 +23,7 @@
 #include <QBuffer>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -164,6 +165,8 @@ private Q_SLOTS:
     void tableCellsPaintAsTheStyleDoes();
     void roastCoffeeSharesOneRoaster();
     void switchingMachinesKeepsOldWindowsWorking();
+    void aWindowOpenedDuringABatchShowsTheSameMarker();
+    void aReadingRepaintsOnlyTheRowsItChanged();
 };
 
 void RoastingWindowTest::menus()
@@ -660,6 +663,69 @@ void RoastingWindowTest::switchingMachinesKeepsOldWindowsWorking()
     QTest::mouseClick(roast, Qt::LeftButton);
     QCOMPARE(roastingWindows().size(), 2);
     QVERIFY(first.key() != second.key());
+}
+
+void RoastingWindowTest::aWindowOpenedDuringABatchShowsTheSameMarker()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow first(session.shared());
+    session.roaster()->startBatch();
+    session.roaster()->setLiveTranslation(41000);
+    for (qint64 t = 1000; t <= 95000; t += 1000)
+        session.feedAndTick(0, 0, t, 300.0);
+
+    RoastingWindow second(session.shared());
+    const auto graphsOf = [](RoastingWindow &window) {
+        return window.findChildren<GraphWidget *>();
+    };
+    QCOMPARE(graphsOf(second).size(), graphsOf(first).size());
+    for (const QList<GraphWidget *> &graphs : {graphsOf(first), graphsOf(second)}) {
+        for (const GraphWidget *graph : graphs) {
+            QVERIFY(graph->isRecording());
+            QCOMPARE(graph->recordingTime(), qint64(95000));
+            QCOMPARE(graph->liveTranslation(), qint64(41000));
+        }
+    }
+}
+
+void RoastingWindowTest::aReadingRepaintsOnlyTheRowsItChanged()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    window.resize(900, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    session.roaster()->startBatch();
+    for (qint64 t = 1000; t <= 40000; t += 1000)
+        session.feedAndTick(0, 0, t, 300.0);
+    auto *table = window.findChild<QTableView *>();
+    MultiBatchModel *model = session.roaster()->model();
+    QTRY_COMPARE(model->currentRow(), model->rowCount() - 1);
+    QTest::qWait(250); // past the window's repaint spacing
+
+    struct PaintedRegion : QObject
+    {
+        QRegion region;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } painted;
+    table->viewport()->installEventFilter(&painted);
+    const int rows = model->rowCount();
+    session.feedAndTick(0, 0, 40250, 301.0);
+    QTRY_VERIFY(!painted.region.isEmpty());
+    QCOMPARE(model->rowCount(), rows); // the newest row moved on, no row came
+    const QRect newest = table->visualRect(model->index(model->rowCount() - 1, 0));
+    QVERIFY(painted.region.intersects(newest));
+    // The rows above it are not painted again.
+    const QRect first = table->visualRect(model->index(0, 0));
+    QVERIFY(!painted.region.intersects(first));
+    QVERIFY(painted.region.boundingRect().height() < table->viewport()->height() / 2);
 }
 
 QUIREL_APPLICATION_TEST_MAIN(RoastingWindowTest)

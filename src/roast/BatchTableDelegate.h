@@ -6,10 +6,10 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
-// Paints the cells of the batch table. The table is reset, and so repainted
-// whole, on every tick of a roast, while nearly every cell shows the text it
-// showed before: the laid-out texts are kept, so a repaint costs a blit of
-// each cell's glyphs instead of laying its text out again. A text that does
+// Paints the cells of the batch table. A repaint of the table (a scroll, a
+// new row, a reset) shows mostly texts it showed before: the laid-out texts
+// are kept, so a repaint costs a blit of each cell's glyphs instead of
+// laying its text out again. A text that does
 // not fit its cell is painted, elided, the standard way.
 class BatchTableDelegate : public QStyledItemDelegate
 {

@@ -145,10 +145,25 @@ QPolygonF GraphLayout::sampleSeries(const ValueSource &valueAt, qint64 from, qin
     return sampled(asDouble, from, until);
 }
 
-QPolygonF GraphLayout::batchSeries(const Batch &batch, int column) const
+namespace {
+
+qint64 firstSampleOf(const Batch &batch)
 {
     const qint64 translation = batch.translation();
-    const qint64 from = translation < 1 ? 0 : translation;
+    return translation < 1 ? 0 : translation;
+}
+
+} // namespace
+
+QPolygonF GraphLayout::batchSeries(const Batch &batch, int column) const
+{
+    return batchSeries(batch, column, firstSampleOf(batch));
+}
+
+QPolygonF GraphLayout::batchSeries(const Batch &batch, int column, qint64 start) const
+{
+    const qint64 translation = batch.translation();
+    const qint64 from = qMax(start, firstSampleOf(batch));
     const qint64 until = batch.maxTime();
     // Sampling stays within the batch's span, so a reading column gives
     // exactly what the batch would, read in one walk.
@@ -157,6 +172,14 @@ QPolygonF GraphLayout::batchSeries(const Batch &batch, int column) const
         return sampled([&](qint64 t) { return reader.valueAt(t - translation); }, from, until);
     }
     return sampleSeries([&](qint64 t) { return batch.valueAt(t, column); }, from, until);
+}
+
+qint64 GraphLayout::firstSampleAfter(const Batch &batch, qint64 time) const
+{
+    const qint64 first = firstSampleOf(batch);
+    if (time < first || m_samplingStep <= 0)
+        return first;
+    return first + ((time - first) / m_samplingStep + 1) * m_samplingStep;
 }
 
 QRect GraphLayout::noteBox(double dotX, const QSize &textSize) const

@@ -63,6 +63,11 @@ public:
     // A column of a batch, in batch time: from the batch's translation (from
     // 0 when the batch is shifted back) to its end.
     QPolygonF batchSeries(const Batch &batch, int column) const;
+    // The same from the sample at `start` on, a time on the batch's sampling
+    // grid (see firstSampleAfter()).
+    QPolygonF batchSeries(const Batch &batch, int column, qint64 start) const;
+    // The first time on the batch's sampling grid later than `time`.
+    qint64 firstSampleAfter(const Batch &batch, qint64 time) const;
 
     // The label box of a note whose dot is at `dotX` and whose text has the
     // size `textSize`: 5 pixels of room around the text, standing on the

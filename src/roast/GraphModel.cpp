@@ -3,6 +3,16 @@
 #include "GraphWidget.h"
 #include "ValueChange.h"
 
+GraphModel::GraphModel()
+{
+    // The session feeds the recording time and the live translation into the
+    // signals directly; a display made during a batch must start from them.
+    connect(this, &GraphModel::recordingTimeChanged, this,
+            [this](qlonglong t) { m_recordingTime = t; });
+    connect(this, &GraphModel::liveTranslationChanged, this,
+            [this](qlonglong t) { m_liveTranslation = t; });
+}
+
 int GraphModel::addUnitRange(int minimum, int maximum, int tickInterval)
 {
     m_valueRanges.append({minimum, maximum, tickInterval});

@@ -15,7 +15,7 @@ class GraphModel : public ComponentModel
     Q_OBJECT
 
 public:
-    GraphModel() = default;
+    GraphModel();
 
     // Appends a value range and returns its index; it is shown once selected
     // with setUnitIndex().

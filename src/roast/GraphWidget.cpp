@@ -7,6 +7,7 @@
 #include "ValueChange.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {
@@ -28,19 +29,23 @@ QList<QStaticText> laidOutLabels(const QList<GraphLayout::Tick> &ticks, const QF
     return labels;
 }
 
-// Draws a prepared text aligned within `area` as drawText() would.
-void drawAligned(QPainter &painter, const QRect &area, int flags, const QStaticText &text)
+// The colours and types of a batch's columns, which it draws by.
+QList<quint64> looksOf(const Batch &batch)
 {
-    const QSizeF size = text.size();
-    qreal x = area.left();
-    if (flags & Qt::AlignHCenter)
-        x += (area.width() - size.width()) / 2;
-    else if (flags & Qt::AlignRight)
-        x += area.width() - size.width();
-    qreal y = area.top();
-    if (flags & Qt::AlignVCenter)
-        y += (area.height() - size.height()) / 2;
-    painter.drawStaticText(QPointF(x, y), text);
+    QList<quint64> looks;
+    looks.reserve(batch.columns());
+    for (int c = 0; c < batch.columns(); ++c)
+        looks.append(quint64(batch.columnColor(c).rgba()) << 8 | quint64(batch.columnType(c)));
+    return looks;
+}
+
+QList<const BatchColumn *> columnsOf(const Batch &batch)
+{
+    QList<const BatchColumn *> columns;
+    columns.reserve(batch.columns());
+    for (int c = 0; c < batch.columns(); ++c)
+        columns.append(batch.column(c));
+    return columns;
 }
 
 } // namespace
@@ -48,6 +53,8 @@ void drawAligned(QPainter &painter, const QRect &area, int flags, const QStaticT
 GraphWidget::GraphWidget(QWidget *parent) : QWidget(parent)
 {
     setMinimumSize(300, 100);
+    // Every paint covers its whole area, background included.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void GraphWidget::setDuration(int s)
@@ -100,8 +107,22 @@ void GraphWidget::setRecording(bool r)
 
 void GraphWidget::setRecordingTime(qlonglong t)
 {
-    if (assignChanged(m_recordingTime, qint64(t)))
+    moveMarker(m_recordingTime, t);
+}
+
+void GraphWidget::moveMarker(qint64 &setting, qint64 value)
+{
+    const std::optional<QRect> before = currentMarkerStrip();
+    if (!assignChanged(setting, value) || !m_recording)
+        return; // without recording there is no marker to move
+    // Only the marker moved: its old and new strips are all that change.
+    const std::optional<QRect> after = currentMarkerStrip();
+    if (before && after) {
+        update(*before);
+        update(*after);
+    } else {
         update();
+    }
 }
 
 void GraphWidget::setNoteRadius(int r)
@@ -118,8 +139,7 @@ void GraphWidget::setShowNotes(bool show)
 
 void GraphWidget::setLiveTranslation(qlonglong t)
 {
-    if (assignChanged(m_liveTranslation, qint64(t)))
-        update();
+    moveMarker(m_liveTranslation, t);
 }
 
 void GraphWidget::setModel(MultiBatchModel *model)
@@ -128,20 +148,113 @@ void GraphWidget::setModel(MultiBatchModel *model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     update();
-    // Every change of the batches repaints, coalesced by update().
+    // Every change of the batches repaints what it changed, coalesced by
+    // update().
     if (model)
-        connect(model, &MultiBatchModel::dataUpdate, this, qOverload<>(&QWidget::update),
+        connect(model, &MultiBatchModel::dataUpdate, this, &GraphWidget::batchesChanged,
                 Qt::UniqueConnection);
+    watchBatches();
 }
 
-void GraphWidget::paintEvent(QPaintEvent *)
+void GraphWidget::watchBatches()
+{
+    if (!m_model)
+        return;
+    const QList<Batch *> batches = m_model->batches();
+    for (Batch *batch : batches) {
+        if (!batch || m_revisions.contains(batch))
+            continue;
+        m_revisions.insert(batch, ++m_lastRevision);
+        connect(batch, &Batch::maxTimeChanged, this,
+                [this, batch] { m_revisions[batch] = ++m_lastRevision; });
+        connect(batch, &QObject::destroyed, this, [this, batch] {
+            m_revisions.remove(batch);
+            // Another batch may come to live at the same address.
+            if (m_live && m_live->batch == batch)
+                m_live.reset();
+        });
+    }
+}
+
+quint64 GraphWidget::revisionOf(const Batch *batch) const
+{
+    return m_revisions.value(batch, 0);
+}
+
+void GraphWidget::batchesChanged()
+{
+    watchBatches();
+    if (!isVisible() || !m_backdrop || m_backdrop->key != backdropKey()) {
+        update();
+        return;
+    }
+    const QRegion changed = refreshLive(*m_backdrop);
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+std::optional<QRect> GraphWidget::currentMarkerStrip() const
+{
+    if (!m_recording || !m_laidOut || !m_laidOut->layout.isPaintable()
+        || m_laidOut->scale != m_scale || m_laidOut->size != size() || m_laidOut->font != font())
+        return std::nullopt;
+    return markerStrip(m_liveTranslation + m_recordingTime);
+}
+
+QRect GraphWidget::markerStrip(qint64 time) const
+{
+    // The marker's one-pixel line, antialiased, with room to spare.
+    const GraphLayout &layout = m_laidOut->layout;
+    const int x = layout.markerX(time);
+    return {x - 3, layout.top() - 3, 7, layout.plotHeight() + 7};
+}
+
+void GraphWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    const Backdrop *backdrop = currentBackdrop();
+    if (!backdrop) {
+        paintBackground(painter, rect());
+        return;
+    }
+    const GraphLayout &layout = m_laidOut->layout;
+    const QRegion &region = event->region();
+    // A change that came before its announcement is shown in full.
+    const QRegion missed = refreshLive(*backdrop) - region;
+    if (!missed.isEmpty())
+        update(missed);
+
+    for (const QRect &area : region) {
+        painter.setClipRect(area);
+        painter.drawImage(QPointF(0, 0), m_composed);
+    }
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const GraphLayout &layout = currentLayout(painter.fontMetrics());
+    // The marker lies between the axes and the batches: its strip is drawn
+    // again in that order.
+    if (const std::optional<QRect> strip = currentMarkerStrip();
+        strip && region.intersects(*strip)) {
+        painter.setClipRect(*strip);
+        painter.drawImage(QPointF(0, 0), backdrop->axes);
+        const int x = layout.markerX(m_liveTranslation + m_recordingTime);
+        painter.drawLine(x, layout.top(), x, layout.bottom());
+        const QRect plotStrip = *strip & layout.plotRect();
+        painter.setClipRect(plotStrip);
+        for (const BatchDrawing &reference : backdrop->references)
+            reference.draw(painter, plotStrip);
+        if (m_live)
+            m_live->drawing.draw(painter, plotStrip);
+    }
+}
+
+void GraphWidget::paintWhole(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    paintBackground(painter, rect());
+    const GraphLayout &layout = currentLayout();
     if (!layout.isPaintable())
         return;
-    const QPen initialPen = painter.pen();
+    BatchDrawing::Style style = drawingStyle();
+    style.initialPen = painter.pen();
 
     paintAxes(painter);
     if (m_recording) {
@@ -154,18 +267,198 @@ void GraphWidget::paintEvent(QPaintEvent *)
         return;
     NoteBoxStack noteBoxes;
     const QList<Batch *> batches = m_model->batches();
+    const auto text = [this](const QString &t) { return noteText(t); };
     // The first batch is the live one: drawn last, on top.
     for (auto batch = batches.crbegin(); batch != batches.crend(); ++batch) {
         if (*batch)
-            paintBatch(painter, layout, **batch, noteBoxes, initialPen);
+            BatchDrawing(layout, **batch, style, noteBoxes, text).draw(painter);
     }
 }
 
-const GraphLayout &GraphWidget::currentLayout(const QFontMetrics &metrics)
+bool GraphWidget::Backdrop::Key::operator==(const Key &other) const
+{
+    return scale == other.scale && size == other.size
+        && devicePixelRatio == other.devicePixelRatio && font == other.font
+        && paletteKey == other.paletteKey && seriesType == other.seriesType
+        && penWidth == other.penWidth && noteRadius == other.noteRadius
+        && showNotes == other.showNotes && model == other.model && live == other.live
+        && references == other.references;
+}
+
+GraphWidget::Backdrop::Key GraphWidget::backdropKey() const
+{
+    Backdrop::Key key;
+    key.scale = m_scale;
+    key.size = size();
+    key.devicePixelRatio = devicePixelRatioF();
+    key.font = font();
+    key.paletteKey = palette().cacheKey();
+    key.seriesType = m_seriesType;
+    key.penWidth = m_penWidth;
+    key.noteRadius = m_noteRadius;
+    key.showNotes = m_showNotes;
+    key.model = m_model;
+    if (!m_model)
+        return key;
+    const QList<Batch *> batches = m_model->batches();
+    if (!batches.isEmpty())
+        key.live = batches.first();
+    for (qsizetype i = 1; i < batches.size(); ++i) {
+        if (const Batch *batch = batches.at(i))
+            key.references.append({batch, revisionOf(batch), looksOf(*batch)});
+    }
+    return key;
+}
+
+const GraphWidget::Backdrop *GraphWidget::currentBackdrop()
+{
+    const GraphLayout &layout = currentLayout();
+    if (!layout.isPaintable())
+        return nullptr;
+    watchBatches();
+    Backdrop::Key key = backdropKey();
+    if (m_backdrop && m_backdrop->key == key)
+        return &*m_backdrop;
+
+    ++m_backdropGeneration;
+    m_backdrop.reset();
+    Backdrop backdrop;
+    backdrop.key = std::move(key);
+    backdrop.axes = blankImage();
+    {
+        QPainter painter(&backdrop.axes);
+        setUpPainter(painter);
+        paintBackground(painter, rect());
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        paintAxes(painter);
+    }
+    backdrop.withBatches = backdrop.axes.copy();
+    if (m_model) {
+        QPainter painter(&backdrop.withBatches);
+        setUpPainter(painter);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setClipRect(layout.plotRect());
+        const BatchDrawing::Style style = drawingStyle();
+        const auto text = [this](const QString &t) { return noteText(t); };
+        const QList<Batch *> batches = m_model->batches();
+        // From the last to the second: the first one is the live batch.
+        for (qsizetype i = batches.size() - 1; i >= 1; --i) {
+            if (const Batch *batch = batches.at(i)) {
+                backdrop.references.append(
+                    BatchDrawing(layout, *batch, style, backdrop.noteBoxes, text));
+                backdrop.references.constLast().draw(painter);
+            }
+        }
+    }
+    m_backdrop = std::move(backdrop);
+    return &*m_backdrop;
+}
+
+QRegion GraphWidget::refreshLive(const Backdrop &backdrop)
+{
+    const GraphLayout &layout = m_laidOut->layout;
+    const Batch *live = m_model && !m_model->batches().isEmpty() ? m_model->batches().first()
+                                                                   : nullptr;
+    if (!live) {
+        const bool changed = m_live.has_value() || m_composedGeneration != m_backdropGeneration;
+        m_live.reset();
+        if (!changed)
+            return {};
+        compose(backdrop, rect());
+        return QRegion(rect());
+    }
+    const QList<quint64> looks = looksOf(*live);
+    const QList<const BatchColumn *> columns = columnsOf(*live);
+    if (m_live && m_live->batch == live && m_live->backdropGeneration == m_backdropGeneration
+        && m_composedGeneration == m_backdropGeneration
+        && m_live->translation == live->translation() && m_live->looks == looks
+        && m_live->columns == columns && live->maxTime() >= m_live->maxTime
+        && m_live->drawing.notesSettled(*live)) {
+        if (const std::optional<QRectF> changed = m_live->drawing.extend(layout, *live)) {
+            m_live->maxTime = live->maxTime();
+            if (changed->isNull())
+                return {};
+            // Room for the pen's width and its caps, and for antialiasing.
+            const int margin = qMax(1, int(m_penWidth)) + 3;
+            const QRect area = changed->toAlignedRect().adjusted(-margin, -margin, margin, margin)
+                & layout.plotRect();
+            compose(backdrop, area);
+            return area;
+        }
+    }
+    NoteBoxStack noteBoxes = backdrop.noteBoxes;
+    const auto text = [this](const QString &t) { return noteText(t); };
+    m_live = Live{live,
+                  m_backdropGeneration,
+                  live->translation(),
+                  live->maxTime(),
+                  looks,
+                  columns,
+                  BatchDrawing(layout, *live, drawingStyle(), noteBoxes, text)};
+    compose(backdrop, rect());
+    return QRegion(rect());
+}
+
+void GraphWidget::compose(const Backdrop &backdrop, const QRect &area)
+{
+    if (m_composedGeneration != m_backdropGeneration
+        || m_composed.size() != backdrop.withBatches.size()) {
+        m_composed = backdrop.withBatches.copy();
+        m_composedGeneration = m_backdropGeneration;
+    } else {
+        QPainter painter(&m_composed);
+        painter.setClipRect(area);
+        painter.drawImage(QPointF(0, 0), backdrop.withBatches);
+    }
+    if (!m_live)
+        return;
+    QPainter painter(&m_composed);
+    setUpPainter(painter);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRect clip = area & m_laidOut->layout.plotRect();
+    painter.setClipRect(clip);
+    m_live->drawing.draw(painter, clip);
+}
+
+BatchDrawing::Style GraphWidget::drawingStyle() const
+{
+    BatchDrawing::Style style;
+    style.seriesType = m_seriesType;
+    style.penWidth = m_penWidth;
+    style.noteRadius = m_noteRadius;
+    style.showNotes = m_showNotes;
+    // The pen a painter on the widget starts with.
+    style.initialPen = QPen(palette().brush(foregroundRole()), 1);
+    return style;
+}
+
+QImage GraphWidget::blankImage() const
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    // Text is laid out for the widget's resolution.
+    image.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    return image;
+}
+
+void GraphWidget::setUpPainter(QPainter &painter) const
+{
+    painter.setFont(font());
+    painter.setPen(drawingStyle().initialPen);
+}
+
+void GraphWidget::paintBackground(QPainter &painter, const QRect &area) const
+{
+    painter.fillRect(area, palette().brush(backgroundRole()));
+}
+
+const GraphLayout &GraphWidget::currentLayout()
 {
     if (!m_laidOut || m_laidOut->scale != m_scale || m_laidOut->size != size()
         || m_laidOut->font != font()) {
-        GraphLayout layout(m_scale, metrics, size());
+        GraphLayout layout(m_scale, fontMetrics(), size());
         QList<QStaticText> timeLabels = laidOutLabels(layout.timeTicks(), font());
         QList<QStaticText> valueLabels = laidOutLabels(layout.valueTicks(), font());
         m_laidOut = LaidOut{m_scale,         size(),
@@ -182,8 +475,7 @@ void GraphWidget::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-const GraphWidget::NoteText &GraphWidget::noteText(const QFontMetrics &metrics,
-                                                   const QString &text) const
+BatchDrawing::NoteText GraphWidget::noteText(const QString &text) const
 {
     const auto known = m_noteTexts.constFind(text);
     if (known != m_noteTexts.cend())
@@ -191,8 +483,9 @@ const GraphWidget::NoteText &GraphWidget::noteText(const QFontMetrics &metrics,
     // Numbered notes of a long session would otherwise grow it without end.
     if (m_noteTexts.size() >= 4096)
         m_noteTexts.clear();
-    return *m_noteTexts.insert(text, {metrics.boundingRect(QRect(), Qt::AlignCenter, text).size(),
-                                      laidOutText(text, font())});
+    return *m_noteTexts.insert(
+        text, {fontMetrics().boundingRect(QRect(), Qt::AlignCenter, text).size(),
+               laidOutText(text, font())});
 }
 
 void GraphWidget::paintAxes(QPainter &painter) const
@@ -203,70 +496,14 @@ void GraphWidget::paintAxes(QPainter &painter) const
     for (int i = 0; i < layout.timeTicks().size(); ++i) {
         const GraphLayout::Tick &tick = layout.timeTicks().at(i);
         painter.drawLine(tick.position, layout.bottom(), tick.position, layout.bottom() + 3);
-        drawAligned(painter, tick.labelRect, Qt::AlignHCenter | Qt::AlignTop,
+        BatchDrawing::drawAligned(painter, tick.labelRect, Qt::AlignHCenter | Qt::AlignTop,
                     m_laidOut->timeLabels.at(i));
     }
     for (int i = 0; i < layout.valueTicks().size(); ++i) {
         const GraphLayout::Tick &tick = layout.valueTicks().at(i);
         painter.drawLine(layout.valueLabelWidth() + 1, tick.position, layout.left(),
                          tick.position);
-        drawAligned(painter, tick.labelRect, Qt::AlignRight | Qt::AlignVCenter,
+        BatchDrawing::drawAligned(painter, tick.labelRect, Qt::AlignRight | Qt::AlignVCenter,
                     m_laidOut->valueLabels.at(i));
     }
-}
-
-void GraphWidget::paintBatch(QPainter &painter, const GraphLayout &layout, const Batch &batch,
-                             NoteBoxStack &noteBoxes, const QPen &initialPen) const
-{
-    // A pen width below 1 gives Qt's cosmetic one-pixel pen.
-    QPen seriesPen = initialPen;
-    seriesPen.setWidth(int(m_penWidth));
-    int firstTypedColumn = -1;
-    for (int column = 0; column < batch.columns(); ++column) {
-        seriesPen.setColor(batch.columnColor(column));
-        painter.setPen(seriesPen);
-        const SeriesType type = batch.columnType(column);
-        if (type == m_seriesType) {
-            if (firstTypedColumn < 0)
-                firstTypedColumn = column;
-            painter.drawPolyline(layout.batchSeries(batch, column));
-        }
-        if (type == SeriesType::Annotation && firstTypedColumn >= 0 && m_showNotes)
-            paintNotes(painter, layout, batch, column, firstTypedColumn, noteBoxes, initialPen);
-    }
-}
-
-void GraphWidget::paintNotes(QPainter &painter, const GraphLayout &layout, const Batch &batch,
-                             int noteColumn, int firstTypedColumn, NoteBoxStack &noteBoxes,
-                             const QPen &initialPen) const
-{
-    const QColor noteColor = batch.columnColor(firstTypedColumn);
-    QPen dotPen = initialPen;
-    dotPen.setColor(noteColor);
-    const QPen boxPen(noteColor, 1, Qt::SolidLine);
-    const QBrush previousBrush = painter.brush();
-    const QFontMetrics metrics = painter.fontMetrics();
-    const QRect plot = layout.plotRect();
-
-    for (const qint64 time : batch.noteTimes()) {
-        const double value = batch.valueAt(time, firstTypedColumn).toDouble();
-        const QString text = batch.valueAt(time, noteColumn).toString();
-        const QPointF dot = layout.pointAt(time, value);
-        painter.setPen(dotPen);
-        painter.setBrush(QBrush(noteColor));
-        painter.drawEllipse(dot, m_noteRadius, m_noteRadius);
-
-        const NoteText &label = noteText(metrics, text);
-        const QRect box = noteBoxes.place(layout.noteBox(dot.x(), label.size));
-        // Boxes stacked above the plot are clipped away whole.
-        if (!box.intersects(plot))
-            continue;
-        const QRect inner = box.adjusted(2, 2, -2, -2);
-        painter.setPen(boxPen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(inner);
-        painter.setPen(initialPen);
-        drawAligned(painter, inner, Qt::AlignCenter, label.text);
-    }
-    painter.setBrush(previousBrush);
 }

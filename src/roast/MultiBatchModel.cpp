@@ -6,6 +6,7 @@
 #include <QBrush>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -154,6 +155,7 @@ void MultiBatchModel::addBatch(Batch *batch)
     m_batchList.append(batch);
     m_columnCounts.append(batch->columns());
     updateTimes();
+    takeSnapshots();
     endResetModel();
     Q_EMIT dataUpdate();
     Q_EMIT columnsChanged();
@@ -231,7 +233,8 @@ void MultiBatchModel::scheduleRebuild()
 void MultiBatchModel::applyPendingChanges()
 {
     const Pending pending = std::exchange(m_pending, Pending());
-    resetWithRebuild();
+    if (pending.columnsChanged || !rebuildInPlace())
+        resetWithRebuild();
     if (pending.newestTime && !m_batchList.isEmpty()) {
         // The time is a batch time; rows lie on the first batch's own time line.
         const int row = rowForTime(*pending.newestTime - m_batchList.first()->translation());
@@ -253,7 +256,123 @@ void MultiBatchModel::resetWithRebuild()
     for (const Batch *batch : std::as_const(m_batchList))
         m_columnCounts.append(batch->columns());
     updateTimes();
+    takeSnapshots();
     endResetModel();
+}
+
+void MultiBatchModel::takeSnapshots()
+{
+    m_snapshots.clear();
+    for (const Batch *batch : std::as_const(m_batchList)) {
+        BatchSnapshot snapshot;
+        snapshot.batch = batch;
+        snapshot.translation = batch->translation();
+        for (int c = 0; c < batch->columns(); ++c) {
+            const BatchColumn *column = batch->column(c);
+            snapshot.columnMaxTimes.append(column->maxTime());
+            snapshot.noteCounts.append(column->notes().size());
+        }
+        snapshot.noteTimes = batch->noteTimes();
+        m_snapshots.append(std::move(snapshot));
+    }
+}
+
+std::optional<qint64> MultiBatchModel::firstChangedRowTime() const
+{
+    if (m_snapshots.size() != m_batchList.size() || m_batchList.isEmpty())
+        return std::nullopt;
+    const qint64 firstTranslation = m_batchList.first()->translation();
+    qint64 first = std::numeric_limits<qint64>::max();
+    for (qsizetype i = 0; i < m_batchList.size(); ++i) {
+        const Batch *batch = m_batchList.at(i);
+        const BatchSnapshot &snapshot = m_snapshots.at(i);
+        if (snapshot.batch != batch || snapshot.translation != batch->translation()
+            || snapshot.columnMaxTimes.size() != batch->columns()
+            || m_columnCounts.at(i) != batch->columns())
+            return std::nullopt;
+        // Row time r shows column time r + T0 - Ti of batch i.
+        const qint64 toRowTime = batch->translation() - firstTranslation;
+        for (int c = 0; c < batch->columns(); ++c) {
+            const BatchColumn *column = batch->column(c);
+            const qint64 before = snapshot.columnMaxTimes.at(c);
+            const qint64 now = column->maxTime();
+            if (now < before)
+                return std::nullopt;
+            if (column->notes().size() != snapshot.noteCounts.at(c)) {
+                // New notes show at their own times, found below, unless
+                // one came at a time already noted.
+                if (batch->noteTimes().size() == snapshot.noteTimes.size())
+                    first = std::numeric_limits<qint64>::min();
+            } else if (now != before) {
+                // Readings come in time order: what a column shows up to its
+                // last time stays; the row at that time may change (the
+                // newest row's colour, another reading at that time).
+                first = std::min(first, before + toRowTime);
+            }
+        }
+        // The newest live row loses its colour to the next.
+        if (i == 0) {
+            const qint64 newest = snapshot.columnMaxTimes.isEmpty()
+                ? 0
+                : std::max<qint64>(0, *std::max_element(snapshot.columnMaxTimes.cbegin(),
+                                                        snapshot.columnMaxTimes.cend()));
+            if (batch->untranslatedMaxTime() != newest)
+                first = std::min(first, newest);
+        }
+        // Notes only come; each new one may add a row.
+        const QList<qint64> noteTimes = batch->noteTimes();
+        if (!std::includes(noteTimes.cbegin(), noteTimes.cend(), snapshot.noteTimes.cbegin(),
+                           snapshot.noteTimes.cend()))
+            return std::nullopt;
+        if (noteTimes.size() != snapshot.noteTimes.size()) {
+            qsizetype known = 0;
+            for (const qint64 t : noteTimes) {
+                if (known < snapshot.noteTimes.size() && snapshot.noteTimes.at(known) == t) {
+                    ++known;
+                    continue;
+                }
+                first = std::min(first, t - firstTranslation);
+                break;
+            }
+        }
+    }
+    return first;
+}
+
+bool MultiBatchModel::rebuildInPlace()
+{
+    const std::optional<qint64> changedFrom = firstChangedRowTime();
+    if (!changedFrom)
+        return false;
+    const QList<qint64> before = m_rowTimes;
+    updateTimes();
+    QList<qint64> after = std::exchange(m_rowTimes, before);
+    // Rows before the first changed time stay as they are.
+    const qsizetype kept =
+        std::lower_bound(before.cbegin(), before.cend(), *changedFrom) - before.cbegin();
+    if (after.size() < kept || !std::equal(before.cbegin(), before.cbegin() + kept, after.cbegin()))
+        return false;
+
+    // Rows change first and then come or go at the end, so that every row a
+    // notice leaves alone keeps its contents through it.
+    const int oldCount = int(before.size());
+    const int newCount = int(after.size());
+    const int common = std::min(oldCount, newCount);
+    if (newCount < oldCount) {
+        beginRemoveRows(QModelIndex(), newCount, oldCount - 1);
+        m_rowTimes.resize(newCount);
+        endRemoveRows();
+    }
+    m_rowTimes = after.mid(0, common);
+    if (common > kept && columnCount() > 0)
+        Q_EMIT dataChanged(index(int(kept), 0), index(common - 1, columnCount() - 1));
+    if (newCount > oldCount) {
+        beginInsertRows(QModelIndex(), oldCount, newCount - 1);
+        m_rowTimes = std::move(after);
+        endInsertRows();
+    }
+    takeSnapshots();
+    return true;
 }
 
 void MultiBatchModel::updateTimes()
@@ -267,6 +386,10 @@ void MultiBatchModel::updateTimes()
     const qint64 offGrid = anchor % resolution;
 
     QList<qint64> candidates;
+    qsizetype noteCount = 0;
+    for (const Batch *batch : std::as_const(m_batchList))
+        noteCount += batch->noteTimes().size();
+    candidates.reserve(noteCount + m_batchList.size());
     for (const Batch *batch : std::as_const(m_batchList)) {
         const QList<qint64> noteTimes = batch->noteTimes();
         for (qint64 t : noteTimes)
@@ -275,9 +398,12 @@ void MultiBatchModel::updateTimes()
     candidates.append(m_batchList.first()->untranslatedMaxTime());
     for (qsizetype i = 1; i < m_batchList.size(); ++i)
         candidates.append(m_batchList.at(i)->maxTime() - firstTranslation);
-    std::sort(candidates.begin(), candidates.end());
+    // Mostly in order already: each batch's notes are.
+    if (!std::is_sorted(candidates.cbegin(), candidates.cend()))
+        std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     const qint64 last = candidates.last();
+    m_rowTimes.reserve(candidates.size() + qMax<qint64>(0, (last - anchor) / resolution) + 2);
 
     if (anchor == last) {
         m_rowTimes.append(anchor);

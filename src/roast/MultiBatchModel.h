@@ -14,10 +14,13 @@ class Batch;
 // looked up at the matching aligned time.
 //
 // Changes of the batches are coalesced: whatever the batches report during
-// one pass of the event loop leads to one rebuild and one model reset at the
-// next pass, followed by rowUpdate(), dataUpdate() and columnsChanged() as
-// the changes call for. Row times and column counts change only inside a
-// reset, so the model stays consistent with its views in between.
+// one pass of the event loop leads to one rebuild at the next pass, followed
+// by rowUpdate(), dataUpdate() and columnsChanged() as the changes call for.
+// When the batches only grew (new readings and notes, nothing translated,
+// cleared or replaced), the rebuild tells its views which rows changed, were
+// added or went, so that they repaint only those; otherwise it resets the
+// model. Row times and column counts change only inside these notices, so
+// the model stays consistent with its views in between.
 class MultiBatchModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -66,9 +69,26 @@ private:
         std::optional<qint64> newestTime; // batch time
     };
 
+    // What a rebuild compares with, to tell which rows changed.
+    struct BatchSnapshot
+    {
+        const Batch *batch = nullptr;
+        qint64 translation = 0;
+        QList<qint64> columnMaxTimes; // column time
+        QList<qsizetype> noteCounts;
+        QList<qint64> noteTimes;      // batch time
+    };
+
     void scheduleRebuild();
     void applyPendingChanges();
     void resetWithRebuild();
+    // Rebuilds the rows and announces only the rows that changed; false,
+    // with nothing changed, when the batches did more than grow.
+    bool rebuildInPlace();
+    // The earliest row time whose cells may differ from the snapshot's, or
+    // nothing when the batches did more than grow.
+    std::optional<qint64> firstChangedRowTime() const;
+    void takeSnapshots();
     bool isInside(const QModelIndex &index) const;
     // The batch and its column position that a table column shows; false
     // for the time column and outside the table.
@@ -78,6 +98,7 @@ private:
     QList<qint64> m_rowTimes;
     QList<Batch *> m_batchList;
     QList<int> m_columnCounts; // per batch, as of the last reset
+    QList<BatchSnapshot> m_snapshots; // per batch, as of the last rebuild
     qint64 m_tableResolution = 30000;
     int m_currentRowIndex = 0;
     TemperatureUnit m_displayUnit = TemperatureUnit::Fahrenheit;

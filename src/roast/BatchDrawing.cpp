@@ -1,0 +1,182 @@
+#include "BatchDrawing.h"
+
+#include "Batch.h"
+#include "GraphLayout.h"
+#include "NoteBoxStack.h"
+#include "ValueColumn.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The batch time of a reading column's last reading: samples up to it no
+// longer change as readings are appended.
+qint64 lastReadingTime(const Batch &batch, int column)
+{
+    const auto *readings = qobject_cast<const ValueColumn *>(batch.column(column));
+    if (!readings || readings->samples().isEmpty())
+        return std::numeric_limits<qint64>::min();
+    return readings->samples().constLast().time + batch.translation();
+}
+
+} // namespace
+
+void BatchDrawing::drawAligned(QPainter &painter, const QRect &area, int flags, const QStaticText &text)
+{
+    const QSizeF size = text.size();
+    qreal x = area.left();
+    if (flags & Qt::AlignHCenter)
+        x += (area.width() - size.width()) / 2;
+    else if (flags & Qt::AlignRight)
+        x += area.width() - size.width();
+    qreal y = area.top();
+    if (flags & Qt::AlignVCenter)
+        y += (area.height() - size.height()) / 2;
+    painter.drawStaticText(QPointF(x, y), text);
+}
+
+BatchDrawing::BatchDrawing(const GraphLayout &layout, const Batch &batch, const Style &style,
+                           NoteBoxStack &noteBoxes, const NoteTextSource &noteText)
+    : m_style(style), m_noteTimes(batch.noteTimes())
+{
+    // A pen width below 1 gives Qt's cosmetic one-pixel pen.
+    QPen seriesPen = style.initialPen;
+    seriesPen.setWidth(int(style.penWidth));
+    for (int c = 0; c < batch.columns(); ++c) {
+        Column column;
+        seriesPen.setColor(batch.columnColor(c));
+        column.pen = seriesPen;
+        const SeriesType type = batch.columnType(c);
+        if (type == style.seriesType) {
+            if (m_firstTypedColumn < 0) {
+                m_firstTypedColumn = c;
+                m_notesSettledUntil = lastReadingTime(batch, c);
+            }
+            column.isSeries = true;
+            column.series = layout.batchSeries(batch, c);
+            column.extendable = qobject_cast<const ValueColumn *>(batch.column(c)) != nullptr;
+            column.settledUntil = lastReadingTime(batch, c);
+        }
+        if (type == SeriesType::Annotation && m_firstTypedColumn >= 0 && style.showNotes)
+            placeNotes(layout, batch, c, m_firstTypedColumn, noteBoxes, noteText, column);
+        m_columns.append(std::move(column));
+    }
+}
+
+void BatchDrawing::placeNotes(const GraphLayout &layout, const Batch &batch, int noteColumn,
+                              int firstTypedColumn, NoteBoxStack &noteBoxes,
+                              const NoteTextSource &noteText, Column &column)
+{
+    column.noteColor = batch.columnColor(firstTypedColumn);
+    const QRect plot = layout.plotRect();
+    column.notes.reserve(m_noteTimes.size());
+    for (const qint64 time : std::as_const(m_noteTimes)) {
+        NoteMark mark;
+        const double value = batch.valueAt(time, firstTypedColumn).toDouble();
+        mark.dot = layout.pointAt(time, value);
+        mark.text = noteText(batch.valueAt(time, noteColumn).toString());
+        const QRect box = noteBoxes.place(layout.noteBox(mark.dot.x(), mark.text.size));
+        // Boxes stacked above the plot are clipped away whole.
+        if (box.intersects(plot))
+            mark.inner = box.adjusted(2, 2, -2, -2);
+        column.notes.append(std::move(mark));
+    }
+}
+
+void BatchDrawing::draw(QPainter &painter, const QRectF &area) const
+{
+    // Beyond the dot's pen and the box's outline nothing is drawn.
+    const qreal dotReach = m_style.noteRadius + qMax(1.0, m_style.initialPen.widthF()) + 2;
+    const auto touches = [&area](const QRectF &bounds) {
+        return area.isNull() || area.intersects(bounds);
+    };
+    for (const Column &column : m_columns) {
+        painter.setPen(column.pen);
+        if (column.isSeries)
+            drawSeries(painter, column, area);
+        if (column.notes.isEmpty())
+            continue;
+        QPen dotPen = m_style.initialPen;
+        dotPen.setColor(column.noteColor);
+        const QPen boxPen(column.noteColor, 1, Qt::SolidLine);
+        const QBrush previousBrush = painter.brush();
+        for (const NoteMark &mark : column.notes) {
+            if (touches(QRectF(mark.dot.x() - dotReach, mark.dot.y() - dotReach, 2 * dotReach,
+                               2 * dotReach))) {
+                painter.setPen(dotPen);
+                painter.setBrush(QBrush(column.noteColor));
+                painter.drawEllipse(mark.dot, m_style.noteRadius, m_style.noteRadius);
+            }
+            if (mark.inner.isNull() || !touches(QRectF(mark.inner.adjusted(-2, -2, 2, 2))))
+                continue;
+            painter.setPen(boxPen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(mark.inner);
+            painter.setPen(m_style.initialPen);
+            drawAligned(painter, mark.inner, Qt::AlignCenter, mark.text.text);
+        }
+        painter.setBrush(previousBrush);
+    }
+}
+
+// Samples lie in time order, so left to right: of a series only the stretch
+// that reaches the area is drawn, from a point well left of it to one well
+// right of it, so that its ends and caps fall outside and every pixel in the
+// area comes out as the whole line draws it.
+void BatchDrawing::drawSeries(QPainter &painter, const Column &column, const QRectF &area) const
+{
+    const QPolygonF &points = column.series;
+    if (area.isNull() || points.size() < 8) {
+        painter.drawPolyline(points);
+        return;
+    }
+    const qreal reach = qMax<qreal>(1, column.pen.widthF()) + 4;
+    const auto byX = [](const QPointF &point, qreal x) { return point.x() < x; };
+    auto first = std::lower_bound(points.cbegin(), points.cend(), area.left() - reach, byX);
+    auto last = std::lower_bound(first, points.cend(), area.right() + reach, byX);
+    // Two more points on either side.
+    first -= qMin<qsizetype>(2, first - points.cbegin());
+    last += qMin<qsizetype>(2, points.cend() - last);
+    if (last - first >= 2)
+        painter.drawPolyline(&*first, int(last - first));
+}
+
+std::optional<QRectF> BatchDrawing::extend(const GraphLayout &layout, const Batch &batch)
+{
+    QRectF changed;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        Column &column = m_columns[c];
+        if (!column.isSeries)
+            continue;
+        if (!column.extendable)
+            return std::nullopt;
+        const qint64 settled = lastReadingTime(batch, c);
+        if (settled == column.settledUntil)
+            continue;
+        const QPolygonF added =
+            layout.batchSeries(batch, c, layout.firstSampleAfter(batch, column.settledUntil));
+        column.settledUntil = settled;
+        if (added.isEmpty())
+            continue;
+        // The join at the old end changes too.
+        QPolygonF touched = added;
+        if (!column.series.isEmpty())
+            touched.prepend(column.series.constLast());
+        changed |= touched.boundingRect();
+        column.series += added;
+    }
+    return changed;
+}
+
+bool BatchDrawing::notesSettled(const Batch &batch) const
+{
+    if (batch.noteTimes() != m_noteTimes)
+        return false;
+    bool anyNotes = false;
+    for (const Column &column : m_columns)
+        anyNotes = anyNotes || !column.notes.isEmpty();
+    return !anyNotes || m_noteTimes.isEmpty() || m_noteTimes.constLast() <= m_notesSettledUntil;
+}

@@ -1,0 +1,366 @@
+// What a graph shows after a run of partial repaints (each drawn only in the
+// area the widget asked to repaint, over what was there) against the same
+// graph painted whole from scratch, pixel for pixel.
+#include "Batch.h"
+#include "GraphModel.h"
+#include "GraphWidget.h"
+#include "MultiBatchModel.h"
+#include "NoteColumn.h"
+#include "TestEnvironment.h"
+#include "ValueColumn.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// A graph painted whole on every paint, as the widget did before it kept
+// anything: the reference for every comparison.
+class WholeGraph : public GraphWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintWhole(painter);
+    }
+};
+
+// Keeps what a shown widget has on screen: its first paint, then every later
+// paint drawn only within the region that paint was given.
+class ScreenCopy : public QObject
+{
+public:
+    explicit ScreenCopy(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+
+    // Brings the copy up to date with the paints delivered so far.
+    QImage image()
+    {
+        const QList<QRegion> regions = std::exchange(m_regions, {});
+        m_replaying = true;
+        for (const QRegion &region : regions) {
+            if (m_screen.size() != m_widget->size()) {
+                m_screen = QImage(m_widget->size(), QImage::Format_RGB32);
+                m_screen.fill(Qt::magenta); // anything not painted shows
+            }
+            // The region is drawn with its top-left corner at the offset.
+            m_widget->render(&m_screen, region.boundingRect().topLeft(), region, {});
+        }
+        m_replaying = false;
+        return m_screen;
+    }
+
+    int paints() const { return m_paints; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_replaying) {
+            m_regions.append(static_cast<QPaintEvent *>(event)->region());
+            ++m_paints;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    QList<QRegion> m_regions;
+    QImage m_screen;
+    bool m_replaying = false;
+    int m_paints = 0;
+};
+
+// Pixels that differ, with the first one found.
+struct Difference
+{
+    int count = 0;
+    QPoint first;
+    QRgb expected = 0;
+    QRgb actual = 0;
+};
+
+Difference compare(const QImage &actual, const QImage &expected)
+{
+    Difference difference;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb e = expected.pixel(x, y);
+            const QRgb a = actual.pixel(x, y);
+            if (e == a)
+                continue;
+            if (difference.count++ == 0) {
+                difference.first = {x, y};
+                difference.expected = e;
+                difference.actual = a;
+            }
+        }
+    }
+    return difference;
+}
+
+// A live batch (two temperatures and notes) and a reference batch (the
+// same), as a session has them.
+struct Session
+{
+    ValueColumn liveBean{QStringLiteral("Bean")};
+    ValueColumn liveAir{QStringLiteral("Air")};
+    NoteColumn liveNotes{QStringLiteral("Note")};
+    ValueColumn referenceBean{QStringLiteral("Bean")};
+    ValueColumn referenceAir{QStringLiteral("Air")};
+    NoteColumn referenceNotes{QStringLiteral("Note")};
+    Batch live;
+    Batch reference;
+    MultiBatchModel model;
+    qint64 liveEnd = 0;
+
+    Session()
+    {
+        liveBean.setColor(Qt::red);
+        liveAir.setColor(QColor(200, 120, 0));
+        referenceBean.setColor(Qt::blue);
+        referenceAir.setColor(Qt::darkCyan);
+        live.addColumn(&liveBean);
+        live.addColumn(&liveAir);
+        live.addColumn(&liveNotes);
+        reference.addColumn(&referenceBean);
+        reference.addColumn(&referenceAir);
+        reference.addColumn(&referenceNotes);
+        model.addBatch(&live);
+        model.addBatch(&reference);
+        growLive(90000);
+    }
+
+    static double bean(qint64 t) { return 150.0 + 250.0 * double(t) / 720000.0 + 8.0 * std::sin(t / 9000.0); }
+    static double air(qint64 t) { return 300.0 + 60.0 * std::cos(t / 40000.0); }
+
+    void growLive(qint64 by)
+    {
+        for (qint64 end = liveEnd + by; liveEnd < end;) {
+            liveEnd += 250;
+            liveBean.input(Measurement(liveEnd, bean(liveEnd)));
+            liveAir.input(Measurement(liveEnd, air(liveEnd)));
+        }
+    }
+
+    void loadReference()
+    {
+        for (qint64 t = 0; t <= 720000; t += 1000) {
+            referenceBean.input(Measurement(t, bean(t) - 20.0));
+            referenceAir.input(Measurement(t, air(t) + 15.0));
+        }
+    }
+};
+
+enum class Step {
+    Tick,               // a second of readings, and the recording time
+    LoadReference,
+    TranslateReference,
+    TranslateLive,      // the recording marker's offset
+    Resize,
+    ChangeScale,
+    ChangePen,
+    ReferenceNotes,     // clustered, so their boxes stack
+    LiveNotes,          // clustered among the reference's
+    ClearReference,
+    StopRecording,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+class GraphRepaintTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void partialRepaintsShowWhatAWholePaintShows_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        using S = Step;
+        QTest::newRow("live batch growing") << QList<Step>{S::Tick, S::Tick, S::Tick, S::Tick,
+                                                           S::Tick, S::Tick, S::Tick, S::Tick};
+        QTest::newRow("reference loaded")
+            << QList<Step>{S::Tick, S::LoadReference, S::Tick, S::Tick, S::Tick};
+        QTest::newRow("translation changed")
+            << QList<Step>{S::LoadReference, S::Tick, S::TranslateReference, S::Tick,
+                           S::TranslateLive, S::Tick, S::Tick};
+        QTest::newRow("resize") << QList<Step>{S::LoadReference, S::Tick, S::Resize, S::Tick,
+                                               S::Tick};
+        QTest::newRow("settings changed")
+            << QList<Step>{S::LoadReference, S::Tick, S::ChangeScale, S::Tick, S::ChangePen,
+                           S::Tick};
+        QTest::newRow("notes clustered")
+            << QList<Step>{S::LoadReference, S::ReferenceNotes, S::Tick, S::LiveNotes, S::Tick,
+                           S::Tick, S::LiveNotes, S::Tick};
+        QTest::newRow("reference cleared and recording stopped")
+            << QList<Step>{S::LoadReference, S::Tick, S::ClearReference, S::Tick,
+                           S::StopRecording, S::Tick};
+    }
+
+    void partialRepaintsShowWhatAWholePaintShows()
+    {
+        QFETCH(QList<Step>, steps);
+        Session session;
+        GraphModel graph;
+        graph.setDuration(720);
+        graph.setDurationTickInterval(120);
+        graph.setUnitIndex(graph.addUnitRange(100, 500, 100));
+        graph.setModel(&session.model);
+        graph.setPenWidth(1.0);
+        graph.setNoteRadius(3);
+        graph.setRecording(true);
+        Q_EMIT graph.recordingTimeChanged(session.liveEnd);
+        std::unique_ptr<GraphWidget> shown(qobject_cast<GraphWidget *>(graph.createDisplay()));
+        WholeGraph whole;
+        // The whole graph follows the same model signals.
+        connect(&graph, &GraphModel::durationChanged, &whole, &GraphWidget::setDuration);
+        connect(&graph, &GraphModel::penWidthChanged, &whole, &GraphWidget::setPenWidth);
+        connect(&graph, &GraphModel::recordingChanged, &whole, &GraphWidget::setRecording);
+        connect(&graph, &GraphModel::recordingTimeChanged, &whole, &GraphWidget::setRecordingTime);
+        connect(&graph, &GraphModel::liveTranslationChanged, &whole, &GraphWidget::setLiveTranslation);
+        connect(&graph, &GraphModel::valueMaxChanged, &whole, &GraphWidget::setValueMax);
+        whole.setDuration(720);
+        whole.setDurationInterval(120);
+        whole.setValueMin(100);
+        whole.setValueMax(500);
+        whole.setValueInterval(100);
+        whole.setModel(&session.model);
+        whole.setPenWidth(1.0);
+        whole.setRecording(true);
+        whole.setRecordingTime(session.liveEnd);
+
+        QSize size(640, 300);
+        shown->resize(size);
+        ScreenCopy screen(shown.get());
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        const auto settle = [] {
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::processEvents();
+        };
+        settle();
+
+        int stepIndex = 0;
+        int partialPaints = 0;
+        for (const Step step : std::as_const(steps)) {
+            switch (step) {
+            case Step::Tick:
+                session.growLive(1000);
+                Q_EMIT graph.recordingTimeChanged(session.liveEnd);
+                break;
+            case Step::LoadReference:
+                session.loadReference();
+                break;
+            case Step::TranslateReference:
+                session.reference.translate(-23000);
+                break;
+            case Step::TranslateLive:
+                Q_EMIT graph.liveTranslationChanged(23000);
+                break;
+            case Step::Resize:
+                size = QSize(700, 260);
+                shown->resize(size);
+                break;
+            case Step::ChangeScale:
+                graph.setDuration(900);
+                break;
+            case Step::ChangePen:
+                graph.setPenWidth(3.0);
+                break;
+            case Step::ReferenceNotes:
+                for (int i = 0; i < 4; ++i)
+                    session.referenceNotes.input(
+                        Note(60000 + i * 1500, QStringLiteral("Reference %1").arg(i)));
+                break;
+            case Step::LiveNotes:
+                session.liveNotes.input(
+                    Note(session.liveEnd - 500, QStringLiteral("Live %1").arg(session.liveEnd)));
+                session.liveNotes.input(Note(61000, QStringLiteral("Early")));
+                break;
+            case Step::ClearReference:
+                session.reference.clear();
+                break;
+            case Step::StopRecording:
+                graph.setRecording(false);
+                break;
+            }
+            const int paintsBefore = screen.paints();
+            settle();
+            if (step == Step::Tick && screen.paints() > paintsBefore)
+                ++partialPaints;
+            whole.resize(size);
+            QImage expected(size, QImage::Format_RGB32);
+            whole.render(&expected);
+            const QImage actual = screen.image();
+            QCOMPARE(actual.size(), expected.size());
+            const Difference difference = compare(actual, expected);
+            if (difference.count != 0) {
+                qWarning("step %d: %d pixels differ, first at (%d, %d): expected #%08x, shown #%08x",
+                         stepIndex, difference.count, difference.first.x(), difference.first.y(),
+                         difference.expected, difference.actual);
+            }
+            QCOMPARE(difference.count, 0);
+            ++stepIndex;
+        }
+        QVERIFY(partialPaints > 0);
+    }
+
+    // A tick repaints the new stretch of the live curve and the marker's
+    // strips, not the whole graph.
+    void aTickRepaintsASmallArea()
+    {
+        Session session;
+        session.loadReference();
+        GraphModel graph;
+        graph.setDuration(720);
+        graph.setDurationTickInterval(120);
+        graph.setUnitIndex(graph.addUnitRange(100, 500, 100));
+        graph.setModel(&session.model);
+        graph.setRecording(true);
+        std::unique_ptr<GraphWidget> shown(qobject_cast<GraphWidget *>(graph.createDisplay()));
+        shown->resize(640, 300);
+        ScreenCopy screen(shown.get());
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        QCoreApplication::processEvents();
+        screen.image();
+
+        QRegion painted;
+        struct Recorder : QObject
+        {
+            QRegion *painted;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    *painted += static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+        } recorder;
+        recorder.painted = &painted;
+        shown->installEventFilter(&recorder);
+        session.growLive(1000);
+        Q_EMIT graph.recordingTimeChanged(session.liveEnd);
+        QTRY_VERIFY(!painted.isEmpty());
+        qsizetype area = 0;
+        for (const QRect &rect : painted)
+            area += qsizetype(rect.width()) * rect.height();
+        QVERIFY2(area < 640 * 300 / 10, qPrintable(QString::number(area)));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    QApplication app(argc, argv);
+    GraphRepaintTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_graphrepaint.moc"
