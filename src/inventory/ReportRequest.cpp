@@ -9,8 +9,8 @@
 
 ReportRequest::ReportRequest() : RequestInfo(Request_Run)
 {
-    // Emitted on the storage thread; the request lives on the GUI thread, so
-    // the rows are taken over there.
+    // Delivered on the request's own thread, the GUI thread, where the rows
+    // are taken over.
     connect(this, &RequestInfo::requestFinished, this, &ReportRequest::runDelivered);
 }
 
