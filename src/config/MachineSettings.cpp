@@ -1,5 +1,7 @@
 #include "MachineSettings.h"
 
+#include "DeferredStoreWrite.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QRegularExpression>
@@ -460,6 +462,19 @@ MachineSettings::WriteBatch::~WriteBatch()
 
 void MachineSettings::updateValue(const QString &group, const char *keyName, const QVariant &value)
 {
+    DeferredStoreWrite *deferral = s_batch ? nullptr : DeferredStoreWrite::instance();
+    if (deferral) {
+        // An edit: set at once, where every reader sees it; the file is
+        // written once the edits pause.
+        QSettings &settings = deferral->store();
+        settings.beginGroup(group);
+        if (!holds(settings, keyName, value)) {
+            settings.setValue(QLatin1String(keyName), value);
+            deferral->edited();
+        }
+        settings.endGroup();
+        return;
+    }
     QSettings settings;
     settings.beginGroup(group);
     const bool stored = holds(settings, keyName, value);

@@ -319,6 +319,8 @@ public:
     // as every reader converts it). The store ends up the same either way,
     // and on a file-backed store every write rewrites the whole file, so the
     // pages, which write back what they load, write only what changes.
+    // Outside a write batch this is a page's edit: the value is set at once
+    // and the file written once the edits pause (DeferredStoreWrite).
     template <typename K, typename V>
     static void update(const QString &group, const K &key, const V &newValue)
     {
