@@ -1,14 +1,17 @@
 // The machine editor in a full settings store (20 machines, each with four
 // DI-145 devices of four configured channels, controls, ranges and colours):
 // binding a machine, which reloads every page and writes all graph values, and
-// keystrokes in a spin box: the keystroke itself, whose value reaches the file
-// later, and the file write that carries a burst of them.
+// keystrokes in a spin box and in the machine's name: the keystroke itself,
+// whose value reaches the file later, and the file write that carries a burst
+// of them.
 #include "DeferredStoreWrite.h"
 #include "MachineSettings.h"
 #include "RoasterConfigWidget.h"
+#include "RoasterSelector.h"
 #include "TestEnvironment.h"
 #include "WidgetBenchmarkMain.h"
 
+#include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
 #include <QtTest>
@@ -179,6 +182,26 @@ void BM_SpinBoxKeystrokeWrittenAtOnce(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SpinBoxKeystrokeWrittenAtOnce)->Unit(benchmark::kMillisecond);
+
+// A letter typed into the machine's name, and a machine selector rereading
+// every name, as each selector of the program does on the change.
+void BM_NameKeystroke(benchmark::State &state)
+{
+    const QStringList machines = fillStore();
+    RoasterConfigWidget editor(machines.at(3));
+    RoasterSelector selector;
+    editor.show();
+    QCoreApplication::processEvents();
+    auto *name = editor.findChild<QLineEdit *>(QStringLiteral("machineName"));
+    name->setFocus();
+    bool type = true;
+    for (auto _ : state) {
+        QTest::keyClick(name, type ? Qt::Key_A : Qt::Key_Backspace);
+        selector.loadFromSettings(3);
+        type = !type;
+    }
+}
+BENCHMARK(BM_NameKeystroke)->Unit(benchmark::kMillisecond);
 
 // A burst of ten keystrokes and the one file write that follows it.
 void BM_KeystrokeBurstAndItsWrite(benchmark::State &state)

@@ -11,6 +11,8 @@
 #include "TestEnvironment.h"
 #include "TestMachine.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
 #include <QThread>
@@ -164,6 +166,29 @@ private Q_SLOTS:
         DeferredStoreWrite::flushPending();
         QVERIFY(StoreSnapshot::below(machine.group()).isEmpty());
         QVERIFY(!StoreSnapshot::onDisk(file, graphKey(machine, "graphMaxTempF")).isValid());
+    }
+
+    // Every machine selector rereads the names while one is typed; it shows
+    // the name without writing the file for each letter.
+    void typingANameLeavesTheFileForLater()
+    {
+        TestMachine machine("Roaster");
+        TestMachine other("Other");
+        const QString file = StoreSnapshot::storeFile();
+        auto window = std::make_unique<RoasterConfigWindow>();
+        window->show();
+        auto *selector = namedChild<QComboBox>(window.get(), "machineSelector");
+        QCOMPARE(selector->currentData().toString(), machine.key());
+        DeferredStoreWrite::flushPending();
+        const quint64 before = StoreSnapshot::fileId(file);
+        auto *name = namedChild<QLineEdit>(window.get(), "machineName");
+        name->setFocus();
+        QTest::keyClicks(name, " 2");
+        QCOMPARE(selector->itemText(0), QStringLiteral("Roaster 2"));
+        QCOMPARE(selector->itemText(1), QStringLiteral("Other"));
+        QCOMPARE(StoreSnapshot::fileId(file), before);
+        QTRY_VERIFY(!holding());
+        QCOMPARE(StoreSnapshot::onDisk(file, machine.group() + "/name").toString(), QStringLiteral("Roaster 2"));
     }
 
     // Closing the configuration window writes what is held at once.

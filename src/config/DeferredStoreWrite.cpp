@@ -41,6 +41,13 @@ void DeferredStoreWrite::flushPending()
         s_instance->flush();
 }
 
+QSettings *DeferredStoreWrite::heldStore()
+{
+    if (!s_instance || QThread::currentThread() != s_instance->thread())
+        return nullptr;
+    return s_instance->m_store.get();
+}
+
 DeferredStoreWrite::DeferredStoreWrite(QObject *application) : QObject(application)
 {
     m_timer.setSingleShot(true);

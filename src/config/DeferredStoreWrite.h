@@ -31,6 +31,10 @@ public:
     static DeferredStoreWrite *instance();
     // Writes whatever edits are held; does nothing when there is no deferral.
     static void flushPending();
+    // The store object holding edits, for a read on the application's thread
+    // that would otherwise open its own and so write the file early; null
+    // when nothing is held. The reader closes every group it opens on it.
+    static QSettings *heldStore();
 
     ~DeferredStoreWrite() override;
 

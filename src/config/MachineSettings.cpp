@@ -1,7 +1,5 @@
 #include "MachineSettings.h"
 
-#include "DeferredStoreWrite.h"
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QRegularExpression>
@@ -256,16 +254,17 @@ QColor MachineSettings::toColor(const QVariant &stored)
 
 QStringList MachineSettings::readKeyList(const QString &arrayPath)
 {
-    QSettings settings;
-    QStringList keys;
-    const int size = settings.beginReadArray(arrayPath);
-    keys.reserve(size);
-    for (int i = 0; i < size; ++i) {
-        settings.setArrayIndex(i);
-        keys.append(settings.value(QLatin1String(KeyElement)).toString());
-    }
-    settings.endArray();
-    return keys;
+    return readThrough([&](QSettings &settings) {
+        QStringList keys;
+        const int size = settings.beginReadArray(arrayPath);
+        keys.reserve(size);
+        for (int i = 0; i < size; ++i) {
+            settings.setArrayIndex(i);
+            keys.append(settings.value(QLatin1String(KeyElement)).toString());
+        }
+        settings.endArray();
+        return keys;
+    });
 }
 
 void MachineSettings::writeKeyList(const QString &arrayPath, const QStringList &keys)
