@@ -467,11 +467,10 @@ void MachineSettings::updateValue(const QString &group, const char *keyName, con
         // written once the edits pause.
         QSettings &settings = deferral->store();
         settings.beginGroup(group);
-        if (!holds(settings, keyName, value)) {
+        if (!holds(settings, keyName, value))
             settings.setValue(QLatin1String(keyName), value);
-            deferral->edited();
-        }
         settings.endGroup();
+        deferral->edited(); // the held store object goes with the wait, written or not
         return;
     }
     QSettings settings;
