@@ -1,12 +1,17 @@
 // The machine editor in a full settings store (20 machines, each with four
 // DI-145 devices of four configured channels, controls, ranges and colours):
 // binding a machine, which reloads every page and writes all graph values, and
-// one keystroke in a spin box, which writes one value.
+// keystrokes in a spin box and in the machine's name: the keystroke itself,
+// whose value reaches the file later, and the file write that carries a burst
+// of them.
+#include "DeferredStoreWrite.h"
 #include "MachineSettings.h"
 #include "RoasterConfigWidget.h"
+#include "RoasterSelector.h"
 #include "TestEnvironment.h"
 #include "WidgetBenchmarkMain.h"
 
+#include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
 #include <QtTest>
@@ -134,23 +139,83 @@ void BM_BindMachine(benchmark::State &state)
 }
 BENCHMARK(BM_BindMachine)->Unit(benchmark::kMillisecond);
 
-// One key pressed in a graph spin box of the editor: the value changes and
-// is written.
+// Keys pressed in a graph spin box of the editor; each changes the value.
+class KeystrokeFixture
+{
+public:
+    KeystrokeFixture() : m_editor(fillStore().at(3))
+    {
+        m_editor.show();
+        QCoreApplication::processEvents();
+        m_box = m_editor.findChild<QSpinBox *>(QLatin1String(MS::GraphMaxTempF.name));
+        m_box->setFocus();
+    }
+    void press()
+    {
+        QTest::keyClick(m_box, m_up ? Qt::Key_Up : Qt::Key_Down);
+        m_up = !m_up;
+    }
+
+private:
+    RoasterConfigWidget m_editor;
+    QSpinBox *m_box = nullptr;
+    bool m_up = true;
+};
+
+// The keystroke's own cost: the value is set in the store, the file waits.
 void BM_SpinBoxKeystroke(benchmark::State &state)
+{
+    KeystrokeFixture keys;
+    for (auto _ : state)
+        keys.press();
+}
+BENCHMARK(BM_SpinBoxKeystroke)->Unit(benchmark::kMillisecond);
+
+// A keystroke whose value is written to the file before the next: what every
+// keystroke cost while each edit wrote the store at once.
+void BM_SpinBoxKeystrokeWrittenAtOnce(benchmark::State &state)
+{
+    KeystrokeFixture keys;
+    for (auto _ : state) {
+        keys.press();
+        DeferredStoreWrite::flushPending();
+    }
+}
+BENCHMARK(BM_SpinBoxKeystrokeWrittenAtOnce)->Unit(benchmark::kMillisecond);
+
+// A letter typed into the machine's name, and a machine selector rereading
+// every name, as each selector of the program does on the change.
+void BM_NameKeystroke(benchmark::State &state)
 {
     const QStringList machines = fillStore();
     RoasterConfigWidget editor(machines.at(3));
+    RoasterSelector selector;
     editor.show();
     QCoreApplication::processEvents();
-    auto *box = editor.findChild<QSpinBox *>(QLatin1String(MS::GraphMaxTempF.name));
-    box->setFocus();
-    bool up = true;
+    auto *name = editor.findChild<QLineEdit *>(QStringLiteral("machineName"));
+    name->setFocus();
+    bool type = true;
     for (auto _ : state) {
-        QTest::keyClick(box, up ? Qt::Key_Up : Qt::Key_Down);
-        up = !up;
+        QTest::keyClick(name, type ? Qt::Key_A : Qt::Key_Backspace);
+        selector.loadFromSettings(3);
+        type = !type;
     }
 }
-BENCHMARK(BM_SpinBoxKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameKeystroke)->Unit(benchmark::kMillisecond);
+
+// A burst of ten keystrokes and the one file write that follows it.
+void BM_KeystrokeBurstAndItsWrite(benchmark::State &state)
+{
+    constexpr int BurstLength = 10;
+    KeystrokeFixture keys;
+    for (auto _ : state) {
+        for (int i = 0; i < BurstLength; ++i)
+            keys.press();
+        DeferredStoreWrite::flushPending();
+    }
+    state.counters["keystrokes"] = BurstLength;
+}
+BENCHMARK(BM_KeystrokeBurstAndItsWrite)->Unit(benchmark::kMillisecond);
 
 // The floor under both: one value written through a store object of its own,
 // as every page writes; a file-backed store rewrites its whole file.

@@ -1,6 +1,7 @@
 // The machine value pages (Roaster, Graphs, Translation): what each shows for
 // a machine and what binding it and editing write into the settings store.
 #include "Application.h"
+#include "DeferredStoreWrite.h"
 #include "GraphConfigPage.h"
 #include "MachineSettings.h"
 #include "NamedChild.h"
@@ -438,7 +439,7 @@ private Q_SLOTS:
         TestMachine a("A");
         TestMachine b("B");
         TestMachine::set(a.group(), "measurementInterval", 100);
-        const auto fileId = &StoreSnapshot::fileId;
+        const auto fileId = [] { return StoreSnapshot::fileId(); };
         RoasterConfigWidget editor(a.key());
         editor.setKey(b.key());
         editor.setKey(a.key());
@@ -460,6 +461,7 @@ private Q_SLOTS:
         const auto beforeKey = fileId();
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Up);
+        DeferredStoreWrite::flushPending(); // a keystroke's write waits for the edits to pause
         QVERIFY(fileId() != beforeKey);
         QCOMPARE(StoreSnapshot::own(c.group()).value("graphMaxTempC"), QStringLiteral("251"));
     }

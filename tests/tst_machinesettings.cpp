@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "DeferredStoreWrite.h"
 #include "LogCapture.h"
 #include "MachineSettings.h"
 #include "StoreSnapshot.h"
@@ -362,12 +363,15 @@ private Q_SLOTS:
         quint64 file = StoreSnapshot::fileId();
         MS::update(group, MS::GraphDuration, 20);
         MS::update(group, MS::GraphPenWidth, 1.0);
+        DeferredStoreWrite::flushPending(); // an edit's write waits for the edits to pause
         QVERIFY(StoreSnapshot::fileId() != file); // the pen width was absent
         file = StoreSnapshot::fileId();
         MS::update(group, MS::GraphPenWidth, 1.0);
         MS::update(group, MS::GraphDuration, 20);
+        DeferredStoreWrite::flushPending();
         QCOMPARE(StoreSnapshot::fileId(), file);
         MS::update(group, MS::GraphDuration, 21);
+        DeferredStoreWrite::flushPending();
         QVERIFY(StoreSnapshot::fileId() != file);
         QCOMPARE(QSettings().value(group + "/graphDuration").toInt(), 21);
         // An empty text is a value too.

@@ -254,16 +254,17 @@ QColor MachineSettings::toColor(const QVariant &stored)
 
 QStringList MachineSettings::readKeyList(const QString &arrayPath)
 {
-    QSettings settings;
-    QStringList keys;
-    const int size = settings.beginReadArray(arrayPath);
-    keys.reserve(size);
-    for (int i = 0; i < size; ++i) {
-        settings.setArrayIndex(i);
-        keys.append(settings.value(QLatin1String(KeyElement)).toString());
-    }
-    settings.endArray();
-    return keys;
+    return readThrough([&](QSettings &settings) {
+        QStringList keys;
+        const int size = settings.beginReadArray(arrayPath);
+        keys.reserve(size);
+        for (int i = 0; i < size; ++i) {
+            settings.setArrayIndex(i);
+            keys.append(settings.value(QLatin1String(KeyElement)).toString());
+        }
+        settings.endArray();
+        return keys;
+    });
 }
 
 void MachineSettings::writeKeyList(const QString &arrayPath, const QStringList &keys)
@@ -460,6 +461,18 @@ MachineSettings::WriteBatch::~WriteBatch()
 
 void MachineSettings::updateValue(const QString &group, const char *keyName, const QVariant &value)
 {
+    DeferredStoreWrite *deferral = s_batch ? nullptr : DeferredStoreWrite::instance();
+    if (deferral) {
+        // An edit: set at once, where every reader sees it; the file is
+        // written once the edits pause.
+        QSettings &settings = deferral->store();
+        settings.beginGroup(group);
+        if (!holds(settings, keyName, value))
+            settings.setValue(QLatin1String(keyName), value);
+        settings.endGroup();
+        deferral->edited(); // the held store object goes with the wait, written or not
+        return;
+    }
     QSettings settings;
     settings.beginGroup(group);
     const bool stored = holds(settings, keyName, value);

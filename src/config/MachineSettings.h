@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DeferredStoreWrite.h"
+
 #include <QColor>
 #include <QList>
 #include <QMap>
@@ -23,7 +25,8 @@
 //
 // Each operation that takes a group path opens its own QSettings and drops it
 // when done; the overloads that take a QSettings read or write relative to the
-// group it has open.
+// group it has open. While page edits wait for their file write, the edits and
+// the single-value and key-list reads use the store object that holds them.
 class MachineSettings
 {
 public:
@@ -235,9 +238,12 @@ public:
     template <typename K>
     static auto read(const QString &group, const K &key, Default use)
     {
-        QSettings settings;
-        settings.beginGroup(group);
-        return value(settings, key, use);
+        return readThrough([&](QSettings &settings) {
+            settings.beginGroup(group);
+            const auto stored = value(settings, key, use);
+            settings.endGroup();
+            return stored;
+        });
     }
     static double readDouble(const QString &group, const IntKey &key, Default use);
     static qint64 readMilliseconds(const QString &group, const IntKey &key, Default use);
@@ -319,6 +325,8 @@ public:
     // as every reader converts it). The store ends up the same either way,
     // and on a file-backed store every write rewrites the whole file, so the
     // pages, which write back what they load, write only what changes.
+    // Outside a write batch this is a page's edit: the value is set at once
+    // and the file written once the edits pause (DeferredStoreWrite).
     template <typename K, typename V>
     static void update(const QString &group, const K &key, const V &newValue)
     {
@@ -376,6 +384,17 @@ public:
     // ---- end of devices and channels ----
 
 private:
+    // Runs a read on the store object that holds page edits, if one does:
+    // opening an own one would write the file with them first. The machine
+    // selectors reread every name while one is typed.
+    template <typename F>
+    static auto readThrough(F &&read)
+    {
+        if (QSettings *held = DeferredStoreWrite::heldStore())
+            return read(*held);
+        QSettings own;
+        return read(own);
+    }
     static bool holds(const QSettings &settings, const char *keyName, const QVariant &value);
     static double finiteOr(double stored, double fallback, const QSettings &settings, const char *keyName);
     static void updateValue(const QString &group, const char *keyName, const QVariant &value);

@@ -8,7 +8,7 @@ class QSpinBox;
 class WeightEdit;
 
 // The "Roaster" page of the machine editor: the machine's own values, each
-// written the moment it is edited.
+// stored the moment it is edited (the file follows once the edits pause).
 class RoasterConfigPage : public QScrollArea
 {
     Q_OBJECT

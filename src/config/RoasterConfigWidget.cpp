@@ -1,6 +1,7 @@
 #include "RoasterConfigWidget.h"
 
 #include "ControlConfigPage.h"
+#include "DeferredStoreWrite.h"
 #include "DeviceConfigPage.h"
 #include "GraphConfigPage.h"
 #include "MachineSettings.h"
@@ -38,6 +39,11 @@ RoasterConfigWidget::RoasterConfigWidget(const QString &key)
     addPage(new TranslationConfigPage, tr("Translation"));
 
     setKey(key);
+}
+
+RoasterConfigWidget::~RoasterConfigWidget()
+{
+    DeferredStoreWrite::flushPending();
 }
 
 void RoasterConfigWidget::addTab(QWidget *page, const QString &title,

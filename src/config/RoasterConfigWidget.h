@@ -17,6 +17,8 @@ class RoasterConfigWidget : public QWidget
 
 public:
     explicit RoasterConfigWidget(const QString &key);
+    // Writes the edits still held back: nothing typed is lost with the editor.
+    ~RoasterConfigWidget() override;
 
     QString key() const { return m_key; }
 

@@ -1,10 +1,12 @@
 #include "RoasterConfigWindow.h"
 
 #include "Application.h"
+#include "DeferredStoreWrite.h"
 #include "MachineSettings.h"
 #include "RoasterConfigWidget.h"
 #include "RoasterSelector.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -87,4 +89,10 @@ void RoasterConfigWindow::handleNameChange(const QString &name)
 {
     Q_UNUSED(name)
     notifyRoasterListChanged(m_selector->currentIndex());
+}
+
+void RoasterConfigWindow::closeEvent(QCloseEvent *event)
+{
+    DeferredStoreWrite::flushPending();
+    QuirelWindow::closeEvent(event);
 }

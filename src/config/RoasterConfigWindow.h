@@ -21,6 +21,10 @@ public Q_SLOTS:
     void handleIndexChange();
     void handleNameChange(const QString &name);
 
+protected:
+    // Writes the edits still held back before the window goes.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     RoasterSelector *m_selector = nullptr;
     RoasterConfigWidget *m_editor = nullptr;

@@ -8,7 +8,8 @@ class QLineEdit;
 class QSpinBox;
 
 // The "Translation" page: how a reference batch is shifted in time to line
-// up with the live batch. Each value is written the moment it is edited.
+// up with the live batch. Each value is stored the moment it is edited (the
+// file follows once the edits pause).
 class TranslationConfigPage : public QScrollArea
 {
     Q_OBJECT

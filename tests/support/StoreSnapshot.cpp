@@ -34,7 +34,27 @@ QMap<QString, QString> StoreSnapshot::own(const QString &group)
 
 quint64 StoreSnapshot::fileId()
 {
-    const QByteArray path = QFile::encodeName(QSettings().fileName());
+    return fileId(storeFile());
+}
+
+QString StoreSnapshot::storeFile()
+{
+    return QSettings().fileName();
+}
+
+QVariant StoreSnapshot::onDisk(const QString &storeFile, const QString &keyPath)
+{
+    static QTemporaryDir copies;
+    static int count = 0;
+    const QString copy = copies.filePath(QStringLiteral("copy%1.ini").arg(++count));
+    if (!QFile::copy(storeFile, copy))
+        return {};
+    return QSettings(copy, QSettings::IniFormat).value(keyPath);
+}
+
+quint64 StoreSnapshot::fileId(const QString &storeFile)
+{
+    const QByteArray path = QFile::encodeName(storeFile);
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)
         return 0;

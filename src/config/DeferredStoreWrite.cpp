@@ -1,0 +1,84 @@
+#include "DeferredStoreWrite.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QSettings>
+#include <QThread>
+
+namespace {
+
+// A store object writes its changes on the next pass of the event loop by
+// itself; held here, it writes when the owner says so.
+class HeldStore : public QSettings
+{
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            return true;
+        return QSettings::event(event);
+    }
+};
+
+QPointer<DeferredStoreWrite> s_instance;
+
+} // namespace
+
+DeferredStoreWrite *DeferredStoreWrite::instance()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return nullptr;
+    if (!s_instance)
+        s_instance = new DeferredStoreWrite(application);
+    return s_instance;
+}
+
+void DeferredStoreWrite::flushPending()
+{
+    if (s_instance && QThread::currentThread() == s_instance->thread())
+        s_instance->flush();
+}
+
+QSettings *DeferredStoreWrite::heldStore()
+{
+    if (!s_instance || QThread::currentThread() != s_instance->thread())
+        return nullptr;
+    return s_instance->m_store.get();
+}
+
+DeferredStoreWrite::DeferredStoreWrite(QObject *application) : QObject(application)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(WriteDelayMs);
+    connect(&m_timer, &QTimer::timeout, this, &DeferredStoreWrite::flush);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &DeferredStoreWrite::flush);
+}
+
+DeferredStoreWrite::~DeferredStoreWrite()
+{
+    flush();
+}
+
+QSettings &DeferredStoreWrite::store()
+{
+    if (!m_store)
+        m_store = std::make_unique<HeldStore>();
+    return *m_store;
+}
+
+void DeferredStoreWrite::edited()
+{
+    m_timer.start();
+}
+
+void DeferredStoreWrite::flush()
+{
+    m_timer.stop();
+    if (!m_store)
+        return;
+    m_store->sync();
+    m_store.reset();
+}
