@@ -83,6 +83,7 @@ private:
     static QLabel *loss(NewBatchWindow *w) { return part<QLabel>(w, "loss"); }
     static QLabel *status(NewBatchWindow *w) { return part<QLabel>(w, "status"); }
     static QPushButton *saveButton(NewBatchWindow *w) { return part<QPushButton>(w, "save"); }
+    static QLabel *saveHint(NewBatchWindow *w) { return part<QLabel>(w, "saveHint"); }
 
     NewBatchWindow *openWindow()
     {
@@ -428,6 +429,10 @@ private Q_SLOTS:
         QPointer<NewBatchWindow> window = registered ? openWindowWithBatch(finished) : openListedWindow();
         roastedCoffee(window)->setCurrentIndex(coffee);
         QVERIFY(!saveButton(window)->isEnabled());
+        // The reason stands in the window, not only in the disabled button's tooltip.
+        QVERIFY(!saveHint(window)->isHidden());
+        QCOMPARE(saveHint(window)->text(), saveButton(window)->toolTip());
+        QVERIFY(!saveHint(window)->text().isEmpty());
 
         window->saveBatch();
         QVERIFY(!status(window)->text().isEmpty());
@@ -444,6 +449,7 @@ private Q_SLOTS:
         QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
         roastedCoffee(window)->setCurrentIndex(HouseBlend);
         QVERIFY(saveButton(window)->isEnabled());
+        QVERIFY(saveHint(window)->isHidden());
         m_roaster.reset();
         QVERIFY(!saveButton(window)->isEnabled());
         window->saveBatch();
@@ -654,6 +660,14 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), finished.batch.toXml());
+    }
+
+    void aNewWindowLeavesRoomForCoffeeNames()
+    {
+        QSettings().remove(QStringLiteral("NewBatchWindow/tableColumnWidths"));
+        NewBatchWindow *window = openWindow();
+        QCOMPARE(greenTable(window)->columnWidth(GreenSelectionModel::CoffeeColumn), 260);
+        window->close();
     }
 
     void columnWidthsSurviveReopening()

@@ -35,6 +35,9 @@
 namespace {
 const char *const ColumnWidthsGroup = "tableColumnWidths";
 const int GreenColumnCount = 4;
+// Until the operator sizes it, the coffee column leaves room for a coffee's
+// name and id; the view's default cuts most names.
+const int DefaultCoffeeColumnWidth = 260;
 const qint64 MillisecondsPerHour = 3600000;
 
 // The batch duration as PostgreSQL reads an interval for any length:
@@ -154,6 +157,11 @@ void NewBatchWindow::buildCentralWidget()
     m_status->setWordWrap(true);
     layout->addWidget(m_status);
 
+    m_saveHint = new QLabel;
+    m_saveHint->setObjectName(QStringLiteral("saveHint"));
+    m_saveHint->setWordWrap(true);
+    m_saveHint->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_saveHint);
     m_saveButton = new QPushButton(QStringLiteral("Save"));
     m_saveButton->setObjectName(QStringLiteral("save"));
     layout->addWidget(m_saveButton);
@@ -317,6 +325,7 @@ void NewBatchWindow::restoreColumnWidths()
     QSettings settings;
     settings.beginGroup(settingsGroup());
     settings.beginGroup(ColumnWidthsGroup);
+    m_greenTable->setColumnWidth(GreenSelectionModel::CoffeeColumn, DefaultCoffeeColumnWidth);
     for (int column = 0; column < GreenColumnCount; ++column) {
         const QString key = QString::number(column);
         if (settings.contains(key))
@@ -401,6 +410,8 @@ void NewBatchWindow::updateSaveState()
     const QString reason = refusalReason();
     m_saveButton->setEnabled(reason.isEmpty());
     m_saveButton->setToolTip(reason);
+    m_saveHint->setText(reason);
+    m_saveHint->setVisible(!reason.isEmpty());
 }
 
 void NewBatchWindow::saveBatch()

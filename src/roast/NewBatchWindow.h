@@ -98,6 +98,7 @@ private:
     QLabel *m_greenWeight = nullptr;
     QLabel *m_loss = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_saveHint = nullptr; // why Save is off, in view: a disabled button shows no tooltip
     QPushButton *m_saveButton = nullptr;
     QString m_timestamp;
     QString m_duration;
