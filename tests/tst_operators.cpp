@@ -9,6 +9,7 @@
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -130,6 +131,26 @@ private Q_SLOTS:
         QCOMPARE(app()->userName(), QStringLiteral("Mia"));
         QCOMPARE(inWindow->text(), QStringLiteral("Mia"));
         QCOMPARE(switcher.text(), QStringLiteral("Mia"));
+    }
+
+    void namesShowAsTyped()
+    {
+        const QString markup = QStringLiteral("Ana <b>");
+        const QString ampersand = QStringLiteral("Ben & Co");
+        listOperators({markup, ampersand});
+        app()->setUserName(markup);
+        OperatorSwitcher switcher;
+        auto *label = switcher.findChild<QLabel *>();
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(), markup);
+        const QList<QAction *> actions = switcher.menu()->actions();
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.at(0)->text(), markup);
+        QCOMPARE(actions.at(1)->text(), QStringLiteral("Ben && Co"));
+        QCOMPARE(actions.at(1)->iconText(), ampersand);
+        actions.at(1)->trigger();
+        QCOMPARE(app()->userName(), ampersand);
     }
 
     void rightPressOpensNothing()

@@ -2,6 +2,7 @@
 #include "CostReport.h"
 #include "DatabaseTestMain.h"
 #include "InvoicesReport.h"
+#include "QuirelReport.h"
 #include "RecentProductionReport.h"
 #include "AvailabilityRequest.h"
 #include "CostRequest.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
 
 #include <memory>
 
@@ -52,6 +54,11 @@ class ReportsMenuEntriesTest : public QObject
         for (Window *window : windows) {
             QVERIFY(window->isVisible());
             QCOMPARE(window->windowTitle(), title);
+            // Without a stored size the page opens readable, not as a thumbnail
+            // (a new window takes at most two thirds of the screen).
+            const QSize room = window->screen()->availableGeometry().size() * 2 / 3;
+            QVERIFY(window->width() >= qMin(800, room.width()));
+            QVERIFY(window->height() >= qMin(600, room.height()));
             QTRY_VERIFY_WITH_TIMEOUT(window->request()->isLoaded(), 20000);
             guards.append(window);
         }

@@ -149,6 +149,38 @@ private Q_SLOTS:
         QVERIFY(status(window).isEmpty());
     }
 
+    // The row after the moved one must not look selected while the centre
+    // button is idle, or a click on it would not enable the button.
+    void aMoveLeavesNothingSelected_data()
+    {
+        QTest::addColumn<bool>("fromActive");
+        QTest::addColumn<QString>("moved");
+        QTest::newRow("first active") << true << QStringLiteral("Breakfast Blend");
+        QTest::newRow("last active") << true << QStringLiteral("Decaf House");
+        QTest::newRow("only inactive") << false << QStringLiteral("Alpine Dark");
+    }
+    void aMoveLeavesNothingSelected()
+    {
+        QFETCH(bool, fromActive);
+        QFETCH(QString, moved);
+        RoastedItemsWindow *window = openWindow();
+        QListView *from = fromActive ? active(window) : inactive(window);
+        select(from, moved);
+        move(window)->click();
+        QVERIFY(!active(window)->selectionModel()->hasSelection());
+        QVERIFY(!inactive(window)->selectionModel()->hasSelection());
+        QVERIFY(!move(window)->isEnabled());
+        if (fromActive) {
+            const QString left = names(active(window)).constFirst();
+            QTest::mouseClick(active(window)->viewport(), Qt::LeftButton, {},
+                              active(window)->visualRect(active(window)->model()->index(0, 0)).center());
+            QCOMPARE(active(window)->selectionModel()->selectedRows().size(), 1);
+            QCOMPARE(active(window)->selectionModel()->selectedRows().constFirst().data().toString(), left);
+            QVERIFY(move(window)->isEnabled());
+        }
+        QVERIFY(StorageDrain::drain());
+    }
+
     void aRefusedMoveReturnsTheItem_data()
     {
         QTest::addColumn<bool>("activate");

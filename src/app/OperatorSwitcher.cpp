@@ -13,6 +13,8 @@ OperatorSwitcher::OperatorSwitcher(QWidget *parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // An operator's name is shown as typed, never read as markup.
+    m_label->setTextFormat(Qt::PlainText);
     layout->addWidget(m_label);
     if (Application *app = Application::instance()) {
         m_label->setText(app->userName());

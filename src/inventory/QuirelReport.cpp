@@ -164,6 +164,11 @@ void QuirelReport::fitTables(QTextDocument *document)
     m_ownEdit = own;
 }
 
+QSize QuirelReport::sizeHint() const
+{
+    return QSize(800, 600);
+}
+
 void QuirelReport::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);

@@ -47,6 +47,9 @@ public:
     void printTo(QPrinter &printer);
 
     QVariant loadResource(int type, const QUrl &name) override;
+    // Room for a page's heading and columns; a browser's own hint is a
+    // thumbnail, and a report window without a stored size opens at it.
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -200,6 +200,10 @@ void RoastedItemsWindow::moveSelected()
     const bool madeActive = request->active();
     if (!RequestPoster::post(request))
         undoMove(item, madeActive, tr("there is no database connection"));
+    // The view selects the row that took the moved one's place; cleared so
+    // that nothing looks selected while the button is idle.
+    m_activeView->clearSelection();
+    m_inactiveView->clearSelection();
     setMoveState(MoveState::Idle);
 }
 
