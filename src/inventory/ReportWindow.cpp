@@ -1,12 +1,12 @@
 #include "ReportWindow.h"
 
 #include "QuirelReport.h"
+#include "QuitMenu.h"
 #include "ReportRequest.h"
 #include "ReportTable.h"
 #include "ReportsMenu.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
@@ -22,11 +22,7 @@ ReportWindow::ReportWindow(const Names &names) : QuirelWindow(names.settingsGrou
     m_printAction->setObjectName(QStringLiteral("print"));
     m_printAction->setShortcut(QKeySequence::Print);
     m_fileMenu->addSeparator();
-    QAction *quit = m_fileMenu->addAction(tr("&Quit"));
-    quit->setObjectName(QStringLiteral("quit"));
-    quit->setShortcut(QKeySequence::Quit);
-    // Ends the whole program, not only this window.
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    QuitMenu::addQuitAction(m_fileMenu, tr("&Quit"))->setObjectName(QStringLiteral("quit"));
 
     if (names.withReportsMenu)
         m_reportsMenuAction = ReportsMenu::plugInto(this)->menuAction();
