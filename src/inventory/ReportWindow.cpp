@@ -1,5 +1,7 @@
 #include "ReportWindow.h"
 
+#include "DateRangeRequest.h"
+#include "DateRangeSelector.h"
 #include "QuirelReport.h"
 #include "QuitMenu.h"
 #include "ReportRequest.h"
@@ -67,6 +69,19 @@ void ReportWindow::addControl(QWidget *control)
 void ReportWindow::keepRequest(ReportRequest *request)
 {
     request->setOwner(this);
+}
+
+DateRangeSelector *ReportWindow::addDateRangeControl(DateRangeRequest *request)
+{
+    auto *dateRange = new DateRangeSelector;
+    dateRange->setObjectName(QStringLiteral("dateRange"));
+    addControl(dateRange);
+    request->setDateRange(dateRange->startDate(), dateRange->endDate());
+    connect(dateRange, &DateRangeSelector::dateRangeChanged, this, [dateRange, request] {
+        request->setDateRange(dateRange->startDate(), dateRange->endDate());
+        request->post();
+    });
+    return dateRange;
 }
 
 void ReportWindow::showTable(const ReportTable &table)
