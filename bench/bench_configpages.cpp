@@ -6,10 +6,9 @@
 // of them.
 #include "DeferredStoreWrite.h"
 #include "MachineSettings.h"
+#include "PrivateSettingsBenchmarkMain.h"
 #include "RoasterConfigWidget.h"
 #include "RoasterSelector.h"
-#include "TestEnvironment.h"
-#include "WidgetBenchmarkMain.h"
 
 #include <QLineEdit>
 #include <QSettings>
@@ -251,9 +250,5 @@ BENCHMARK(BM_BindShownMachine)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // A private store, named before the application object reads the names.
-    TestEnvironment environment;
-    QCoreApplication::setOrganizationName(QStringLiteral("Quirel"));
-    QCoreApplication::setApplicationName(QStringLiteral("QuirelBench"));
-    return runWidgetBenchmarks(argc, argv);
+    return runWidgetBenchmarksInPrivateSettings(argc, argv);
 }

@@ -9,8 +9,7 @@
 #include "DisplayConfigPage.h"
 #include "MachineSettings.h"
 #include "Phidget22TemperatureDialog.h"
-#include "TestEnvironment.h"
-#include "WidgetBenchmarkMain.h"
+#include "PrivateSettingsBenchmarkMain.h"
 
 #include <QCheckBox>
 #include <QSettings>
@@ -129,9 +128,5 @@ BENCHMARK(BM_ListDevices)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // A private store, named before anything reads the names.
-    TestEnvironment environment;
-    QCoreApplication::setOrganizationName(QStringLiteral("Quirel"));
-    QCoreApplication::setApplicationName(QStringLiteral("QuirelBench"));
-    return runWidgetBenchmarks(argc, argv);
+    return runWidgetBenchmarksInPrivateSettings(argc, argv);
 }

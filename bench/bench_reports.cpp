@@ -11,18 +11,17 @@
 #include "BatchLogRequest.h"
 #include "CostRequest.h"
 #include "GeneratedRoastery.h"
-#include "InMemoryCredentialStore.h"
 #include "InvoicesRequest.h"
 #include "QuirelReport.h"
 #include "RecentProductionRequest.h"
 #include "ReportTable.h"
 #include "SchemaSteps.h"
+#include "StorageBenchmarkMain.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QPrinter>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -415,10 +414,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    CredentialStore::install(std::make_shared<InMemoryCredentialStore>());
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runStorageBenchmarks(argc, argv);
 }

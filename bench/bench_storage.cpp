@@ -1,14 +1,13 @@
 // Requests through the storage thread, on the throwaway test server:
 //   scripts/test-services build/bench/bench_storage
-#include "InMemoryCredentialStore.h"
 #include "RequestInfo.h"
+#include "StorageBenchmarkMain.h"
 #include "StorageInterface.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QLoggingCategory>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -139,10 +138,5 @@ BENCHMARK(saveBatch3MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    CredentialStore::install(std::make_shared<InMemoryCredentialStore>());
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runStorageBenchmarks(argc, argv);
 }

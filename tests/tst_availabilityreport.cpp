@@ -10,7 +10,6 @@
 
 #include <QPointer>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 #include <memory>
@@ -73,19 +72,13 @@ QStringList stockStatements(const QString &today)
 
 QList<QStringList> rowsOf(QSqlDatabase db, const QString &statement)
 {
-    QList<QStringList> rows;
     QSqlQuery query(db);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!query.exec(statement)) {
         qWarning() << "statement failed" << statement;
-        return rows;
+        return {};
     }
-    while (query.next()) {
-        QStringList row;
-        for (int i = 0; i < query.record().count(); ++i)
-            row.append(query.value(i).isNull() ? QStringLiteral("NULL") : query.value(i).toString());
-        rows.append(row);
-    }
+    QList<QStringList> rows = ReportTesting::rowTexts(query);
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -122,13 +115,7 @@ class AvailabilityReportTest : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        if (!TestDatabaseServer::isAvailable())
-            QSKIP("needs the test server (scripts/test-services)");
-        m_database = std::make_unique<TestDatabase>();
-        QVERIFY(m_database->isValid());
-    }
+    void init() { ReportTesting::openDatabase(m_database); }
 
     void cleanup() { m_database.reset(); }
 

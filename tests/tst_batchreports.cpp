@@ -10,6 +10,7 @@
 #include "LaunchWindow.h"
 #include "NamedDateRange.h"
 #include "QuirelReport.h"
+#include "ReportTesting.h"
 #include "ReportTable.h"
 #include "ReportsMenu.h"
 #include "Roaster.h"
@@ -27,7 +28,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextTable>
@@ -51,14 +51,6 @@ QStringList entryTexts(QMenu *menu)
     return texts;
 }
 
-QStringList menuTitles(QMainWindow *window)
-{
-    QStringList titles;
-    for (QAction *action : window->menuBar()->actions())
-        titles.append(action->text());
-    return titles;
-}
-
 QByteArray roastLog()
 {
     QFile file(QStringLiteral(":/roastlog/golden.xml"));
@@ -67,7 +59,6 @@ QByteArray roastLog()
 
 QList<QStringList> rowsOf(QSqlDatabase db, const QString &statement, const QDate &start, const QDate &end)
 {
-    QList<QStringList> rows;
     QSqlQuery query(db);
     query.prepare(statement);
     if (start.isValid() && end.isValid()) {
@@ -76,13 +67,7 @@ QList<QStringList> rowsOf(QSqlDatabase db, const QString &statement, const QDate
     }
     if (!query.exec())
         return {{QStringLiteral("failed")}};
-    while (query.next()) {
-        QStringList row;
-        for (int c = 0; c < query.record().count(); ++c)
-            row.append(query.value(c).isNull() ? QStringLiteral("NULL") : query.value(c).toString());
-        rows.append(row);
-    }
-    return rows;
+    return ReportTesting::rowTexts(query);
 }
 } // namespace
 
@@ -125,12 +110,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        if (!TestDatabaseServer::isAvailable())
-            QSKIP("needs the test server (scripts/test-services)");
-        m_database = std::make_unique<TestDatabase>();
-        QVERIFY(m_database->isValid());
-        m_database->writeSettings();
-        Application::instance()->resetStorage();
+        if (ReportTesting::openDatabase(m_database))
+            ReportTesting::useForStorage(*m_database);
     }
 
     void cleanup()
@@ -255,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), QStringLiteral("Batch Log - Quirel"));
         QCOMPARE(window->settingsGroup(), QStringLiteral("BatchLogReport"));
         QCOMPARE(window->view()->title(), QStringLiteral("Batch Log"));
-        QCOMPARE(menuTitles(window), (QStringList{"&File", "Reports"}));
+        QCOMPARE(ReportTesting::menuTitles(window), (QStringList{"&File", "Reports"}));
         QCOMPARE(entryTexts(window->menuBar()->actions().first()->menu()), (QStringList{"&Print", "-", "&Quit"}));
         QCOMPARE(entryTexts(window->findChild<ReportsMenu *>()),
                  (QStringList{"Recent Production", "Batch Log", "Inventory and Availability", "Invoices",
@@ -310,7 +291,7 @@ private Q_SLOTS:
             auto *menu = window->findChild<ReportsMenu *>();
             QVERIFY(menu);
             QCOMPARE(menu->title(), QStringLiteral("Reports"));
-            QVERIFY(menuTitles(window).contains(QStringLiteral("Reports")));
+            QVERIFY(ReportTesting::menuTitles(window).contains(QStringLiteral("Reports")));
             QCOMPARE(menu->actions().size(), 5);
         }
         launch->findChild<ReportsMenu *>()->actions().at(1)->trigger();
@@ -416,7 +397,7 @@ private Q_SLOTS:
         auto *details = new BatchDetailsReport(QUrl(QStringLiteral("quirel:/batchDetails/1/2024-03-05T14:30:00.123")));
         QCOMPARE(details->windowTitle(), QStringLiteral("Batch Details - Quirel"));
         QCOMPARE(details->view()->title(), QStringLiteral("Batch Details"));
-        QCOMPARE(menuTitles(details), QStringList{"&File"});
+        QCOMPARE(ReportTesting::menuTitles(details), QStringList{"&File"});
         QCOMPARE(entryTexts(details->menuBar()->actions().first()->menu()),
                  (QStringList{"&Save Profile", "&Print", "-", "&Quit"}));
         auto *button = details->findChild<QPushButton *>(QStringLiteral("loadAsRoastingPlan"));

@@ -54,13 +54,7 @@ class CostReportTest : public QObject
     bool seed() { return ReportTesting::execAll(*m_database, Seed); }
 
 private Q_SLOTS:
-    void init()
-    {
-        if (!TestDatabaseServer::isAvailable())
-            QSKIP("needs the test server (scripts/test-services)");
-        m_database = std::make_unique<TestDatabase>();
-        QVERIFY(m_database->isValid());
-    }
+    void init() { ReportTesting::openDatabase(m_database); }
 
     void cleanup() { m_database.reset(); }
 

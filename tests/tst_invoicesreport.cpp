@@ -47,14 +47,7 @@ class InvoicesReportTest : public QObject
     void startStorage() { ReportTesting::useForStorage(*m_database); }
 
 private Q_SLOTS:
-    void init()
-    {
-        if (!TestDatabaseServer::isAvailable())
-            QSKIP("needs the test server (scripts/test-services)");
-        m_database = std::make_unique<TestDatabase>();
-        QVERIFY(m_database->isValid());
-        QVERIFY(ReportTesting::execAll(*m_database, Seed));
-    }
+    void init() { ReportTesting::openDatabase(m_database, Seed); }
 
     void cleanup() { m_database.reset(); }
 

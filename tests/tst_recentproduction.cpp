@@ -55,15 +55,17 @@ class RecentProductionTest : public QObject
 
     void startStorage() { ReportTesting::useForStorage(*m_database); }
 
-private Q_SLOTS:
-    void init()
+    // Posts the request for Today; every page it shows lands in `pages`.
+    void postKeepingPages(RecentProductionRequest &request, QStringList &pages)
     {
-        if (!TestDatabaseServer::isAvailable())
-            QSKIP("needs the test server (scripts/test-services)");
-        m_database = std::make_unique<TestDatabase>();
-        QVERIFY(m_database->isValid());
-        QVERIFY(ReportTesting::execAll(*m_database, Seed));
+        request.setDay(ReportDay(Today));
+        connect(&request, &RecentProductionRequest::refresh, this,
+                [&request, &pages] { pages.append(request.html()); });
+        request.post();
     }
+
+private Q_SLOTS:
+    void init() { ReportTesting::openDatabase(m_database, Seed); }
 
     void cleanup() { m_database.reset(); }
 
@@ -166,10 +168,8 @@ private Q_SLOTS:
     {
         startStorage();
         RecentProductionRequest request;
-        request.setDay(ReportDay(Today));
         QStringList pages;
-        connect(&request, &RecentProductionRequest::refresh, this, [&] { pages.append(request.html()); });
-        request.post();
+        postKeepingPages(request, pages);
         QTRY_VERIFY_WITH_TIMEOUT(request.loaded(), 20000);
         pages.clear();
 
@@ -188,10 +188,8 @@ private Q_SLOTS:
     {
         startStorage();
         RecentProductionRequest request;
-        request.setDay(ReportDay(Today));
         QStringList pages;
-        connect(&request, &RecentProductionRequest::refresh, this, [&] { pages.append(request.html()); });
-        request.post();
+        postKeepingPages(request, pages);
         request.setDays(1);
         QTRY_COMPARE_WITH_TIMEOUT(pages.size(), 2, 20000);
         QVERIFY2(pages.at(0).contains(QLatin1String("<td>Alpha</td><td>14</td>")), qPrintable(pages.at(0)));

@@ -73,11 +73,8 @@ class ReportsMenuEntriesTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        if (!TestDatabaseServer::isAvailable())
-            QSKIP("needs the test server (scripts/test-services)");
-        m_database = std::make_unique<TestDatabase>();
-        QVERIFY(m_database->isValid());
-        ReportTesting::useForStorage(*m_database);
+        if (ReportTesting::openDatabase(m_database))
+            ReportTesting::useForStorage(*m_database);
     }
 
     void cleanup() { m_database.reset(); }

@@ -1,5 +1,6 @@
 #include "GraphConfigPage.h"
 
+#include "MachinePageWrite.h"
 #include "SeriesColorDialog.h"
 
 #include <QDoubleSpinBox>
@@ -175,9 +176,7 @@ void GraphConfigPage::setKey(const QString &key)
 template <typename K, typename V>
 void GraphConfigPage::write(const K &key, const V &value) const
 {
-    if (m_key.isEmpty())
-        return; // unbound: no machine to write into
-    MS::update(MS::machineGroup(m_key), key, value);
+    MachinePageWrite::write(m_key, MS::machineGroup, key, value);
 }
 
 void GraphConfigPage::updateDuration(int value) { write(MS::GraphDuration, value); }

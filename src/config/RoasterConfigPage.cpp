@@ -1,5 +1,6 @@
 #include "RoasterConfigPage.h"
 
+#include "MachinePageWrite.h"
 #include "MachineSettings.h"
 #include "WeightEdit.h"
 
@@ -60,9 +61,7 @@ void RoasterConfigPage::setKey(const QString &key)
 template <typename K, typename V>
 void RoasterConfigPage::write(const K &key, const V &value) const
 {
-    if (m_key.isEmpty())
-        return; // unbound: no machine to write into
-    MS::update(MS::machineGroup(m_key), key, value);
+    MachinePageWrite::write(m_key, MS::machineGroup, key, value);
 }
 
 void RoasterConfigPage::updateName(const QString &name)

@@ -1,5 +1,6 @@
 #include "TranslationConfigPage.h"
 
+#include "MachinePageWrite.h"
 #include "MachineSettings.h"
 
 #include <QCheckBox>
@@ -60,9 +61,7 @@ void TranslationConfigPage::setKey(const QString &key)
 template <typename K, typename V>
 void TranslationConfigPage::write(const K &key, const V &value) const
 {
-    if (m_key.isEmpty())
-        return; // unbound: no machine to write into
-    MS::update(MS::translationGroup(m_key), key, value);
+    MachinePageWrite::write(m_key, MS::translationGroup, key, value);
 }
 
 void TranslationConfigPage::updateColumn(const QString &column)

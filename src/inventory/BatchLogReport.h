@@ -17,7 +17,6 @@ public:
     DateRangeSelector *dateRange() const { return m_dateRange; }
 
 private:
-    void rangeChanged();
     void showBatch(const QUrl &link);
 
     DateRangeSelector *m_dateRange = nullptr;

@@ -5,10 +5,8 @@
 #include "ReportTable.h"
 #include "TextHelpers.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <QtDebug>
 
 namespace {
 // One join instead of a sub-select per batch: the names come from one pass
@@ -38,25 +36,13 @@ private:
     const QDate m_start;
     const QDate m_end;
 };
-
-bool isBounded(const QDate &start, const QDate &end)
-{
-    return start.isValid() && end.isValid();
-}
 } // namespace
 
 BatchLogRequest::BatchLogRequest() = default;
 
-void BatchLogRequest::setDateRange(const QDate &start, const QDate &end)
-{
-    m_startDate = start;
-    m_endDate = end;
-}
-
 QString BatchLogRequest::statement(const QDate &start, const QDate &end)
 {
-    return QString::fromLatin1(Statement)
-        .arg(isBounded(start, end) ? QString::fromLatin1(RangeFilter) : QString());
+    return rangedStatement(Statement, RangeFilter, start, end);
 }
 
 QList<BatchLogRequest::Row> BatchLogRequest::query(QSqlDatabase &db, const QDate &start, const QDate &end)
@@ -64,19 +50,8 @@ QList<BatchLogRequest::Row> BatchLogRequest::query(QSqlDatabase &db, const QDate
     QList<Row> rows;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(statement(start, end))) {
-        qDebug() << query.lastError();
+    if (!execRanged(query, statement(start, end), start, end, Qt::TextDate))
         return rows;
-    }
-    if (isBounded(start, end)) {
-        // Midnight after the start day, through the whole end day.
-        query.bindValue(QStringLiteral(":startDate"), start.toString(Qt::TextDate));
-        query.bindValue(QStringLiteral(":endDate"), end.addDays(1).toString(Qt::TextDate));
-    }
-    if (!query.exec()) {
-        qDebug() << query.lastError();
-        return rows;
-    }
     while (query.next()) {
         Row row;
         row.time = query.value(0).toString();
@@ -97,7 +72,7 @@ QString BatchLogRequest::detailsLink(int machine, const QString &time)
 
 std::unique_ptr<ReportRun> BatchLogRequest::makeRun() const
 {
-    return std::make_unique<BatchLogRun>(m_startDate, m_endDate);
+    return std::make_unique<BatchLogRun>(startDate(), endDate());
 }
 
 void BatchLogRequest::takeRows(ReportRun &run)

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "ReportRequest.h"
+#include "DateRangeRequest.h"
 
-#include <QDate>
 #include <QList>
 #include <QString>
 
 class ReportTable;
 
 // The recorded batches of a date range, newest first, for the batch log.
-class BatchLogRequest : public ReportRequest
+class BatchLogRequest : public DateRangeRequest
 {
     Q_OBJECT
 
@@ -25,11 +24,6 @@ public:
     };
 
     BatchLogRequest();
-
-    QDate startDate() const { return m_startDate; }
-    QDate endDate() const { return m_endDate; }
-    // Kept for the next post; emits and posts nothing.
-    void setDateRange(const QDate &start, const QDate &end);
 
     const QList<Row> &rows() const { return m_rows; }
     ReportTable table() const;
@@ -48,7 +42,5 @@ protected:
     void takeRows(ReportRun &run) override;
 
 private:
-    QDate m_startDate;
-    QDate m_endDate;
     QList<Row> m_rows;
 };

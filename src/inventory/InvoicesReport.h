@@ -18,7 +18,6 @@ public:
     DateRangeSelector *dateRange() const { return m_dateRange; }
 
 private:
-    void rangeChanged();
     void logInvoice(const QUrl &link);
 
     DateRangeSelector *m_dateRange = nullptr;

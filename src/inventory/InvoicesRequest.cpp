@@ -3,10 +3,8 @@
 #include "ReportRun.h"
 #include "ReportTable.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <QtDebug>
 
 namespace {
 // Ordered by the stored time, not by the date column of the same name, so
@@ -18,11 +16,6 @@ const char *const Statement =
 // From midnight of the start day up to, not including, midnight after the
 // end day.
 const char *const RangeFilter = "WHERE \"time\" >= :startDate AND \"time\" < :endDate";
-
-bool isBounded(const QDate &start, const QDate &end)
-{
-    return start.isValid() && end.isValid();
-}
 
 class InvoicesRun : public ReportRun
 {
@@ -41,15 +34,9 @@ private:
 
 InvoicesRequest::InvoicesRequest() = default;
 
-void InvoicesRequest::setDateRange(const QDate &start, const QDate &end)
-{
-    m_startDate = start;
-    m_endDate = end;
-}
-
 QString InvoicesRequest::statement(const QDate &start, const QDate &end)
 {
-    return QString::fromLatin1(Statement).arg(isBounded(start, end) ? QString::fromLatin1(RangeFilter) : QString());
+    return rangedStatement(Statement, RangeFilter, start, end);
 }
 
 bool InvoicesRequest::query(QSqlDatabase &db, const QDate &start, const QDate &end, QList<InvoiceRow> *rows)
@@ -59,18 +46,8 @@ bool InvoicesRequest::query(QSqlDatabase &db, const QDate &start, const QDate &e
     query.setForwardOnly(true);
     // The rounded total as the database writes it ("22.35", "20.00").
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!query.prepare(statement(start, end))) {
-        qDebug() << query.lastError();
+    if (!execRanged(query, statement(start, end), start, end, Qt::ISODate))
         return false;
-    }
-    if (isBounded(start, end)) {
-        query.bindValue(QStringLiteral(":startDate"), start.toString(Qt::ISODate));
-        query.bindValue(QStringLiteral(":endDate"), end.addDays(1).toString(Qt::ISODate));
-    }
-    if (!query.exec()) {
-        qDebug() << query.lastError();
-        return false;
-    }
     while (query.next()) {
         InvoiceRow row;
         row.id = query.value(0).toInt();
@@ -85,7 +62,7 @@ bool InvoicesRequest::query(QSqlDatabase &db, const QDate &start, const QDate &e
 
 std::unique_ptr<ReportRun> InvoicesRequest::makeRun() const
 {
-    return std::make_unique<InvoicesRun>(m_startDate, m_endDate);
+    return std::make_unique<InvoicesRun>(startDate(), endDate());
 }
 
 void InvoicesRequest::takeRows(ReportRun &run)

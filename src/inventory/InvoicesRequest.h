@@ -1,8 +1,7 @@
 #pragma once
 
-#include "ReportRequest.h"
+#include "DateRangeRequest.h"
 
-#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -10,7 +9,7 @@ class ReportTable;
 
 // The purchase invoices of a date range (both days inclusive; an invalid
 // date lists all), newest first, with their total cost.
-class InvoicesRequest : public ReportRequest
+class InvoicesRequest : public DateRangeRequest
 {
     Q_OBJECT
 
@@ -25,11 +24,6 @@ public:
     };
 
     InvoicesRequest();
-
-    QDate startDate() const { return m_startDate; }
-    QDate endDate() const { return m_endDate; }
-    // Kept for the next post; emits and posts nothing.
-    void setDateRange(const QDate &start, const QDate &end);
 
     const QList<InvoiceRow> &rows() const { return m_rows; }
     // Whether the rows of the latest run could be read.
@@ -48,8 +42,6 @@ protected:
     void takeRows(ReportRun &run) override;
 
 private:
-    QDate m_startDate;
-    QDate m_endDate;
     QList<InvoiceRow> m_rows;
     bool m_readable = true;
 };

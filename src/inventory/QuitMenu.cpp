@@ -10,7 +10,13 @@
 void QuitMenu::addTo(QMainWindow *window)
 {
     QMenu *fileMenu = window->menuBar()->addMenu(QMainWindow::tr("&File"));
-    QAction *quit = fileMenu->addAction(QMainWindow::tr("&Quit"));
+    addQuitAction(fileMenu, QMainWindow::tr("&Quit"));
+}
+
+QAction *QuitMenu::addQuitAction(QMenu *menu, const QString &text)
+{
+    QAction *quit = menu->addAction(text);
     quit->setShortcut(QKeySequence::Quit);
     QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    return quit;
 }

@@ -1,7 +1,7 @@
 #include "ReportRequest.h"
 
-#include "Application.h"
 #include "ReportRun.h"
+#include "RequestPoster.h"
 #include "StorageInterface.h"
 
 #include <QMutexLocker>
@@ -25,8 +25,7 @@ void ReportRequest::queueRun()
 
 void ReportRequest::post()
 {
-    Application *application = Application::instance();
-    StorageInterface *storage = application ? application->storage() : nullptr;
+    StorageInterface *storage = RequestPoster::storage();
     if (!storage) {
         qWarning() << "Report request not sent: no storage front";
         return;

@@ -1,12 +1,14 @@
 #include "ReportWindow.h"
 
+#include "DateRangeRequest.h"
+#include "DateRangeSelector.h"
 #include "QuirelReport.h"
+#include "QuitMenu.h"
 #include "ReportRequest.h"
 #include "ReportTable.h"
 #include "ReportsMenu.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
@@ -22,11 +24,7 @@ ReportWindow::ReportWindow(const Names &names) : QuirelWindow(names.settingsGrou
     m_printAction->setObjectName(QStringLiteral("print"));
     m_printAction->setShortcut(QKeySequence::Print);
     m_fileMenu->addSeparator();
-    QAction *quit = m_fileMenu->addAction(tr("&Quit"));
-    quit->setObjectName(QStringLiteral("quit"));
-    quit->setShortcut(QKeySequence::Quit);
-    // Ends the whole program, not only this window.
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    QuitMenu::addQuitAction(m_fileMenu, tr("&Quit"))->setObjectName(QStringLiteral("quit"));
 
     if (names.withReportsMenu)
         m_reportsMenuAction = ReportsMenu::plugInto(this)->menuAction();
@@ -71,6 +69,19 @@ void ReportWindow::addControl(QWidget *control)
 void ReportWindow::keepRequest(ReportRequest *request)
 {
     request->setOwner(this);
+}
+
+DateRangeSelector *ReportWindow::addDateRangeControl(DateRangeRequest *request)
+{
+    auto *dateRange = new DateRangeSelector;
+    dateRange->setObjectName(QStringLiteral("dateRange"));
+    addControl(dateRange);
+    request->setDateRange(dateRange->startDate(), dateRange->endDate());
+    connect(dateRange, &DateRangeSelector::dateRangeChanged, this, [dateRange, request] {
+        request->setDateRange(dateRange->startDate(), dateRange->endDate());
+        request->post();
+    });
+    return dateRange;
 }
 
 void ReportWindow::showTable(const ReportTable &table)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class DateRangeRequest;
+class DateRangeSelector;
 class QAction;
 class QHBoxLayout;
 class QMenu;
@@ -48,6 +50,9 @@ protected:
     // Makes the request the window's own: it is released with the window,
     // or once its pending run has arrived if the window goes first.
     void keepRequest(ReportRequest *request);
+    // A date range control whose range the request takes now and, posted
+    // again, on every change.
+    DateRangeSelector *addDateRangeControl(DateRangeRequest *request);
 
     void showTable(const ReportTable &table);
     void showHtml(const QString &html);

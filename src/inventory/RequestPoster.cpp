@@ -8,8 +8,8 @@
 
 bool RequestPoster::post(RequestInfo *request)
 {
-    Application *application = Application::instance();
-    if (!application || !application->storage()) {
+    StorageInterface *front = storage();
+    if (!front) {
         qWarning() << "No storage to send the request to";
         delete request;
         return false;
@@ -17,6 +17,12 @@ bool RequestPoster::post(RequestInfo *request)
     // Connected after the sender's handler, and deferred: the handler reads
     // the request before it goes.
     QObject::connect(request, &RequestInfo::requestFinished, request, &QObject::deleteLater);
-    application->storage()->sendRequest(request);
+    front->sendRequest(request);
     return true;
+}
+
+StorageInterface *RequestPoster::storage()
+{
+    Application *application = Application::instance();
+    return application ? application->storage() : nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 class RequestInfo;
+class StorageInterface;
 
 // Hands a request of the inventory windows to the storage thread. The
 // request deletes itself once its requestFinished has been delivered, so a
@@ -12,4 +13,6 @@ public:
     // False, with the request deleted and a warning logged, when there is no
     // storage to post to: no result will ever arrive.
     static bool post(RequestInfo *request);
+    // The application's storage front; nullptr when there is none.
+    static StorageInterface *storage();
 };

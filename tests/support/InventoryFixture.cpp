@@ -7,14 +7,18 @@
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>
+#include <QtTest>
 
 bool InventoryFixture::start()
 {
-    if (!TestDatabaseServer::isAvailable())
+    // Qt Test leaves the test function out once init() skipped or failed.
+    if (!TestDatabaseServer::isAvailable()) {
+        QTest::qSkip("needs the test server (scripts/test-services)", __FILE__, __LINE__);
         return false;
+    }
     TestEnvironment::clearSettings();
     m_database = std::make_unique<TestDatabase>();
-    if (!m_database->isValid())
+    if (!QTest::qVerify(m_database->isValid(), "m_database->isValid()", "", __FILE__, __LINE__))
         return false;
     m_database->writeSettings();
     Application::instance()->resetStorage();

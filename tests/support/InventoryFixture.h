@@ -15,7 +15,9 @@ class QWidget;
 class InventoryFixture
 {
 public:
-    // False when the test server is missing or the database cannot be made.
+    // For init(): skips the test when the test server is missing and fails it
+    // when the database cannot be made; false then, and the rest of init()
+    // must not run.
     bool start();
     // Closes every window, waits for the storage thread and drops the database.
     void finish();
