@@ -208,6 +208,33 @@ private Q_SLOTS:
         QCOMPARE(out.rates.count(), 1);
     }
 
+    // A count of decimal places the editor never offers, from a hand-edited
+    // settings file: the readings still come out as numbers, every tick.
+    void decimalPlacesOutsideTheEditorsRangeStillRound_data()
+    {
+        QTest::addColumn<QVariant>("places");
+        QTest::addColumn<double>("value");
+        QTest::newRow("400") << QVariant(400) << 201.25;
+        QTest::newRow("-400") << QVariant(-400) << 201.0;
+        QTest::newRow("-3") << QVariant(-3) << 201.0;
+    }
+    void decimalPlacesOutsideTheEditorsRangeStillRound()
+    {
+        QFETCH(QVariant, places);
+        QFETCH(double, value);
+        writeChannel({{MS::LimitPrecision.name, true}, {MS::DecimalPlaces.name, places}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("decimal places"));
+        Transformer transformer(Group);
+        Output out(&transformer);
+        transformer.input({1000, 201.25});
+        transformer.produceNewData(1000); // one reading in the window
+        transformer.input({2000, 201.25});
+        transformer.produceNewData(2000); // the window's line
+        QCOMPARE(out.values.count(), 2);
+        for (int i = 0; i < out.values.count(); ++i)
+            QVERIFY2(near(out.value(i).value, value), qPrintable(QString::number(out.value(i).value)));
+    }
+
     void unusableReadingsNeverEnterTheWindow_data() { addNonFiniteValueRows(); }
     void unusableReadingsNeverEnterTheWindow()
     {

@@ -186,6 +186,18 @@ int MachineSettings::measurementInterval(const QSettings &settings)
                   MaximumMeasurementInterval);
 }
 
+int MachineSettings::decimalPlaces(const QSettings &settings)
+{
+    // Rounding to a power of ten beyond a double's range gives no number.
+    const int stored = value(settings, DecimalPlaces, Default::AtRoast);
+    const int places = qBound(0, stored, MaximumDecimalPlaces);
+    if (places != stored)
+        qWarning().noquote() << "MachineSettings:" << settings.group() + QLatin1Char('/')
+                                    + QLatin1String(DecimalPlaces.name)
+                             << "holds" << stored << "decimal places;" << places << "are used";
+    return places;
+}
+
 double MachineSettings::doubleValue(const QSettings &settings, const IntKey &key, Default use)
 {
     return finiteOr(settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble(),

@@ -86,6 +86,8 @@ public:
     // configuration offers is taken to the nearer bound, so a 0 or negative
     // value can never make the sample timer spin.
     static int measurementInterval(const QSettings &settings);
+    // The stored count of decimal places, within what the editor offers.
+    static int decimalPlaces(const QSettings &settings);
     static constexpr const char *DeviceList = "deviceList";
     static constexpr const char *ControlList = "controlList";
     static constexpr const char *RangeList = "rangeList";
@@ -163,6 +165,7 @@ public:
     static constexpr BoolKey LogChannel{"logChannel", true, true};
     static constexpr BoolKey LimitPrecision{"limitPrecision", false, false};
     static constexpr IntKey DecimalPlaces{"decimalPlaces", 0, 0};
+    static constexpr int MaximumDecimalPlaces = 99;
     static constexpr IntKey RateScale{"RateScale", 1, 1}; // seconds
     static constexpr TextKey RateName{"RateName",
         {"RateConfigPage", QT_TRANSLATE_NOOP("RateConfigPage", "Rate")},

@@ -24,7 +24,7 @@ Transformer::Transformer(const QString &settingsGroup) : QObject(nullptr)
     m_windowLength = MS::milliseconds(settings, MS::SmoothingWindow, AtRoast);
     m_rateScale = MS::milliseconds(settings, MS::RateScale, AtRoast);
     m_limitPrecision = MS::value(settings, MS::LimitPrecision, AtRoast);
-    m_precisionFactor = std::pow(10.0, MS::doubleValue(settings, MS::DecimalPlaces, AtRoast));
+    m_precisionFactor = std::pow(10.0, MS::decimalPlaces(settings));
     if (MS::value(settings, MS::GrossCalibration, AtRoast)) {
         m_grossCalibration = std::make_unique<LinearCalibrator>();
         m_grossCalibration->setMeasuredLower(MS::doubleValue(settings, MS::MeasuredLower, AtRoast));
@@ -108,6 +108,10 @@ void Transformer::produceNewData(qlonglong t)
 
     if (m_window.size() == 1) {
         const double y = rounded(m_window.first().value);
+        if (!std::isfinite(y)) {
+            qWarning() << "Transformer: the reading gives no number at" << t << "ms";
+            return;
+        }
         Q_EMIT newData(Measurement(t, y));
         if (m_lastOutput.time > 0 && t != m_lastOutput.time)
             Q_EMIT newRate(Measurement(t, double(m_rateScale) * (y - m_lastOutput.value)
