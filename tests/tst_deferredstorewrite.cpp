@@ -223,6 +223,24 @@ private Q_SLOTS:
         QCOMPARE(StoreSnapshot::onDisk(file, graphKey(machine, "graphNoteRadius")).toInt(), 6);
     }
 
+    // A machine being bound on the application's thread gathers only its own
+    // thread's writes: another thread's edit is written at once all the same.
+    void anEditOffTheApplicationThreadDuringABindIsWrittenAtOnce()
+    {
+        TestMachine machine;
+        const QString file = StoreSnapshot::storeFile();
+        {
+            const MS::WriteBatch bind;
+            std::unique_ptr<QThread> thread(QThread::create([&machine] {
+                MS::update(machine.group(), MS::GraphNoteRadius, 7);
+            }));
+            thread->start();
+            QVERIFY(thread->wait());
+            QCOMPARE(StoreSnapshot::onDisk(file, graphKey(machine, "graphNoteRadius")).toInt(), 7);
+        }
+        QCOMPARE(StoreSnapshot::onDisk(file, graphKey(machine, "graphNoteRadius")).toInt(), 7);
+    }
+
     // Last: the application quits here, which writes what is held.
     void quittingWritesTheEdits()
     {

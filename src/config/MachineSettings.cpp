@@ -456,7 +456,7 @@ void MachineSettings::writeGraphValues(const QString &machineKey,
     updateValue(group, GraphNoteRadius.name, noteRadius);
 }
 
-MachineSettings::WriteBatch *MachineSettings::s_batch = nullptr;
+thread_local MachineSettings::WriteBatch *MachineSettings::s_batch = nullptr;
 
 MachineSettings::WriteBatch::WriteBatch() : m_outer(s_batch)
 {

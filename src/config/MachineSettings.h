@@ -401,7 +401,8 @@ private:
     static bool holds(const QSettings &settings, const char *keyName, const QVariant &value);
     static double finiteOr(double stored, double fallback, const QSettings &settings, const char *keyName);
     static void updateValue(const QString &group, const char *keyName, const QVariant &value);
-    static WriteBatch *s_batch;
+    // Per thread: a bind gathers the writes of its own thread only.
+    static thread_local WriteBatch *s_batch;
 
     static constexpr const char *KeyElement = "key";
     static constexpr const char *SeriesElement = "Series";
