@@ -141,6 +141,20 @@ private Q_SLOTS:
             << QVariantMap{{MS::SmoothingWindow.name, 2}} << none
             << Readings{{1000, 0}, {2000, 10}, {3000, 20}, {4000, 100}} << qint64(4000)
             << 88.0 + 1.0 / 3.0 << 45.0;
+        // Weights from a hand-edited file, outside what the editors offer,
+        // are taken at the nearest end of the editor's range.
+        QTest::newRow("moving average weight above 1")
+            << QVariantMap{{MS::EwmaAlpha.name, 5.0}} << none << Readings{{1000, 100}, {2000, 200}}
+            << qint64(2000) << 200.0 << 100.0;
+        QTest::newRow("moving average weight below the least")
+            << QVariantMap{{MS::EwmaAlpha.name, -1.0}} << none << Readings{{1000, 100}, {2000, 200}}
+            << qint64(2000) << 101.0 << 1.0;
+        QTest::newRow("moving average weight of 0")
+            << QVariantMap{{MS::EwmaAlpha.name, 0.0}} << none << Readings{{1000, 100}, {2000, 200}}
+            << qint64(2000) << 101.0 << 1.0;
+        QTest::newRow("linear weight below 0")
+            << QVariantMap{{MS::LinearWeight.name, -1.0}} << hump << Readings{{1000, 0.5}, {2000, 1.0}}
+            << qint64(2000) << 1.0 << 0.3125;
         QTest::newRow("rate scale")
             << QVariantMap{{MS::RateScale.name, 60}} << none << Readings{{1000, 100}, {2000, 110}}
             << qint64(2000) << 110.0 << 600.0;

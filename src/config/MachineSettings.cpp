@@ -198,6 +198,21 @@ int MachineSettings::decimalPlaces(const QSettings &settings)
     return places;
 }
 
+double MachineSettings::boundedValue(const QSettings &settings, const DoubleKey &key, double lowest,
+                                     double highest, Default use)
+{
+    const double stored = value(settings, key, use);
+    const double bounded = qBound(lowest, stored, highest);
+    if (bounded != stored)
+        qWarning().noquote() << QStringLiteral("MachineSettings: %1/%2 holds %3, outside %4 to %5; %6 is used")
+                                    .arg(settings.group(), QLatin1String(key.name))
+                                    .arg(stored)
+                                    .arg(lowest)
+                                    .arg(highest)
+                                    .arg(bounded);
+    return bounded;
+}
+
 double MachineSettings::doubleValue(const QSettings &settings, const IntKey &key, Default use)
 {
     return finiteOr(settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble(),

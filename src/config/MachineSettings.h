@@ -88,6 +88,9 @@ public:
     static int measurementInterval(const QSettings &settings);
     // The stored count of decimal places, within what the editor offers.
     static int decimalPlaces(const QSettings &settings);
+    // A stored weight within [lowest, highest], as its editor offers it.
+    static double boundedValue(const QSettings &settings, const DoubleKey &key, double lowest,
+                               double highest, Default use);
     static constexpr const char *DeviceList = "deviceList";
     static constexpr const char *ControlList = "controlList";
     static constexpr const char *RangeList = "rangeList";
@@ -173,6 +176,7 @@ public:
     static constexpr BoolKey LogRate{"LogRate", true, true};
     static const ColorKey RateColor;
     static constexpr DoubleKey EwmaAlpha{"EWMAalpha", 1.0, 1.0};
+    static constexpr double MinimumEwmaAlpha = 0.01;
     static constexpr IntKey SmoothingWindow{"SmoothingWindow", 0, 0}; // seconds
     static constexpr DoubleKey LinearWeight{"LinearWeight", 1.0, 1.0};
     static constexpr const char *ControlPoints = "ControlPoints";

@@ -20,7 +20,9 @@ Transformer::Transformer(const QString &settingsGroup) : QObject(nullptr)
     using MS = MachineSettings;
     QSettings settings;
     settings.beginGroup(settingsGroup);
-    m_alpha = MS::value(settings, MS::EwmaAlpha, AtRoast);
+    // Weights outside their editors' ranges make the smoothing diverge or
+    // the calibration extrapolate.
+    m_alpha = MS::boundedValue(settings, MS::EwmaAlpha, MS::MinimumEwmaAlpha, 1.0, AtRoast);
     m_windowLength = MS::milliseconds(settings, MS::SmoothingWindow, AtRoast);
     m_rateScale = MS::milliseconds(settings, MS::RateScale, AtRoast);
     m_limitPrecision = MS::value(settings, MS::LimitPrecision, AtRoast);
@@ -38,7 +40,7 @@ Transformer::Transformer(const QString &settingsGroup) : QObject(nullptr)
             m_clampLower = m_grossCalibration->mappedLower();
         }
     }
-    m_linearWeight = MS::value(settings, MS::LinearWeight, AtRoast);
+    m_linearWeight = MS::boundedValue(settings, MS::LinearWeight, 0.0, 1.0, AtRoast);
     settings.endGroup();
 
     for (const MS::ControlPoint &point : MS::controlPoints(settingsGroup)) {
