@@ -249,6 +249,34 @@ private Q_SLOTS:
             QVERIFY2(near(out.value(i).value, value), qPrintable(QString::number(out.value(i).value)));
     }
 
+    // A control point of a hand-edited file that is no number is left out;
+    // the others calibrate as they would alone.
+    void nonFiniteControlPointsAreLeftOut()
+    {
+        QSettings settings;
+        settings.beginGroup(Group);
+        settings.beginWriteArray(QLatin1String(MS::ControlPoints));
+        const QList<std::pair<QString, QString>> points{
+            {"0", "0"}, {"nan", "5"}, {"100", "200"}, {"150", "inf"}, {"200", "300"}};
+        for (int i = 0; i < points.size(); ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue("Input", points.at(i).first);
+            settings.setValue("Output", points.at(i).second);
+        }
+        settings.endArray();
+        settings.endGroup();
+        settings.sync();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("control point"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("control point"));
+        Transformer transformer(Group);
+        Output out(&transformer);
+        transformer.input({1000, 50});
+        transformer.input({2000, 150});
+        transformer.produceNewData(2000);
+        QCOMPARE(out.values.count(), 1);
+        QVERIFY2(near(out.value().value, 250.0), qPrintable(QString::number(out.value().value)));
+    }
+
     void unusableReadingsNeverEnterTheWindow_data() { addNonFiniteValueRows(); }
     void unusableReadingsNeverEnterTheWindow()
     {

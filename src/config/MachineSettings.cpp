@@ -416,8 +416,15 @@ QList<MachineSettings::ControlPoint> MachineSettings::controlPoints(const QStrin
     const int size = settings.beginReadArray(QLatin1String(ControlPoints));
     for (int i = 0; i < size; ++i) {
         settings.setArrayIndex(i);
-        points.append({settings.value(QLatin1String(InputElement)).toDouble(),
-                       settings.value(QLatin1String(OutputElement)).toDouble()});
+        const ControlPoint point{settings.value(QLatin1String(InputElement)).toDouble(),
+                                 settings.value(QLatin1String(OutputElement)).toDouble()};
+        // "nan" and "inf" read as numbers; such a point would calibrate
+        // every reading near it to no number.
+        if (std::isfinite(point.input) && std::isfinite(point.output))
+            points.append(point);
+        else
+            qWarning().noquote() << "MachineSettings: control point" << i + 1 << "of" << channelGroup
+                                 << "is not a pair of finite numbers and is left out";
     }
     settings.endArray();
     return points;
