@@ -12,6 +12,8 @@
 #include "TestMachine.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
@@ -221,6 +223,40 @@ private Q_SLOTS:
         QVERIFY(thread->wait());
         QVERIFY(!holding());
         QCOMPARE(StoreSnapshot::onDisk(file, graphKey(machine, "graphNoteRadius")).toInt(), 6);
+    }
+
+    // A machine being bound on the application's thread gathers only its own
+    // thread's writes: another thread's edit is written at once all the same.
+    void anEditOffTheApplicationThreadDuringABindIsWrittenAtOnce()
+    {
+        TestMachine machine;
+        const QString file = StoreSnapshot::storeFile();
+        {
+            const MS::WriteBatch bind;
+            std::unique_ptr<QThread> thread(QThread::create([&machine] {
+                MS::update(machine.group(), MS::GraphNoteRadius, 7);
+            }));
+            thread->start();
+            QVERIFY(thread->wait());
+            QCOMPARE(StoreSnapshot::onDisk(file, graphKey(machine, "graphNoteRadius")).toInt(), 7);
+        }
+        QCOMPARE(StoreSnapshot::onDisk(file, graphKey(machine, "graphNoteRadius")).toInt(), 7);
+    }
+
+    // A file that cannot be written is told, not passed over.
+    void aFailedWriteIsLogged()
+    {
+        TestMachine machine;
+        const QString file = StoreSnapshot::storeFile();
+        MS::update(machine.group(), MS::GraphNoteRadius, 8);
+        QVERIFY(holding());
+        // A folder where the file should be: the write cannot replace it.
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(file));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be written"));
+        DeferredStoreWrite::flushPending();
+        QVERIFY(!holding());
+        QVERIFY(QDir(file).removeRecursively());
     }
 
     // Last: the application quits here, which writes what is held.

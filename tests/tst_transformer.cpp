@@ -141,6 +141,20 @@ private Q_SLOTS:
             << QVariantMap{{MS::SmoothingWindow.name, 2}} << none
             << Readings{{1000, 0}, {2000, 10}, {3000, 20}, {4000, 100}} << qint64(4000)
             << 88.0 + 1.0 / 3.0 << 45.0;
+        // Weights from a hand-edited file, outside what the editors offer,
+        // are taken at the nearest end of the editor's range.
+        QTest::newRow("moving average weight above 1")
+            << QVariantMap{{MS::EwmaAlpha.name, 5.0}} << none << Readings{{1000, 100}, {2000, 200}}
+            << qint64(2000) << 200.0 << 100.0;
+        QTest::newRow("moving average weight below the least")
+            << QVariantMap{{MS::EwmaAlpha.name, -1.0}} << none << Readings{{1000, 100}, {2000, 200}}
+            << qint64(2000) << 101.0 << 1.0;
+        QTest::newRow("moving average weight of 0")
+            << QVariantMap{{MS::EwmaAlpha.name, 0.0}} << none << Readings{{1000, 100}, {2000, 200}}
+            << qint64(2000) << 101.0 << 1.0;
+        QTest::newRow("linear weight below 0")
+            << QVariantMap{{MS::LinearWeight.name, -1.0}} << hump << Readings{{1000, 0.5}, {2000, 1.0}}
+            << qint64(2000) << 1.0 << 0.3125;
         QTest::newRow("rate scale")
             << QVariantMap{{MS::RateScale.name, 60}} << none << Readings{{1000, 100}, {2000, 110}}
             << qint64(2000) << 110.0 << 600.0;
@@ -206,6 +220,61 @@ private Q_SLOTS:
         QCOMPARE(out.rate(), Measurement(1500, 0));
         transformer.produceNewData(1500); // a repeated tick time gives no rate
         QCOMPARE(out.rates.count(), 1);
+    }
+
+    // A count of decimal places the editor never offers, from a hand-edited
+    // settings file: the readings still come out as numbers, every tick.
+    void decimalPlacesOutsideTheEditorsRangeStillRound_data()
+    {
+        QTest::addColumn<QVariant>("places");
+        QTest::addColumn<double>("value");
+        QTest::newRow("400") << QVariant(400) << 201.25;
+        QTest::newRow("-400") << QVariant(-400) << 201.0;
+        QTest::newRow("-3") << QVariant(-3) << 201.0;
+    }
+    void decimalPlacesOutsideTheEditorsRangeStillRound()
+    {
+        QFETCH(QVariant, places);
+        QFETCH(double, value);
+        writeChannel({{MS::LimitPrecision.name, true}, {MS::DecimalPlaces.name, places}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("decimal places"));
+        Transformer transformer(Group);
+        Output out(&transformer);
+        transformer.input({1000, 201.25});
+        transformer.produceNewData(1000); // one reading in the window
+        transformer.input({2000, 201.25});
+        transformer.produceNewData(2000); // the window's line
+        QCOMPARE(out.values.count(), 2);
+        for (int i = 0; i < out.values.count(); ++i)
+            QVERIFY2(near(out.value(i).value, value), qPrintable(QString::number(out.value(i).value)));
+    }
+
+    // A control point of a hand-edited file that is no number is left out;
+    // the others calibrate as they would alone.
+    void nonFiniteControlPointsAreLeftOut()
+    {
+        QSettings settings;
+        settings.beginGroup(Group);
+        settings.beginWriteArray(QLatin1String(MS::ControlPoints));
+        const QList<std::pair<QString, QString>> points{
+            {"0", "0"}, {"nan", "5"}, {"100", "200"}, {"150", "inf"}, {"200", "300"}};
+        for (int i = 0; i < points.size(); ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue("Input", points.at(i).first);
+            settings.setValue("Output", points.at(i).second);
+        }
+        settings.endArray();
+        settings.endGroup();
+        settings.sync();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("control point"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("control point"));
+        Transformer transformer(Group);
+        Output out(&transformer);
+        transformer.input({1000, 50});
+        transformer.input({2000, 150});
+        transformer.produceNewData(2000);
+        QCOMPARE(out.values.count(), 1);
+        QVERIFY2(near(out.value().value, 250.0), qPrintable(QString::number(out.value().value)));
     }
 
     void unusableReadingsNeverEnterTheWindow_data() { addNonFiniteValueRows(); }

@@ -1,6 +1,7 @@
 #include "DeferredStoreWrite.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEvent>
 #include <QPointer>
 #include <QSettings>
@@ -80,5 +81,8 @@ void DeferredStoreWrite::flush()
     if (!m_store)
         return;
     m_store->sync();
+    // The file is replaced whole or not at all; a refusal must not pass unseen.
+    if (m_store->status() != QSettings::NoError)
+        qWarning().noquote() << "The settings could not be written to" << m_store->fileName();
     m_store.reset();
 }

@@ -32,6 +32,7 @@ DisplayConfigPage::DisplayConfigPage(QWidget *parent)
     SettingsGroupEditors::name(m_logChannel, MS::LogChannel);
     SettingsGroupEditors::name(m_limitPrecision, MS::LimitPrecision);
     SettingsGroupEditors::name(m_decimalPlaces, MS::DecimalPlaces);
+    m_decimalPlaces->setRange(0, MS::MaximumDecimalPlaces);
     auto *layout = new QFormLayout(this);
     layout->addRow(tr("Color"), m_color);
     layout->addRow(m_showIndicator);

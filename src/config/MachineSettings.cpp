@@ -186,6 +186,33 @@ int MachineSettings::measurementInterval(const QSettings &settings)
                   MaximumMeasurementInterval);
 }
 
+int MachineSettings::decimalPlaces(const QSettings &settings)
+{
+    // Rounding to a power of ten beyond a double's range gives no number.
+    const int stored = value(settings, DecimalPlaces, Default::AtRoast);
+    const int places = qBound(0, stored, MaximumDecimalPlaces);
+    if (places != stored)
+        qWarning().noquote() << "MachineSettings:" << settings.group() + QLatin1Char('/')
+                                    + QLatin1String(DecimalPlaces.name)
+                             << "holds" << stored << "decimal places;" << places << "are used";
+    return places;
+}
+
+double MachineSettings::boundedValue(const QSettings &settings, const DoubleKey &key, double lowest,
+                                     double highest, Default use)
+{
+    const double stored = value(settings, key, use);
+    const double bounded = qBound(lowest, stored, highest);
+    if (bounded != stored)
+        qWarning().noquote() << QStringLiteral("MachineSettings: %1/%2 holds %3, outside %4 to %5; %6 is used")
+                                    .arg(settings.group(), QLatin1String(key.name))
+                                    .arg(stored)
+                                    .arg(lowest)
+                                    .arg(highest)
+                                    .arg(bounded);
+    return bounded;
+}
+
 double MachineSettings::doubleValue(const QSettings &settings, const IntKey &key, Default use)
 {
     return finiteOr(settings.value(QLatin1String(key.name), defaultOf(key, use)).toDouble(),
@@ -389,8 +416,15 @@ QList<MachineSettings::ControlPoint> MachineSettings::controlPoints(const QStrin
     const int size = settings.beginReadArray(QLatin1String(ControlPoints));
     for (int i = 0; i < size; ++i) {
         settings.setArrayIndex(i);
-        points.append({settings.value(QLatin1String(InputElement)).toDouble(),
-                       settings.value(QLatin1String(OutputElement)).toDouble()});
+        const ControlPoint point{settings.value(QLatin1String(InputElement)).toDouble(),
+                                 settings.value(QLatin1String(OutputElement)).toDouble()};
+        // "nan" and "inf" read as numbers; such a point would calibrate
+        // every reading near it to no number.
+        if (std::isfinite(point.input) && std::isfinite(point.output))
+            points.append(point);
+        else
+            qWarning().noquote() << "MachineSettings: control point" << i + 1 << "of" << channelGroup
+                                 << "is not a pair of finite numbers and is left out";
     }
     settings.endArray();
     return points;
@@ -444,7 +478,7 @@ void MachineSettings::writeGraphValues(const QString &machineKey,
     updateValue(group, GraphNoteRadius.name, noteRadius);
 }
 
-MachineSettings::WriteBatch *MachineSettings::s_batch = nullptr;
+thread_local MachineSettings::WriteBatch *MachineSettings::s_batch = nullptr;
 
 MachineSettings::WriteBatch::WriteBatch() : m_outer(s_batch)
 {

@@ -86,6 +86,11 @@ public:
     // configuration offers is taken to the nearer bound, so a 0 or negative
     // value can never make the sample timer spin.
     static int measurementInterval(const QSettings &settings);
+    // The stored count of decimal places, within what the editor offers.
+    static int decimalPlaces(const QSettings &settings);
+    // A stored weight within [lowest, highest], as its editor offers it.
+    static double boundedValue(const QSettings &settings, const DoubleKey &key, double lowest,
+                               double highest, Default use);
     static constexpr const char *DeviceList = "deviceList";
     static constexpr const char *ControlList = "controlList";
     static constexpr const char *RangeList = "rangeList";
@@ -163,6 +168,7 @@ public:
     static constexpr BoolKey LogChannel{"logChannel", true, true};
     static constexpr BoolKey LimitPrecision{"limitPrecision", false, false};
     static constexpr IntKey DecimalPlaces{"decimalPlaces", 0, 0};
+    static constexpr int MaximumDecimalPlaces = 99;
     static constexpr IntKey RateScale{"RateScale", 1, 1}; // seconds
     static constexpr TextKey RateName{"RateName",
         {"RateConfigPage", QT_TRANSLATE_NOOP("RateConfigPage", "Rate")},
@@ -170,6 +176,7 @@ public:
     static constexpr BoolKey LogRate{"LogRate", true, true};
     static const ColorKey RateColor;
     static constexpr DoubleKey EwmaAlpha{"EWMAalpha", 1.0, 1.0};
+    static constexpr double MinimumEwmaAlpha = 0.01;
     static constexpr IntKey SmoothingWindow{"SmoothingWindow", 0, 0}; // seconds
     static constexpr DoubleKey LinearWeight{"LinearWeight", 1.0, 1.0};
     static constexpr const char *ControlPoints = "ControlPoints";
@@ -398,7 +405,8 @@ private:
     static bool holds(const QSettings &settings, const char *keyName, const QVariant &value);
     static double finiteOr(double stored, double fallback, const QSettings &settings, const char *keyName);
     static void updateValue(const QString &group, const char *keyName, const QVariant &value);
-    static WriteBatch *s_batch;
+    // Per thread: a bind gathers the writes of its own thread only.
+    static thread_local WriteBatch *s_batch;
 
     static constexpr const char *KeyElement = "key";
     static constexpr const char *SeriesElement = "Series";

@@ -13,7 +13,7 @@ using MS = MachineSettings;
 SmoothingConfigPage::SmoothingConfigPage(QWidget *parent)
     : QWidget(parent), m_weight(new QDoubleSpinBox), m_window(new QSpinBox)
 {
-    m_weight->setRange(0.01, 1.0);
+    m_weight->setRange(MS::MinimumEwmaAlpha, 1.0);
     m_weight->setDecimals(2);
     m_weight->setSingleStep(0.01);
     m_window->setRange(0, 60);

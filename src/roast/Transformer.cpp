@@ -20,11 +20,13 @@ Transformer::Transformer(const QString &settingsGroup) : QObject(nullptr)
     using MS = MachineSettings;
     QSettings settings;
     settings.beginGroup(settingsGroup);
-    m_alpha = MS::value(settings, MS::EwmaAlpha, AtRoast);
+    // Weights outside their editors' ranges make the smoothing diverge or
+    // the calibration extrapolate.
+    m_alpha = MS::boundedValue(settings, MS::EwmaAlpha, MS::MinimumEwmaAlpha, 1.0, AtRoast);
     m_windowLength = MS::milliseconds(settings, MS::SmoothingWindow, AtRoast);
     m_rateScale = MS::milliseconds(settings, MS::RateScale, AtRoast);
     m_limitPrecision = MS::value(settings, MS::LimitPrecision, AtRoast);
-    m_precisionFactor = std::pow(10.0, MS::doubleValue(settings, MS::DecimalPlaces, AtRoast));
+    m_precisionFactor = std::pow(10.0, MS::decimalPlaces(settings));
     if (MS::value(settings, MS::GrossCalibration, AtRoast)) {
         m_grossCalibration = std::make_unique<LinearCalibrator>();
         m_grossCalibration->setMeasuredLower(MS::doubleValue(settings, MS::MeasuredLower, AtRoast));
@@ -38,7 +40,7 @@ Transformer::Transformer(const QString &settingsGroup) : QObject(nullptr)
             m_clampLower = m_grossCalibration->mappedLower();
         }
     }
-    m_linearWeight = MS::value(settings, MS::LinearWeight, AtRoast);
+    m_linearWeight = MS::boundedValue(settings, MS::LinearWeight, 0.0, 1.0, AtRoast);
     settings.endGroup();
 
     for (const MS::ControlPoint &point : MS::controlPoints(settingsGroup)) {
@@ -108,6 +110,10 @@ void Transformer::produceNewData(qlonglong t)
 
     if (m_window.size() == 1) {
         const double y = rounded(m_window.first().value);
+        if (!std::isfinite(y)) {
+            qWarning() << "Transformer: the reading gives no number at" << t << "ms";
+            return;
+        }
         Q_EMIT newData(Measurement(t, y));
         if (m_lastOutput.time > 0 && t != m_lastOutput.time)
             Q_EMIT newRate(Measurement(t, double(m_rateScale) * (y - m_lastOutput.value)
