@@ -227,14 +227,11 @@ void ReportTableBuilder::fitToWidth(QTextDocument *document, qreal width)
 bool ReportTableBuilder::needsFitting(QTextDocument *document, qreal width)
 {
     // The tables of a page share their widths: the first tells for all.
-    const QList<QTextFrame *> frames = document->rootFrame()->childFrames();
-    for (QTextFrame *frame : frames) {
-        if (auto *table = qobject_cast<QTextTable *>(frame)) {
-            const QVector<QTextLength> constraints = fittedWidths(table->format(), width);
-            return !constraints.isEmpty() && constraints != table->format().columnWidthConstraints();
-        }
-    }
-    return false;
+    const QTextTable *table = firstTable(document);
+    if (!table)
+        return false;
+    const QVector<QTextLength> constraints = fittedWidths(table->format(), width);
+    return !constraints.isEmpty() && constraints != table->format().columnWidthConstraints();
 }
 
 void ReportTableBuilder::fillCell(QTextTable *table, int row, int column, const ReportCell &cell,
@@ -259,6 +256,24 @@ void ReportTableBuilder::fillCell(QTextTable *table, int row, int column, const 
     }
 }
 
+void ReportTableBuilder::fillRows(QTextTable *table, int at, int first, int count)
+{
+    const int columns = int(m_table.columns().size());
+    for (int r = 0; r < count; ++r) {
+        const ReportRow &row = m_table.rows().at(first + r);
+        const QList<CellLook> &looks = m_table.isEvenRow(first + r) ? m_evenColumns : m_plainColumns;
+        for (int c = 0; c < columns && c < row.size(); ++c)
+            fillCell(table, at + r, c, row.at(c), looks.at(c));
+    }
+}
+
+void ReportTableBuilder::fillFooter(QTextTable *table, int at)
+{
+    fillCell(table, at, 0, ReportCell(m_table.footerLabel()), m_footer.at(0));
+    for (int c = 1; c < m_table.columns().size(); ++c)
+        fillCell(table, at, c, ReportCell(m_table.footerCells().value(c - 1)), m_footer.at(c));
+}
+
 void ReportTableBuilder::buildOneTable()
 {
     takeFormats();
@@ -275,17 +290,9 @@ void ReportTableBuilder::buildOneTable()
     // One insertion of every row; the cells are then filled in place.
     const int first = table->rows();
     table->appendRows(added);
-    for (int r = 0; r < rows; ++r) {
-        const ReportRow &row = m_table.rows().at(r);
-        const QList<CellLook> &looks = m_table.isEvenRow(r) ? m_evenColumns : m_plainColumns;
-        for (int c = 0; c < columns && c < row.size(); ++c)
-            fillCell(table, first + r, c, row.at(c), looks.at(c));
-    }
-    if (m_table.hasFooter()) {
-        fillCell(table, first + rows, 0, ReportCell(m_table.footerLabel()), m_footer.at(0));
-        for (int c = 1; c < columns; ++c)
-            fillCell(table, first + rows, c, ReportCell(m_table.footerCells().value(c - 1)), m_footer.at(c));
-    }
+    fillRows(table, first, 0, rows);
+    if (m_table.hasFooter())
+        fillFooter(table, first + rows);
 }
 
 void ReportTableBuilder::buildForPrint()
@@ -338,18 +345,9 @@ bool ReportTableBuilder::appendTable(int count, bool onNewSheet)
         for (int c = 0; c < columns; ++c)
             fillCell(table, 0, c, ReportCell(m_table.columns().at(c)), m_headColumns.at(c));
     }
-    for (int r = 0; r < take; ++r) {
-        const int index = m_next + r;
-        const ReportRow &row = rows.at(index);
-        const QList<CellLook> &looks = m_table.isEvenRow(index) ? m_evenColumns : m_plainColumns;
-        for (int c = 0; c < columns && c < row.size(); ++c)
-            fillCell(table, head + r, c, row.at(c), looks.at(c));
-    }
+    fillRows(table, head, m_next, take);
     if (footer) {
-        const int at = head + take;
-        fillCell(table, at, 0, ReportCell(m_table.footerLabel()), m_footer.at(0));
-        for (int c = 1; c < columns; ++c)
-            fillCell(table, at, c, ReportCell(m_table.footerCells().value(c - 1)), m_footer.at(c));
+        fillFooter(table, head + take);
         m_footerDone = true;
     }
     cursor.endEditBlock();

@@ -77,6 +77,10 @@ private:
     void takeFormats();
     bool appendTable(int count, bool onNewSheet);
     void fillCell(class QTextTable *table, int row, int column, const ReportCell &cell, const CellLook &look);
+    // Fills `count` rows of the page from row `first` into the table from
+    // its row `at`, and the footer into its row `at`.
+    void fillRows(QTextTable *table, int at, int first, int count);
+    void fillFooter(QTextTable *table, int at);
 
     QTextDocument *m_document;
     ReportTable m_table;
