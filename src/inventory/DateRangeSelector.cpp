@@ -101,11 +101,7 @@ void DateRangeSelector::setPopupVisibility(bool visible)
     if (!m_startDate.isValid() || !m_endDate.isValid()) {
         // Opening the calendars from an open range narrows it to today.
         const QDate today = QDate::currentDate();
-        m_startDate = today;
-        m_endDate = today;
-        Q_EMIT startDateChanged(today);
-        Q_EMIT endDateChanged(today);
-        Q_EMIT dateRangeChanged();
+        setRange(today, today);
     }
     m_popup->setStartDate(m_startDate);
     m_popup->setEndDate(m_endDate);
