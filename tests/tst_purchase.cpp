@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CoffeePurchaseRequest.h"
 #include "DatabaseTestMain.h"
+#include "DialogDriver.h"
 #include "GreenSelectionModel.h"
 #include "InventoryTestDatabase.h"
 #include "InvoiceItem.h"
@@ -72,15 +73,6 @@ std::unique_ptr<QStandardItemModel> lineModel(const QList<InvoiceItem> &lines)
     return model;
 }
 
-template <typename T> T *openTopLevel()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *found = qobject_cast<T *>(widget); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
 const QDate PurchaseDate(2026, 3, 4); // day and month differ, both below 13
 } // namespace
 
@@ -149,7 +141,7 @@ private:
                    const QString &bags, const QString &cost)
     {
         button(window, "newCoffee")->click();
-        auto *dialog = openTopLevel<PurchaseCoffeeItemDialog>();
+        auto *dialog = DialogDriver::shown<PurchaseCoffeeItemDialog>();
         QVERIFY(dialog);
         type(dialog, "name", name);
         type(dialog, "origin", QStringLiteral("Kenya"));
@@ -163,7 +155,7 @@ private:
     void addFee(PurchaseWindow *window, const QString &name, const QString &cost)
     {
         button(window, "newFee")->click();
-        auto *dialog = openTopLevel<PurchaseFeeItemDialog>();
+        auto *dialog = DialogDriver::shown<PurchaseFeeItemDialog>();
         QVERIFY(dialog);
         type(dialog, "name", name);
         type(dialog, "cost", cost);
@@ -424,16 +416,16 @@ private Q_SLOTS:
 
         selectLine(window, 0);
         button(window, "edit")->click();
-        auto *feeDialog = openTopLevel<PurchaseFeeItemDialog>();
+        auto *feeDialog = DialogDriver::shown<PurchaseFeeItemDialog>();
         QVERIFY(feeDialog);
-        QVERIFY(!openTopLevel<PurchaseCoffeeItemDialog>());
+        QVERIFY(!DialogDriver::shown<PurchaseCoffeeItemDialog>());
         type(feeDialog, "name", QStringLiteral("Freight"));
         okButton(feeDialog)->click();
         QCOMPARE(lineNames(window), (QStringList{"Freight", "Kenya AA", "Handling"}));
 
         selectLine(window, 1);
         button(window, "edit")->click();
-        auto *coffeeDialog = openTopLevel<PurchaseCoffeeItemDialog>();
+        auto *coffeeDialog = DialogDriver::shown<PurchaseCoffeeItemDialog>();
         QVERIFY(coffeeDialog);
         QCOMPARE(quantityText(coffeeDialog, "weight"), QStringLiteral("132"));
         // Rows above go while the dialog is open: the edit still lands on its line.
@@ -453,7 +445,7 @@ private Q_SLOTS:
         addFee(window, QStringLiteral("Handling"), QStringLiteral("5"));
         selectLine(window, 0);
         button(window, "edit")->click();
-        auto *dialog = openTopLevel<PurchaseFeeItemDialog>();
+        auto *dialog = DialogDriver::shown<PurchaseFeeItemDialog>();
         selectLine(window, 0);
         button(window, "delete")->click();
         type(dialog, "name", QStringLiteral("Freight"));
@@ -507,7 +499,7 @@ private Q_SLOTS:
         QPointer<PurchaseWindow> window = openPurchaseWindow();
         addFee(window, QStringLiteral("Shipping"), QStringLiteral("25"));
         button(window, "newFee")->click();
-        auto *late = openTopLevel<PurchaseFeeItemDialog>();
+        auto *late = DialogDriver::shown<PurchaseFeeItemDialog>();
         button(window, "save")->click();
         QVERIFY(!button(window, "newCoffee")->isEnabled());
         QVERIFY(!button(window, "newFee")->isEnabled());

@@ -1,6 +1,8 @@
 #include "Application.h"
 #include "CertificationEditor.h"
+#include "DialogDriver.h"
 #include "InvoiceItem.h"
+#include "OpenDialogs.h"
 #include "PurchaseCoffeeItemDialog.h"
 #include "PurchaseDialogDriver.h"
 #include "PurchaseFeeItemDialog.h"
@@ -67,25 +69,6 @@ bool sameLine(const InvoiceItem &a, const InvoiceItem &b)
            && a.milling == b.milling && a.drying == b.drying && a.certifications == b.certifications;
 }
 
-CertificationEditor *openEditor()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *editor = qobject_cast<CertificationEditor *>(widget);
-        if (editor && editor->isVisible())
-            return editor;
-    }
-    return nullptr;
-}
-
-QList<CertificationEditor *> openEditors()
-{
-    QList<CertificationEditor *> editors;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *editor = qobject_cast<CertificationEditor *>(widget); editor && editor->isVisible())
-            editors.append(editor);
-    }
-    return editors;
-}
 } // namespace
 
 class PurchaseDialogsTest : public QObject
@@ -405,7 +388,7 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(), 1);
 
         dialog.findChild<QPushButton *>(QStringLiteral("newCertification"))->click();
-        CertificationEditor *editor = openEditor();
+        CertificationEditor *editor = DialogDriver::shown<CertificationEditor>();
         QVERIFY(editor);
         QCOMPARE(editor->windowTitle(), QStringLiteral("Item Certification - Quirel"));
         QVERIFY(!okButton(editor)->isEnabled()); // no empty name
@@ -419,7 +402,7 @@ private Q_SLOTS:
         QVERIFY(edit->isEnabled());
         QVERIFY(remove->isEnabled());
         edit->click();
-        editor = openEditor();
+        editor = DialogDriver::shown<CertificationEditor>();
         QCOMPARE(editor->findChild<QLineEdit *>()->text(), QStringLiteral("Fair Trade"));
         // The row above goes while the editor is open: the edit follows its row.
         model->removeRow(0);
@@ -446,7 +429,7 @@ private Q_SLOTS:
         QAbstractItemModel *model = view->model();
         view->setCurrentIndex(model->index(0, 0));
         dialog.findChild<QPushButton *>(QStringLiteral("editCertification"))->click();
-        CertificationEditor *editor = openEditor();
+        CertificationEditor *editor = DialogDriver::shown<CertificationEditor>();
         model->removeRow(0);
         type(editor, "certificationName", QStringLiteral("Bird Friendly"));
         okButton(editor)->click();
@@ -460,7 +443,7 @@ private Q_SLOTS:
         auto *newButton = dialog.findChild<QPushButton *>(QStringLiteral("newCertification"));
         newButton->click();
         newButton->click();
-        const QList<CertificationEditor *> editors = openEditors();
+        const QList<CertificationEditor *> editors = OpenDialogs::of<CertificationEditor>();
         QCOMPARE(editors.size(), 2);
         type(editors.at(1), "certificationName", QStringLiteral("Second"));
         okButton(editors.at(1))->click();

@@ -18,8 +18,7 @@ CertificationEditor::CertificationEditor(const QString &name) : QDialog(nullptr)
     layout->addLayout(form);
     m_ok = DialogButtons::addOkCancel(this, layout);
 
-    connect(m_name, &QLineEdit::editingFinished, this, &CertificationEditor::checkValidity);
-    // Also while typing: a disabled OK could not be clicked to finish editing.
+    // While typing: a disabled OK could not be clicked to finish editing.
     connect(m_name, &QLineEdit::textChanged, this, &CertificationEditor::checkValidity);
     checkValidity();
 }

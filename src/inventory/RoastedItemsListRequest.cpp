@@ -1,10 +1,7 @@
 #include "RoastedItemsListRequest.h"
 
-#include "RoastedItemRows.h"
-
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardItemModel>
 
 namespace {
 const char *const RoastedItemsStatement =
@@ -15,19 +12,11 @@ const char *const RoastedItemsStatement =
 
 RoastedItemsListRequest::RoastedItemsListRequest() : RequestInfo(Request_Run) {}
 
-void RoastedItemsListRequest::setModels(QStandardItemModel *active, QStandardItemModel *inactive)
-{
-    m_active = active;
-    m_inactive = inactive;
-}
-
 void RoastedItemsListRequest::run(QSqlDatabase &db)
 {
     m_rows.clear();
     m_succeeded = false;
     m_errorMessage.clear();
-    if (!m_active || !m_inactive)
-        return;
     QSqlQuery query(db);
     if (!query.exec(QString::fromLatin1(RoastedItemsStatement))) {
         m_errorMessage = query.lastError().text();
@@ -36,12 +25,4 @@ void RoastedItemsListRequest::run(QSqlDatabase &db)
     while (query.next())
         m_rows.append({query.value(0), query.value(1).toString(), query.value(2).toBool()});
     m_succeeded = true;
-}
-
-void RoastedItemsListRequest::fillModels() const
-{
-    if (!m_active || !m_inactive)
-        return;
-    for (const Row &row : m_rows)
-        (row.active ? m_active : m_inactive)->appendRow(RoastedItemRows::item(row.name, row.id));
 }

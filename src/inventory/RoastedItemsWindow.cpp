@@ -82,9 +82,9 @@ RoastedItemsWindow::RoastedItemsWindow()
 void RoastedItemsWindow::requestLists()
 {
     auto *request = new RoastedItemsListRequest;
-    request->setModels(m_active, m_inactive);
     connect(request, &RequestInfo::requestFinished, this, [this, request] {
-        request->fillModels();
+        for (const RoastedItemsListRequest::Row &row : request->rows())
+            (row.active ? m_active : m_inactive)->appendRow(RoastedItemRows::item(row.name, row.id));
         if (!request->succeeded())
             m_status->setStatus(tr("The roasted coffee items could not be read: %1")
                                     .arg(request->errorMessage()));

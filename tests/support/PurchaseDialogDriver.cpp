@@ -1,5 +1,6 @@
 #include "PurchaseDialogDriver.h"
 
+#include "NamedChild.h"
 #include "NumericEdit.h"
 #include "UnitQuantityEdit.h"
 
@@ -10,14 +11,6 @@
 #include <QPushButton>
 
 namespace {
-template <typename T> T *child(QWidget *parent, const char *name)
-{
-    T *widget = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("no %s in the dialog", name);
-    return widget;
-}
-
 void typeInto(QLineEdit *edit, const QString &text)
 {
     edit->setText(text);
@@ -27,22 +20,22 @@ void typeInto(QLineEdit *edit, const QString &text)
 
 void PurchaseDialogDriver::type(QWidget *dialog, const char *field, const QString &text)
 {
-    typeInto(child<QLineEdit>(dialog, field), text);
+    typeInto(namedChild<QLineEdit>(dialog, field), text);
 }
 
 void PurchaseDialogDriver::typeQuantity(QWidget *dialog, const char *field, const QString &text)
 {
-    typeInto(child<UnitQuantityEdit>(dialog, field)->findChild<NumericEdit *>(), text);
+    typeInto(namedChild<UnitQuantityEdit>(dialog, field)->findChild<NumericEdit *>(), text);
 }
 
 QString PurchaseDialogDriver::quantityText(QWidget *dialog, const char *field)
 {
-    return child<UnitQuantityEdit>(dialog, field)->text();
+    return namedChild<UnitQuantityEdit>(dialog, field)->text();
 }
 
 QComboBox *PurchaseDialogDriver::unitBox(QWidget *dialog, const char *field)
 {
-    return child<UnitQuantityEdit>(dialog, field)->findChild<QComboBox *>();
+    return namedChild<UnitQuantityEdit>(dialog, field)->findChild<QComboBox *>();
 }
 
 QPushButton *PurchaseDialogDriver::okButton(QDialog *dialog)
