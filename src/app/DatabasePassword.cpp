@@ -1,7 +1,6 @@
 #include "DatabasePassword.h"
 
 #include <QDebug>
-#include <QPointer>
 #include <QSettings>
 
 namespace {
@@ -24,9 +23,9 @@ QString DatabasePassword::read(CredentialStore &store)
 void DatabasePassword::readLater(CredentialStore &store, QObject *context,
                                  std::function<void(CredentialStore::Reading)> done)
 {
-    QPointer<QObject> target(context);
-    store.readPasswordLater(context, [&store, target, done](const CredentialStore::Reading &reading) {
-        done(settle(store, reading, target));
+    // The store calls back only while context lives, on its thread.
+    store.readPasswordLater(context, [&store, context, done](const CredentialStore::Reading &reading) {
+        done(settle(store, reading, context));
     });
 }
 

@@ -190,26 +190,31 @@ bool StorageWorker::settleFailure(RequestInfo *request, RequestResult &result)
 
 bool StorageWorker::execute(QSqlQuery &query, const QString &statement, const Bindings &bindings)
 {
-    if (!m_db.isOpen()) {
-        // A closed connection has no error of its own; never let that pass
-        // as success.
-        m_lastError = QSqlError(QStringLiteral("No connection to the database"),
-                                m_db.lastError().text(), QSqlError::ConnectionError);
-        m_connectionBroken = true;
-        return false;
-    }
+    if (!m_db.isOpen())
+        return noteFailure(closedConnectionError());
     bool ok = query.prepare(statement);
     if (ok) {
         for (const auto &binding : bindings)
             query.bindValue(binding.first, binding.second);
         ok = query.exec();
     }
-    if (ok)
-        return true;
-    m_lastError = query.lastError();
+    return ok || noteFailure(query.lastError());
+}
+
+bool StorageWorker::noteFailure(const QSqlError &error)
+{
+    m_lastError = error;
     if (ConnectionHealth::isConnectionFailure(m_lastError) || ConnectionHealth::isBroken(m_db))
         m_connectionBroken = true;
     return false;
+}
+
+QSqlError StorageWorker::closedConnectionError() const
+{
+    // A closed connection has no error of its own; never let that pass as
+    // success.
+    return QSqlError(QStringLiteral("No connection to the database"), m_db.lastError().text(),
+                     QSqlError::ConnectionError);
 }
 
 bool StorageWorker::serveConnectionTest(RequestResult &result)
@@ -339,18 +344,14 @@ StorageWorker::SaveStep StorageWorker::insertBatch(const QList<QVariant> &p)
 
 bool StorageWorker::beginTransaction()
 {
-    if (m_db.isOpen() && m_db.transaction())
-        return true;
-    noteTransactionFailure();
-    return false;
+    if (!m_db.isOpen())
+        return noteFailure(closedConnectionError());
+    return m_db.transaction() || noteFailure(m_db.lastError());
 }
 
 bool StorageWorker::commitTransaction()
 {
-    if (m_db.commit())
-        return true;
-    noteTransactionFailure();
-    return false;
+    return m_db.commit() || noteFailure(m_db.isOpen() ? m_db.lastError() : closedConnectionError());
 }
 
 void StorageWorker::rollbackTransaction()
@@ -361,15 +362,6 @@ void StorageWorker::rollbackTransaction()
     if (m_db.isOpen())
         m_db.rollback();
     m_lastError = error;
-}
-
-void StorageWorker::noteTransactionFailure()
-{
-    m_lastError = m_db.isOpen() ? m_db.lastError()
-                                : QSqlError(QStringLiteral("No connection to the database"), QString(),
-                                            QSqlError::ConnectionError);
-    if (ConnectionHealth::isConnectionFailure(m_lastError) || ConnectionHealth::isBroken(m_db))
-        m_connectionBroken = true;
 }
 
 bool StorageWorker::serveSingleTable(RequestInfo *request, RequestResult &result,

@@ -71,10 +71,12 @@ private:
     bool beginTransaction();
     bool commitTransaction();
     void rollbackTransaction();
-    void noteTransactionFailure();
 
     // Prepares, binds and runs; on failure m_lastError tells why.
     bool execute(QSqlQuery &query, const QString &statement, const Bindings &bindings = {});
+    // Keeps error as m_lastError and marks a lost connection; false.
+    bool noteFailure(const QSqlError &error);
+    QSqlError closedConnectionError() const;
 
     QSqlDatabase m_db;
     QSqlError m_lastError;

@@ -156,9 +156,7 @@ void Batch::loadBatch(QIODevice *d)
     RoastLogReader reader(d);
     const bool complete = reader.readInto(*this);
     m_loading = false;
-    if (!complete)
-        m_loadProblem = reader.stopReason().isEmpty() ? QStringLiteral("the document is incomplete")
-                                                      : reader.stopReason();
+    m_loadProblem = reader.stopReason();
     if (m_notesStale)
         refreshNotes();
     if (complete)
