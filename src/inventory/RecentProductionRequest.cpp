@@ -1,5 +1,6 @@
 #include "RecentProductionRequest.h"
 
+#include "PoundsPerKilogram.h"
 #include "ReportHtml.h"
 #include "ReportRun.h"
 #include "ReportTable.h"
@@ -30,7 +31,7 @@ RecentProductionRequest::RecentProductionRequest()
 
 double RecentProductionRequest::divisor(WeightUnit unit)
 {
-    return unit == Kilograms ? 2.2 : 1.0;
+    return unit == Kilograms ? PoundsPerKilogram : 1.0;
 }
 
 QString RecentProductionRequest::statement(int days, const ReportDay &day)
