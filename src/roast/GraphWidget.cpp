@@ -195,8 +195,7 @@ void GraphWidget::batchesChanged()
 
 std::optional<QRect> GraphWidget::currentMarkerStrip() const
 {
-    if (!m_recording || !m_laidOut || !m_laidOut->layout.isPaintable()
-        || m_laidOut->scale != m_scale || m_laidOut->size != size() || m_laidOut->font != font())
+    if (!m_recording || !layoutIsCurrent() || !m_laidOut->layout.isPaintable())
         return std::nullopt;
     return markerStrip(m_liveTranslation + m_recordingTime);
 }
@@ -454,10 +453,15 @@ void GraphWidget::paintBackground(QPainter &painter, const QRect &area) const
     painter.fillRect(area, palette().brush(backgroundRole()));
 }
 
+bool GraphWidget::layoutIsCurrent() const
+{
+    return m_laidOut && m_laidOut->scale == m_scale && m_laidOut->size == size()
+        && m_laidOut->font == font();
+}
+
 const GraphLayout &GraphWidget::currentLayout()
 {
-    if (!m_laidOut || m_laidOut->scale != m_scale || m_laidOut->size != size()
-        || m_laidOut->font != font()) {
+    if (!layoutIsCurrent()) {
         GraphLayout layout(m_scale, fontMetrics(), size());
         QList<QStaticText> timeLabels = laidOutLabels(layout.timeTicks(), font());
         QList<QStaticText> valueLabels = laidOutLabels(layout.valueTicks(), font());
