@@ -267,6 +267,7 @@ void MultiBatchModel::takeSnapshots()
         BatchSnapshot snapshot;
         snapshot.batch = batch;
         snapshot.translation = batch->translation();
+        snapshot.untranslatedMaxTime = batch->untranslatedMaxTime();
         for (int c = 0; c < batch->columns(); ++c) {
             const BatchColumn *column = batch->column(c);
             snapshot.columnMaxTimes.append(column->maxTime());
@@ -312,12 +313,8 @@ std::optional<qint64> MultiBatchModel::firstChangedRowTime() const
         }
         // The newest live row loses its colour to the next.
         if (i == 0) {
-            const qint64 newest = snapshot.columnMaxTimes.isEmpty()
-                ? 0
-                : std::max<qint64>(0, *std::max_element(snapshot.columnMaxTimes.cbegin(),
-                                                        snapshot.columnMaxTimes.cend()));
-            if (batch->untranslatedMaxTime() != newest)
-                first = std::min(first, newest);
+            if (batch->untranslatedMaxTime() != snapshot.untranslatedMaxTime)
+                first = std::min(first, snapshot.untranslatedMaxTime);
         }
         // Notes only come; each new one may add a row.
         const QList<qint64> noteTimes = batch->noteTimes();

@@ -74,6 +74,7 @@ private:
     {
         const Batch *batch = nullptr;
         qint64 translation = 0;
+        qint64 untranslatedMaxTime = 0;
         QList<qint64> columnMaxTimes; // column time
         QList<qsizetype> noteCounts;
         QList<qint64> noteTimes;      // batch time
