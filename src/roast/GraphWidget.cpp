@@ -167,11 +167,18 @@ void GraphWidget::watchBatches()
         m_revisions.insert(batch, ++m_lastRevision);
         connect(batch, &Batch::maxTimeChanged, this,
                 [this, batch] { m_revisions[batch] = ++m_lastRevision; });
-        connect(batch, &QObject::destroyed, this, [this, batch] {
-            m_revisions.remove(batch);
-            // Another batch may come to live at the same address.
+        // A cleared or loaded batch starts anew: what the live drawing
+        // sampled of it before no longer holds, however far it has grown.
+        const auto forgetLive = [this, batch] {
             if (m_live && m_live->batch == batch)
                 m_live.reset();
+        };
+        connect(batch, &Batch::cleared, this, forgetLive);
+        connect(batch, &Batch::batchLoaded, this, forgetLive);
+        connect(batch, &QObject::destroyed, this, [this, batch, forgetLive] {
+            m_revisions.remove(batch);
+            // Another batch may come to live at the same address.
+            forgetLive();
         });
     }
 }
