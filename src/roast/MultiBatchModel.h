@@ -66,6 +66,7 @@ private:
         bool rebuild = false;
         bool dataUpdate = false;
         bool columnsChanged = false;
+        bool restarted = false; // a batch was cleared or loaded
         std::optional<qint64> newestTime; // batch time
     };
 
