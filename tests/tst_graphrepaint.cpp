@@ -148,6 +148,20 @@ struct Session
         }
     }
 
+    // The next batch in the same live batch, made before the graph hears of
+    // it: cleared, and grown past where the last one ended on other values.
+    void startNextBatch()
+    {
+        const qint64 lastEnd = liveEnd;
+        live.clear();
+        liveEnd = 0;
+        while (liveEnd < lastEnd + 1000) {
+            liveEnd += 250;
+            liveBean.input(Measurement(liveEnd, bean(liveEnd) + 40.0));
+            liveAir.input(Measurement(liveEnd, air(liveEnd) - 40.0));
+        }
+    }
+
     void loadReference()
     {
         for (qint64 t = 0; t <= 720000; t += 1000) {
@@ -169,6 +183,7 @@ enum class Step {
     LiveNotes,          // clustered among the reference's
     ClearReference,
     StopRecording,
+    NextBatch,
 };
 
 } // namespace
@@ -199,6 +214,8 @@ private Q_SLOTS:
         QTest::newRow("notes clustered")
             << QList<Step>{S::LoadReference, S::ReferenceNotes, S::Tick, S::LiveNotes, S::Tick,
                            S::Tick, S::LiveNotes, S::Tick};
+        QTest::newRow("next batch made at once")
+            << QList<Step>{S::LoadReference, S::Tick, S::Tick, S::NextBatch, S::Tick};
         QTest::newRow("reference cleared and recording stopped")
             << QList<Step>{S::LoadReference, S::Tick, S::ClearReference, S::Tick,
                            S::StopRecording, S::Tick};
@@ -289,6 +306,10 @@ private Q_SLOTS:
                 break;
             case Step::StopRecording:
                 graph.setRecording(false);
+                break;
+            case Step::NextBatch:
+                session.startNextBatch();
+                Q_EMIT graph.recordingTimeChanged(session.liveEnd);
                 break;
             }
             const int paintsBefore = screen.paints();

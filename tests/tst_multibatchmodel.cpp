@@ -245,6 +245,8 @@ private Q_SLOTS:
         QTest::newRow("a reference note") << "reference note" << true;
         QTest::newRow("the reference is translated") << "translate" << false;
         QTest::newRow("the live batch is cleared") << "clear" << false;
+        QTest::newRow("the next batch grows past the last one's end at once")
+            << "next batch" << false;
     }
 
     void updatesInPlaceShowWhatAFreshModelShows()
@@ -302,6 +304,13 @@ private Q_SLOTS:
             session.reference.translate(-7000);
         } else if (change == "clear") {
             session.live.clear();
+        } else if (change == "next batch") {
+            session.live.clear();
+            for (int s = 0; s <= 100; ++s) {
+                session.bean.input({s * 1000LL, 150.0 + s});
+                air.input({s * 1000LL, 350.0 - s});
+            }
+            session.notes.input({40000, "Charge"});
         }
         settle();
 

@@ -167,11 +167,18 @@ void GraphWidget::watchBatches()
         m_revisions.insert(batch, ++m_lastRevision);
         connect(batch, &Batch::maxTimeChanged, this,
                 [this, batch] { m_revisions[batch] = ++m_lastRevision; });
-        connect(batch, &QObject::destroyed, this, [this, batch] {
-            m_revisions.remove(batch);
-            // Another batch may come to live at the same address.
+        // A cleared or loaded batch starts anew: what the live drawing
+        // sampled of it before no longer holds, however far it has grown.
+        const auto forgetLive = [this, batch] {
             if (m_live && m_live->batch == batch)
                 m_live.reset();
+        };
+        connect(batch, &Batch::cleared, this, forgetLive);
+        connect(batch, &Batch::batchLoaded, this, forgetLive);
+        connect(batch, &QObject::destroyed, this, [this, batch, forgetLive] {
+            m_revisions.remove(batch);
+            // Another batch may come to live at the same address.
+            forgetLive();
         });
     }
 }
@@ -195,8 +202,7 @@ void GraphWidget::batchesChanged()
 
 std::optional<QRect> GraphWidget::currentMarkerStrip() const
 {
-    if (!m_recording || !m_laidOut || !m_laidOut->layout.isPaintable()
-        || m_laidOut->scale != m_scale || m_laidOut->size != size() || m_laidOut->font != font())
+    if (!m_recording || !layoutIsCurrent() || !m_laidOut->layout.isPaintable())
         return std::nullopt;
     return markerStrip(m_liveTranslation + m_recordingTime);
 }
@@ -454,10 +460,15 @@ void GraphWidget::paintBackground(QPainter &painter, const QRect &area) const
     painter.fillRect(area, palette().brush(backgroundRole()));
 }
 
+bool GraphWidget::layoutIsCurrent() const
+{
+    return m_laidOut && m_laidOut->scale == m_scale && m_laidOut->size == size()
+        && m_laidOut->font == font();
+}
+
 const GraphLayout &GraphWidget::currentLayout()
 {
-    if (!m_laidOut || m_laidOut->scale != m_scale || m_laidOut->size != size()
-        || m_laidOut->font != font()) {
+    if (!layoutIsCurrent()) {
         GraphLayout layout(m_scale, fontMetrics(), size());
         QList<QStaticText> timeLabels = laidOutLabels(layout.timeTicks(), font());
         QList<QStaticText> valueLabels = laidOutLabels(layout.valueTicks(), font());

@@ -80,6 +80,8 @@ private:
     // The layout for the current settings, size and font; measuring the
     // labels again on every reading would cost more than the series.
     const GraphLayout &currentLayout();
+    // Whether the kept layout was made for the current settings, size and font.
+    bool layoutIsCurrent() const;
     void paintAxes(QPainter &painter) const;
     BatchDrawing::Style drawingStyle() const;
     BatchDrawing::NoteText noteText(const QString &text) const;

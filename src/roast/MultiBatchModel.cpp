@@ -151,6 +151,14 @@ void MultiBatchModel::addBatch(Batch *batch)
     connect(batch, &Batch::noteTimesChanged, this, &MultiBatchModel::handleNoteTimesChange);
     connect(batch, &Batch::columnsChanged, this, &MultiBatchModel::handleColumnsChange);
     connect(batch, &Batch::newTimeWithIndex, this, &MultiBatchModel::handleNewTimeWithIndex);
+    // A cleared or loaded batch is another batch, whatever it grows to
+    // before the rebuild: none of its rows can be kept.
+    const auto restart = [this] {
+        m_pending.restarted = true;
+        scheduleRebuild();
+    };
+    connect(batch, &Batch::cleared, this, restart);
+    connect(batch, &Batch::batchLoaded, this, restart);
     beginResetModel();
     m_batchList.append(batch);
     m_columnCounts.append(batch->columns());
@@ -233,7 +241,7 @@ void MultiBatchModel::scheduleRebuild()
 void MultiBatchModel::applyPendingChanges()
 {
     const Pending pending = std::exchange(m_pending, Pending());
-    if (pending.columnsChanged || !rebuildInPlace())
+    if (pending.columnsChanged || pending.restarted || !rebuildInPlace())
         resetWithRebuild();
     if (pending.newestTime && !m_batchList.isEmpty()) {
         // The time is a batch time; rows lie on the first batch's own time line.
@@ -267,6 +275,7 @@ void MultiBatchModel::takeSnapshots()
         BatchSnapshot snapshot;
         snapshot.batch = batch;
         snapshot.translation = batch->translation();
+        snapshot.untranslatedMaxTime = batch->untranslatedMaxTime();
         for (int c = 0; c < batch->columns(); ++c) {
             const BatchColumn *column = batch->column(c);
             snapshot.columnMaxTimes.append(column->maxTime());
@@ -312,12 +321,8 @@ std::optional<qint64> MultiBatchModel::firstChangedRowTime() const
         }
         // The newest live row loses its colour to the next.
         if (i == 0) {
-            const qint64 newest = snapshot.columnMaxTimes.isEmpty()
-                ? 0
-                : std::max<qint64>(0, *std::max_element(snapshot.columnMaxTimes.cbegin(),
-                                                        snapshot.columnMaxTimes.cend()));
-            if (batch->untranslatedMaxTime() != newest)
-                first = std::min(first, newest);
+            if (batch->untranslatedMaxTime() != snapshot.untranslatedMaxTime)
+                first = std::min(first, snapshot.untranslatedMaxTime);
         }
         // Notes only come; each new one may add a row.
         const QList<qint64> noteTimes = batch->noteTimes();

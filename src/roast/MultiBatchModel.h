@@ -66,6 +66,7 @@ private:
         bool rebuild = false;
         bool dataUpdate = false;
         bool columnsChanged = false;
+        bool restarted = false; // a batch was cleared or loaded
         std::optional<qint64> newestTime; // batch time
     };
 
@@ -74,6 +75,7 @@ private:
     {
         const Batch *batch = nullptr;
         qint64 translation = 0;
+        qint64 untranslatedMaxTime = 0;
         QList<qint64> columnMaxTimes; // column time
         QList<qsizetype> noteCounts;
         QList<qint64> noteTimes;      // batch time
