@@ -201,6 +201,16 @@ private Q_SLOTS:
         QCOMPARE(edit.value(), 5.0);
     }
 
+    void unitQuantityOverflowIsNoNumber()
+    {
+        UnitQuantityEdit edit;
+        edit.setText(QStringLiteral("1e400"));
+        bool ok = true;
+        QCOMPARE(edit.value(&ok), 0.0);
+        QVERIFY(!ok);
+        QVERIFY(!edit.isValid());
+    }
+
     void weightEditDefaults()
     {
         WeightEdit edit;

@@ -401,6 +401,26 @@ private Q_SLOTS:
                  stockBefore);
     }
 
+    // Text that overflows is no number: it counts 0, never infinity.
+    void anOverflowingRoastedWeightIsNoNumber()
+    {
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        NumericEdit *roasted = roastedWeight(window);
+        roasted->setFocus();
+        QTest::keyClicks(roasted, QStringLiteral("1e400"));
+        QTest::keyClick(roasted, Qt::Key_Return);
+        QCOMPARE(loss(window)->text(), QStringLiteral("100.00%"));
+
+        QTest::mouseClick(saveButton(window), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 10000);
+        QCOMPARE(m_database->scalar(QStringLiteral(
+                     "SELECT roasted_quantity::text FROM roasting_log WHERE time = '%1'").arg(BatchStart))
+                     .toString(),
+                 QStringLiteral("0"));
+    }
+
     void aBatchOfMoreThanAnHourIsRecorded()
     {
         FinishedBatch finished;

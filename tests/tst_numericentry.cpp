@@ -136,6 +136,11 @@ private Q_SLOTS:
         QTest::newRow("infinity") << "inf" << false << 0.0;
         QTest::newRow("negative infinity") << "-inf" << false << 0.0;
         QTest::newRow("not a number") << "nan" << false << 0.0;
+        QTest::newRow("overflowing exponent") << "1e400" << false << 0.0;
+        QTest::newRow("negative overflowing exponent") << "-1e400" << false << 0.0;
+        QTest::newRow("just past the largest") << "1e309" << false << 0.0;
+        QTest::newRow("overflowing digits") << QString("1" + QString(310, '0')) << false << 0.0;
+        QTest::newRow("largest finite") << "1.7976931348623157e308" << true << 1.7976931348623157e308;
         QTest::newRow("comma") << "1,5" << false << 0.0;
         QTest::newRow("expression") << "2+3" << false << 0.0;
         QTest::newRow("empty") << "" << false << 0.0;
@@ -168,6 +173,10 @@ private Q_SLOTS:
         QTest::newRow("invalid number stays") << "1..5" << "1..5";
         QTest::newRow("division by zero stays") << "1/0" << "1/0";
         QTest::newRow("infinity stays") << "inf" << "inf";
+        QTest::newRow("overflowing exponent stays") << "1e400" << "1e400";
+        QTest::newRow("exponent in a product stays") << "1e308*10" << "1e308*10";
+        QTest::newRow("overflowing product stays") << QString("1" + QString(200, '0') + "*1" + QString(200, '0'))
+                                                   << QString("1" + QString(200, '0') + "*1" + QString(200, '0'));
     }
 
     void editingFinishedEvaluates()
@@ -179,6 +188,8 @@ private Q_SLOTS:
         QTest::keyClicks(&edit, typed);
         QTest::keyClick(&edit, Qt::Key_Return);
         QCOMPARE(edit.text(), shown);
+        // Whatever the field is left holding, it reads as a finite number.
+        QVERIFY(std::isfinite(edit.value()));
     }
 
     void leavingTheFieldEvaluates()

@@ -13,7 +13,8 @@ double NumericEdit::value(bool *ok) const
 {
     bool converted = false;
     double number = text().toDouble(&converted);
-    if (converted && !std::isfinite(number)) {
+    // An overflowing text ("1e400") fails to convert yet gives infinity.
+    if (!converted || !std::isfinite(number)) {
         converted = false;
         number = 0.0;
     }
