@@ -421,6 +421,48 @@ private Q_SLOTS:
                  QStringLiteral("0"));
     }
 
+    // Finite weights whose sum overflows: nothing can be saved until they
+    // are corrected, and the window says why.
+    void greenWeightsAddingUpPastTheLargestNumberAreRefused_data()
+    {
+        QTest::addColumn<int>("secondCoffee");
+        QTest::newRow("one coffee twice") << 101;
+        QTest::newRow("two coffees") << 102;
+    }
+    void greenWeightsAddingUpPastTheLargestNumberAreRefused()
+    {
+        QFETCH(int, secondCoffee);
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
+        roastedCoffee(window)->setCurrentIndex(KenyaLight);
+        enterGreenRow(window, 101, 1e308);
+        QVERIFY(saveButton(window)->isEnabled());
+        enterGreenRow(window, secondCoffee, 1e308);
+        roastedWeight(window)->setText(QStringLiteral("17"));
+
+        const QString green = part<QLabel>(window, "greenWeight")->text();
+        QVERIFY2(!green.contains(QLatin1String("inf")), qPrintable(green));
+        QVERIFY2(!loss(window)->text().contains(QLatin1String("nan")), qPrintable(loss(window)->text()));
+        QVERIFY(!saveButton(window)->isEnabled());
+        QVERIFY(!saveHint(window)->isHidden());
+        QVERIFY(!saveHint(window)->text().isEmpty());
+        window->saveBatch();
+        QVERIFY(!status(window)->text().isEmpty());
+        drainStorage();
+        QVERIFY(window);
+        QCOMPARE(rowCount("roasting_log"), SeededRoasts);
+        QCOMPARE(m_database->scalar(QStringLiteral(
+                     "SELECT count(*) FROM coffees WHERE quantity = '-Infinity' OR quantity = 'Infinity'"))
+                     .toInt(),
+                 0);
+
+        // Corrected, the batch can be saved again.
+        QAbstractItemModel *rows = greenRows(window);
+        QVERIFY(rows->setData(rows->index(1, GreenSelectionModel::QuantityColumn), 5.0));
+        QVERIFY(saveButton(window)->isEnabled());
+        QVERIFY(saveHint(window)->isHidden());
+    }
+
     void aBatchOfMoreThanAnHourIsRecorded()
     {
         FinishedBatch finished;

@@ -218,6 +218,15 @@ double GreenSelectionModel::totalWeight() const
     return total;
 }
 
+bool GreenSelectionModel::hasFiniteTotals() const
+{
+    if (!std::isfinite(totalWeight()))
+        return false;
+    const QMap<int, double> weights = selectedWeights();
+    return std::all_of(weights.cbegin(), weights.cend(),
+                       [](double weight) { return std::isfinite(weight); });
+}
+
 void GreenSelectionModel::setItems(const ResultTable &table)
 {
     for (int row = 0; row < table.rowCount(); ++row) {

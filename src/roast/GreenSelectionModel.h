@@ -33,6 +33,9 @@ public:
 
     // The sum of the weights that are numbers.
     double totalWeight() const;
+    // Whether the total and every coffee's sum are finite: finite weights
+    // can still add up past the largest number.
+    bool hasFiniteTotals() const;
 
     // Learns the names, stock and bag sizes of the green coffees in stock
     // (id, name, quantity, pounds per bag).

@@ -32,6 +32,8 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
+#include <cmath>
+
 namespace {
 const char *const ColumnWidthsGroup = "tableColumnWidths";
 const int GreenColumnCount = 4;
@@ -172,9 +174,10 @@ void NewBatchWindow::buildCentralWidget()
         selectGreenCoffees(row);
         updateSaveState();
     });
-    connect(m_greenSelection, &GreenSelectionModel::totalWeightChanged, this, [this](double total) {
-        m_greenWeight->setText(QString::number(total, 'f', 2));
+    connect(m_greenSelection, &GreenSelectionModel::totalWeightChanged, this, [this] {
+        showGreenWeight();
         updateLoss();
+        updateSaveState();
     });
     connect(m_roastedWeight, &QLineEdit::textChanged, this, &NewBatchWindow::updateLoss);
     // The header reports no geometry change when only a section is resized.
@@ -309,15 +312,23 @@ void NewBatchWindow::selectGreenCoffees(int row)
                                    sqlArrayToList(cell(GreenQuantitiesColumn)));
 }
 
+void NewBatchWindow::showGreenWeight()
+{
+    const double total = m_greenSelection->totalWeight();
+    m_greenWeight->setText(m_greenSelection->hasFiniteTotals() ? QString::number(total, 'f', 2)
+                                                               : tr("too large"));
+}
+
 void NewBatchWindow::updateLoss()
 {
     const double green = m_greenSelection->totalWeight();
-    if (green > 0.0) {
-        const double roasted = m_roastedWeight->value();
-        m_loss->setText(QStringLiteral("%1%").arg((green - roasted) / green * 100.0, 0, 'f', 2));
-    } else {
+    const double roasted = m_roastedWeight->value();
+    const double loss = (green - roasted) / green * 100.0;
+    // No loss of a total that is too large to add up.
+    if (green > 0.0 && std::isfinite(loss))
+        m_loss->setText(QStringLiteral("%1%").arg(loss, 0, 'f', 2));
+    else
         m_loss->clear();
-    }
 }
 
 void NewBatchWindow::restoreColumnWidths()
@@ -398,6 +409,8 @@ QString NewBatchWindow::refusalReason() const
     if (!m_hasBatchData || m_timestamp.isEmpty())
         return tr("No batch has been handed over yet: choose Load Profile or No Profile, "
                   "then start and end the batch.");
+    if (!m_greenSelection->hasFiniteTotals())
+        return tr("The green weights add up to more than can be stored: correct them.");
     if (m_savePending)
         return tr("The batch is being saved.");
     return QString();

@@ -73,6 +73,7 @@ private:
     void requestLists();
     void receiveLists(const RequestResult &result);
     void selectGreenCoffees(int row);
+    void showGreenWeight();
     void updateLoss();
     void updateSaveState();
     void loadProfile();
