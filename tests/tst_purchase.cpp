@@ -514,13 +514,48 @@ private Q_SLOTS:
         QCOMPARE(rows(QStringLiteral("SELECT description FROM invoice_items")), QStringList{"Shipping"});
     }
 
-    void savingAnEmptyInvoiceStoresItAndCloses()
+    // What Save could store, and why it cannot, stand in the window; a
+    // press that reaches the handler all the same stores nothing.
+    void saveIsOffWhileTheInvoiceCannotBeStored_data()
     {
-        QPointer<PurchaseWindow> window = openPurchaseWindow();
+        QTest::addColumn<QStringList>("feeCosts");
+        QTest::newRow("no lines, no vendor, no invoice") << QStringList{};
+        QTest::newRow("costs adding up past the largest number") << QStringList{"1e308", "1e308"};
+    }
+    void saveIsOffWhileTheInvoiceCannotBeStored()
+    {
+        QFETCH(QStringList, feeCosts);
+        QPointer<PurchaseWindow> window = new PurchaseWindow;
+        window->show();
+        for (const QString &cost : std::as_const(feeCosts))
+            addFee(window, QStringLiteral("Shipping"), cost);
+        QCOMPARE(lineNames(window).size(), feeCosts.size());
+        QVERIFY2(!summary(window).contains(QLatin1String("inf")), qPrintable(summary(window)));
+        QPushButton *save = button(window, "save");
+        QVERIFY(!save->isEnabled());
+        auto *hint = window->findChild<QLabel *>(QStringLiteral("saveHint"));
+        QVERIFY(hint);
+        QVERIFY(!hint->isHidden());
+        QVERIFY(!hint->text().isEmpty());
+
+        QMetaObject::invokeMethod(save, "clicked");
+        QVERIFY(StorageDrain::drain());
+        QVERIFY(window);
+        QVERIFY(!window->isSaving());
+        QVERIFY(!status(window).isEmpty());
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM invoices")).toInt(), 0);
+
+        // A storable invoice can be saved at once.
+        if (!feeCosts.isEmpty()) {
+            selectLine(window, 0);
+            button(window, "delete")->click();
+        }
+        addFee(window, QStringLiteral("Handling"), QStringLiteral("5"));
+        QVERIFY(save->isEnabled());
+        QVERIFY(hint->isHidden());
         QVERIFY(saveAndWait(window));
         QVERIFY(window.isNull());
-        QCOMPARE(rows(QStringLiteral("SELECT invoice, vendor FROM invoices")),
-                 QStringList{QStringLiteral("INV-7|Green Traders")});
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM invoices")).toInt(), 1);
     }
 
     void aClosedWindowsSaveStillCompletes()

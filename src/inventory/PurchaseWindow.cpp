@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
+#include <cmath>
+
 namespace {
 QStandardItem *lineItem(const InvoiceItem &line)
 {
@@ -81,6 +83,10 @@ PurchaseWindow::PurchaseWindow()
     layout->addWidget(m_summary);
     m_status = new StatusLabel;
     layout->addWidget(m_status);
+    // Why Save is off, in view: a disabled button shows no tooltip.
+    m_saveHint = new StatusLabel;
+    m_saveHint->setObjectName(QStringLiteral("saveHint"));
+    layout->addWidget(m_saveHint);
     m_save = namedButton(tr("Save"), "save");
     layout->addWidget(m_save);
     setCentralWidget(central);
@@ -97,20 +103,49 @@ PurchaseWindow::PurchaseWindow()
     updateSummary();
 }
 
-void PurchaseWindow::updateSummary()
+PurchaseWindow::Totals PurchaseWindow::totals() const
 {
-    double bags = 0.0;
-    double weight = 0.0;
-    double cost = 0.0;
+    Totals sums;
     for (int row = 0; row < m_lines->rowCount(); ++row) {
         const auto line = m_lines->item(row)->data(InvoiceItem::ItemRole).value<InvoiceItem>();
-        bags += line.bags;
-        weight += line.weight;
-        cost += line.totalCost;
+        sums.bags += line.bags;
+        sums.weight += line.weight;
+        sums.cost += line.totalCost;
     }
+    return sums;
+}
+
+bool PurchaseWindow::Totals::areFinite() const
+{
+    return std::isfinite(bags) && std::isfinite(weight) && std::isfinite(cost);
+}
+
+void PurchaseWindow::updateSummary()
+{
+    const Totals sums = totals();
+    const auto shown = [](double sum) {
+        return std::isfinite(sum) ? NumberTexts::shortest(sum) : tr("too large");
+    };
     m_summary->setText(tr("%1 Bags weighing %2 Lb for %3")
-                           .arg(NumberTexts::shortest(bags), NumberTexts::shortest(weight),
-                                NumberTexts::shortest(cost)));
+                           .arg(shown(sums.bags), shown(sums.weight), shown(sums.cost)));
+    updateSaveState();
+}
+
+QString PurchaseWindow::refusalReason() const
+{
+    if (m_lines->rowCount() == 0)
+        return tr("Add at least one coffee or fee line to save the invoice.");
+    if (!totals().areFinite())
+        return tr("The lines add up to more than can be stored: correct them to save the invoice.");
+    return QString();
+}
+
+void PurchaseWindow::updateSaveState()
+{
+    const QString reason = refusalReason();
+    m_save->setEnabled(!m_saving && reason.isEmpty());
+    m_save->setToolTip(reason);
+    m_saveHint->setStatus(reason);
 }
 
 template <typename Dialog>
@@ -198,6 +233,11 @@ void PurchaseWindow::save()
 {
     if (m_saving)
         return;
+    const QString reason = refusalReason();
+    if (!reason.isEmpty()) {
+        m_status->setStatus(reason);
+        return;
+    }
     // The date goes as a date: the text the edit shows follows the locale.
     auto *request = new CoffeePurchaseRequest(m_invoice->text(), m_vendor->currentText(),
                                               m_date->date(), m_lines);
@@ -215,9 +255,10 @@ void PurchaseWindow::save()
 void PurchaseWindow::setSaving(bool saving)
 {
     m_saving = saving;
-    for (QPushButton *button : {m_newCoffee, m_newFee, m_save})
+    for (QPushButton *button : {m_newCoffee, m_newFee})
         button->setEnabled(!saving);
     updateLineButtons();
+    updateSaveState();
 }
 
 void PurchaseWindow::saveFinished(CoffeePurchaseRequest *request)

@@ -32,6 +32,19 @@ public Q_SLOTS:
     void updateSummary();
 
 private:
+    struct Totals
+    {
+        double bags = 0.0;
+        double weight = 0.0;
+        double cost = 0.0;
+        bool areFinite() const;
+    };
+
+    // Sums over every line, fee lines included.
+    Totals totals() const;
+    // Why Save would store nothing now; empty when it would store the invoice.
+    QString refusalReason() const;
+    void updateSaveState();
     void newCoffee();
     void newFee();
     void editLine();
@@ -59,6 +72,7 @@ private:
     QPushButton *m_delete = nullptr;
     QLabel *m_summary = nullptr;
     StatusLabel *m_status = nullptr;
+    StatusLabel *m_saveHint = nullptr;
     QPushButton *m_save = nullptr;
     // One press of Save stores one invoice: set while a save is pending.
     bool m_saving = false;
