@@ -558,6 +558,23 @@ private Q_SLOTS:
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM invoices")).toInt(), 1);
     }
 
+    // Every number goes as text with 12 decimals; a check of whole numbers
+    // would pass with 2.
+    void numbersAreStoredWithTwelveDecimals()
+    {
+        auto model = lineModel({coffee(QStringLiteral("Kenya AA"), 100.0, 3.0, 200.0 / 3.0),
+                                fee(QStringLiteral("Shipping"), 10.0 / 3.0)});
+        CoffeePurchaseRequest request(QStringLiteral("INV-9"), QStringLiteral("Green Traders"),
+                                      PurchaseDate, model.get());
+        runOnDatabase(request);
+        QVERIFY2(request.succeeded(), qPrintable(request.errorMessage()));
+        QCOMPARE(rows(QStringLiteral("SELECT conversion::text FROM lb_bag_conversion")),
+                 QStringList{QStringLiteral("33.333333333333")});
+        QCOMPARE(rows(QStringLiteral("SELECT record_type, cost::text FROM invoice_items ORDER BY ctid")),
+                 (QStringList{QStringLiteral("PURCHASE|66.666666666667"),
+                              QStringLiteral("FEE|3.333333333333")}));
+    }
+
     void aClosedWindowsSaveStillCompletes()
     {
         QPointer<PurchaseWindow> window = openPurchaseWindow();
