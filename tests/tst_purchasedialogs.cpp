@@ -2,11 +2,13 @@
 #include "CertificationEditor.h"
 #include "DialogDriver.h"
 #include "InvoiceItem.h"
+#include "NumericEdit.h"
 #include "OpenDialogs.h"
 #include "PurchaseCoffeeItemDialog.h"
 #include "PurchaseDialogDriver.h"
 #include "PurchaseFeeItemDialog.h"
 #include "TestEnvironment.h"
+#include "UnitQuantityEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -185,6 +187,51 @@ private Q_SLOTS:
             dialog.accept();
             QCOMPARE(accepted.size(), 0);
         }
+    }
+
+    // Keys typed into one field, with no editing finished: OK follows at
+    // once, both ways.
+    void okFollowsTheFieldsAsTheyAreTyped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("bags typed last") << "bags" << "0" << "2" << true;
+        QTest::newRow("weight typed last") << "weight" << "0" << "132" << true;
+        QTest::newRow("bags typed away") << "bags" << "2" << "x" << false;
+        QTest::newRow("weight typed away") << "weight" << "132" << "-" << false;
+        QTest::newRow("cost typed away") << "cost" << "300" << "+" << false;
+    }
+    void okFollowsTheFieldsAsTheyAreTyped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(bool, enabled);
+        chooseUnits(Lb, Total);
+        PurchaseCoffeeItemDialog dialog{InvoiceItem()};
+        dialog.show();
+        type(&dialog, "name", QStringLiteral("Kenya AA"));
+        type(&dialog, "origin", QStringLiteral("Kenya"));
+        const QByteArray name = field.toLatin1();
+        for (const char *quantity : {"weight", "cost"})
+            typeQuantity(&dialog, quantity, name == quantity ? before : QStringLiteral("300"));
+        type(&dialog, "bags", name == "bags" ? before : QStringLiteral("2"));
+        QCOMPARE(okButton(&dialog)->isEnabled(), !enabled);
+
+        auto *unitField = dialog.findChild<UnitQuantityEdit *>(field);
+        QLineEdit *entry = unitField ? unitField->findChild<NumericEdit *>()
+                                     : dialog.findChild<QLineEdit *>(field);
+        QVERIFY(entry);
+        QSignalSpy finished(entry, &QLineEdit::editingFinished);
+        if (enabled)
+            entry->selectAll();
+        else
+            entry->end(false);
+        QTest::keyClicks(entry, typed);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(okButton(&dialog)->isEnabled(), enabled);
     }
 
     void unitsConvertToPoundsAndCosts_data()

@@ -15,6 +15,7 @@ UnitQuantityEdit::UnitQuantityEdit(QWidget *parent)
     layout->addWidget(m_units);
     // The entry evaluates its own text first, so receivers see the result.
     connect(m_edit, &NumericEdit::editingFinished, this, &UnitQuantityEdit::editingFinished);
+    connect(m_edit, &NumericEdit::textChanged, this, &UnitQuantityEdit::textChanged);
     connect(m_units, &QComboBox::currentIndexChanged, this, &UnitQuantityEdit::unitChanged);
 }
 

@@ -33,6 +33,8 @@ public:
 
 Q_SIGNALS:
     void editingFinished();
+    // The entry's text, at every keystroke and every evaluation.
+    void textChanged(const QString &text);
     void currentIndexChanged(int index);
 
 public Q_SLOTS:

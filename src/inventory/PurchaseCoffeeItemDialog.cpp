@@ -59,12 +59,19 @@ PurchaseCoffeeItemDialog::PurchaseCoffeeItemDialog(const InvoiceItem &line)
 
     connect(m_name, &QLineEdit::editingFinished, this, &PurchaseCoffeeItemDialog::checkValidity);
     connect(m_origin, &QLineEdit::editingFinished, this, &PurchaseCoffeeItemDialog::checkValidity);
-    // Texts also while typing: a disabled OK could not be clicked to finish.
-    connect(m_name, &QLineEdit::textChanged, this, &PurchaseCoffeeItemDialog::checkValidity);
-    connect(m_origin, &QLineEdit::textChanged, this, &PurchaseCoffeeItemDialog::checkValidity);
     connect(m_weight, &UnitQuantityEdit::editingFinished, this, &PurchaseCoffeeItemDialog::checkValidity);
     connect(m_cost, &UnitQuantityEdit::editingFinished, this, &PurchaseCoffeeItemDialog::checkValidity);
     connect(m_bags, &NumericEdit::editingFinished, this, &PurchaseCoffeeItemDialog::checkValidity);
+    // Also while typing: a disabled OK could not be clicked to finish the
+    // last field, and an enabled one must not outlive a field made invalid.
+    connect(m_name, &QLineEdit::textChanged, this, &PurchaseCoffeeItemDialog::checkValidity);
+    connect(m_origin, &QLineEdit::textChanged, this, &PurchaseCoffeeItemDialog::checkValidity);
+    connect(m_weight, &UnitQuantityEdit::textChanged, this, &PurchaseCoffeeItemDialog::checkValidity);
+    connect(m_cost, &UnitQuantityEdit::textChanged, this, &PurchaseCoffeeItemDialog::checkValidity);
+    connect(m_bags, &NumericEdit::textChanged, this, &PurchaseCoffeeItemDialog::checkValidity);
+    // A unit can turn finite numbers into an overflowing line.
+    connect(m_weight, &UnitQuantityEdit::currentIndexChanged, this, &PurchaseCoffeeItemDialog::checkValidity);
+    connect(m_cost, &UnitQuantityEdit::currentIndexChanged, this, &PurchaseCoffeeItemDialog::checkValidity);
     checkValidity();
 }
 
