@@ -108,9 +108,25 @@ private Q_SLOTS:
         QVERIFY(!rows.at(4).hasCost); // never roasted
     }
 
+    // A second roast at the same time as the latest, on another machine and
+    // of the same blend, changes no cost.
+    void page_data()
+    {
+        QTest::addColumn<QString>("extraRoast");
+        QTest::newRow("latest roasts on one machine") << QString();
+        QTest::newRow("latest roast tied on two machines")
+            << QStringLiteral("('2026-02-06 08:00', '{5,7}', '{10,30}', 40, 201, 32, 'ROAST', 2, false)");
+    }
     void page()
     {
+        QFETCH(QString, extraRoast);
         QVERIFY(seed());
+        if (!extraRoast.isEmpty()) {
+            QVERIFY(m_database->exec(QStringLiteral(
+                "INSERT INTO roasting_log (\"time\", unroasted_id, unroasted_quantity, "
+                "unroasted_total_quantity, roasted_id, roasted_quantity, transaction_type, machine, "
+                "approval) VALUES %1").arg(extraRoast)));
+        }
         ReportTesting::useForStorage(*m_database);
         QPointer<CostReport> window = new CostReport;
         window->show();
@@ -152,6 +168,34 @@ private Q_SLOTS:
         QVERIFY2(html.contains(QLatin1String("<td>Alpha Blend</td><td>6.60</td><td></td><td></td></tr>")),
                  qPrintable(html));
         QVERIFY(!html.contains(QLatin1String("nan")));
+    }
+
+    // A statement that fails gives a page that says so, never costs of 0.
+    void costsThatCannotBeReadAreNotShownAsZeros_data()
+    {
+        QTest::addColumn<QString>("breaking");
+        QTest::newRow("green costs") << QStringLiteral("ALTER TABLE purchase RENAME TO purchase_gone");
+        QTest::newRow("current coffees")
+            << QStringLiteral("ALTER TABLE roasting_log RENAME COLUMN approval TO approval_gone");
+    }
+    void costsThatCannotBeReadAreNotShownAsZeros()
+    {
+        QFETCH(QString, breaking);
+        QVERIFY(seed());
+        QVERIFY(m_database->exec(breaking));
+        QSqlDatabase db = m_database->connection();
+        bool readable = true;
+        QVERIFY(CostRequest::query(db, &readable).isEmpty());
+        QVERIFY(!readable);
+
+        ReportTesting::useForStorage(*m_database);
+        QPointer<CostReport> window = new CostReport;
+        QTRY_VERIFY_WITH_TIMEOUT(window->request()->isLoaded(), 20000);
+        const QString html = window->request()->html();
+        QVERIFY2(html.contains(QLatin1String("The costs could not be read.")), qPrintable(html));
+        QVERIFY2(!html.contains(QLatin1String("0.00")), qPrintable(html));
+        window->close();
+        QTRY_VERIFY(!window);
     }
 
     void noCurrentCoffees()

@@ -5,15 +5,19 @@
 #include "ReportTable.h"
 #include "TextHelpers.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <QtDebug>
 
 #include <cmath>
 
 namespace {
+// The latest roast is picked as the second statement picks it: of two roasts
+// at the same time (two machines) the one of the higher machine, never both.
 const char *const GreenCosts =
     "WITH current AS (SELECT item, (SELECT unroasted_id FROM roasting_log WHERE roasted_id = item "
-    "AND time = (SELECT max(time) FROM roasting_log WHERE roasted_id = item)) FROM current_items), "
+    "ORDER BY \"time\" DESC, machine DESC LIMIT 1) FROM current_items), "
     "gids AS (SELECT DISTINCT UNNEST(unroasted_id) AS id FROM current) "
     "SELECT id, (SELECT cost FROM purchase WHERE item = gids.id) FROM gids";
 
@@ -37,10 +41,21 @@ const char *const CurrentCoffees =
 class CostRun : public ReportRun
 {
 public:
-    void execute(QSqlDatabase &db) override { rows = CostRequest::query(db); }
+    void execute(QSqlDatabase &db) override { rows = CostRequest::query(db, &readable); }
 
     QList<CostRequest::CostRow> rows;
+    bool readable = false;
 };
+
+// Costs without their green costs would read as real zeros: a statement that
+// fails leaves no rows at all.
+bool executeLogged(QSqlQuery &query, const QString &statement)
+{
+    if (query.exec(statement))
+        return true;
+    qWarning().noquote() << "Cost report: the costs could not be read:" << query.lastError().text();
+    return false;
+}
 } // namespace
 
 CostRequest::CostRequest() = default;
@@ -71,20 +86,20 @@ double CostRequest::blendCost(const QList<QVariant> &greenIds, const QList<QVari
     return cost;
 }
 
-QList<CostRequest::CostRow> CostRequest::query(QSqlDatabase &db)
+QList<CostRequest::CostRow> CostRequest::query(QSqlDatabase &db, bool *readable)
 {
-    // A failed first statement leaves every cost at 0, a failed second one
-    // no rows; neither is logged.
+    if (readable)
+        *readable = false;
     QHash<int, double> costs;
+    QList<CostRow> rows;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (query.exec(greenCostStatement())) {
-        while (query.next())
-            costs.insert(query.value(0).toInt(), query.value(1).toDouble());
-    }
+    if (!executeLogged(query, greenCostStatement()))
+        return rows;
+    while (query.next())
+        costs.insert(query.value(0).toInt(), query.value(1).toDouble());
 
-    QList<CostRow> rows;
-    if (!query.exec(currentCoffeesStatement()))
+    if (!executeLogged(query, currentCoffeesStatement()))
         return rows;
     while (query.next()) {
         CostRow row;
@@ -100,6 +115,8 @@ QList<CostRequest::CostRow> CostRequest::query(QSqlDatabase &db)
         }
         rows.append(row);
     }
+    if (readable)
+        *readable = true;
     return rows;
 }
 
@@ -110,15 +127,17 @@ std::unique_ptr<ReportRun> CostRequest::makeRun() const
 
 void CostRequest::takeRows(ReportRun &run)
 {
-    m_rows = std::move(static_cast<CostRun &>(run).rows);
+    auto &finished = static_cast<CostRun &>(run);
+    m_rows = std::move(finished.rows);
+    m_readable = finished.readable;
 }
 
 ReportTable CostRequest::table() const
 {
-    return tableOf(m_rows);
+    return tableOf(m_rows, m_readable);
 }
 
-ReportTable CostRequest::tableOf(const QList<CostRow> &rows)
+ReportTable CostRequest::tableOf(const QList<CostRow> &rows, bool readable)
 {
     // A ratio read from the database may be NaN too.
     const auto money = [](const CostRow &row, double value) {
@@ -127,6 +146,10 @@ ReportTable CostRequest::tableOf(const QList<CostRow> &rows)
     ReportTable table(QStringLiteral("Cost of Green Coffee for Roasted Coffee"),
                       {QStringLiteral("Coffee"), QStringLiteral("Min Cost"), QStringLiteral("Max Cost"),
                        QStringLiteral("Mean Cost")});
+    if (!readable) {
+        table.addRow({QStringLiteral("The costs could not be read."), QString(), QString(), QString()});
+        return table;
+    }
     table.reserve(int(rows.size()));
     for (const CostRow &row : rows)
         table.addRow({row.name, money(row, row.minCost), money(row, row.maxCost), money(row, row.meanCost)});

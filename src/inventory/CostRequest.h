@@ -34,11 +34,13 @@ public:
     const QList<CostRow> &rows() const { return m_rows; }
     ReportTable table() const;
     QString html() const;
-    static ReportTable tableOf(const QList<CostRow> &rows);
+    // A page that is not readable says the costs could not be read.
+    static ReportTable tableOf(const QList<CostRow> &rows, bool readable = true);
 
     static QString greenCostStatement();
     static QString currentCoffeesStatement();
-    static QList<CostRow> query(QSqlDatabase &db);
+    // No rows, and readable false, when either statement fails (logged).
+    static QList<CostRow> query(QSqlDatabase &db, bool *readable = nullptr);
 
     // The cost of one unit of green weight of a blend: each green coffee's
     // cost weighted by its share of the weights. Not finite when the
@@ -52,4 +54,5 @@ protected:
 
 private:
     QList<CostRow> m_rows;
+    bool m_readable = false;
 };
