@@ -100,6 +100,38 @@ private Q_SLOTS:
         QCOMPARE(quantity(window)->value(), 99.99);
     }
 
+    // The summary shows no floating-point noise of a division or conversion.
+    void summaryShowsNumbersWithoutNoise_data()
+    {
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("lbPerBag");
+        QTest::addColumn<int>("unitIndex");
+        QTest::addColumn<double>("counted");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("bags of a weight") << "128.7" << "66" << int(UpdateInventoryWindow::PoundUnit) << 1.3
+                                          << "128.7 Lb (1.95 bags)" << "1.3 Lb (0.02 bags)";
+        QTest::newRow("pounds of kilograms") << "50" << "66" << int(UpdateInventoryWindow::KilogramUnit) << 1.3
+                                             << "50 Lb (0.76 bags)" << "2.86 Lb (0.04 bags)";
+    }
+    void summaryShowsNumbersWithoutNoise()
+    {
+        QFETCH(QString, stock);
+        QFETCH(QString, lbPerBag);
+        QFETCH(int, unitIndex);
+        QFETCH(double, counted);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QVERIFY(m_database->exec(QStringLiteral("DELETE FROM lb_bag_conversion")));
+        QVERIFY(m_database->exec(QStringLiteral("DELETE FROM coffees")));
+        QVERIFY(addGreenCoffee(*m_database, 31, QStringLiteral("Sumatra"), stock, lbPerBag));
+        UpdateInventoryWindow *window = openWindow();
+        QCOMPARE(summary(window), before);
+        saveCount(window, unitIndex, counted);
+        QVERIFY2(status(window).isEmpty(), qPrintable(status(window)));
+        QCOMPARE(summary(window), after);
+    }
+
     void listsCoffeesInStockByName()
     {
         QVERIFY(addGreenCoffee(*m_database, 12, QStringLiteral("Brazil Santos"), QStringLiteral("0"),
@@ -134,7 +166,7 @@ private Q_SLOTS:
         QTest::newRow("60 Kg") << int(UpdateInventoryWindow::KilogramUnit) << 60.0 << "132"
                                << "132 Lb (2 bags)";
         QTest::newRow("99.99 Lb") << int(UpdateInventoryWindow::PoundUnit) << 99.99 << "99.99"
-                                  << "99.99 Lb (1.515 bags)";
+                                  << "99.99 Lb (1.51 bags)";
         QTest::newRow("nothing left") << int(UpdateInventoryWindow::PoundUnit) << 0.0 << "0"
                                       << "0 Lb (0 bags)";
     }
@@ -146,7 +178,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QVERIFY(m_database->exec(QStringLiteral("UPDATE items SET quantity = 50 WHERE id = 11")));
         UpdateInventoryWindow *window = openWindow();
-        QCOMPARE(summary(window), QStringLiteral("50 Lb (0.7575757575757576 bags)"));
+        QCOMPARE(summary(window), QStringLiteral("50 Lb (0.76 bags)"));
         saveCount(window, unitIndex, value);
         QVERIFY2(status(window).isEmpty(), qPrintable(status(window)));
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT quantity::text FROM items WHERE id = 11")).toString(),
@@ -219,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(allowInserts(*m_database, QStringLiteral("inventory")));
         saveCount(window, UpdateInventoryWindow::PoundUnit, 12.0);
         QVERIFY(status(window).isEmpty());
-        QCOMPARE(summary(window), QStringLiteral("12 Lb (0.18181818181818182 bags)"));
+        QCOMPARE(summary(window), QStringLiteral("12 Lb (0.18 bags)"));
     }
 
     void anUnreadableListIsTold()

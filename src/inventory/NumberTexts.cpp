@@ -1,9 +1,12 @@
 #include "NumberTexts.h"
 
+#include "TextHelpers.h"
+
 #include <QLocale>
 
 namespace {
 const int ConvertedDigits = 15;
+const int BagDecimals = 2;
 }
 
 QString NumberTexts::shortest(double value)
@@ -14,4 +17,9 @@ QString NumberTexts::shortest(double value)
 QString NumberTexts::converted(double value)
 {
     return QString::number(value, 'g', ConvertedDigits);
+}
+
+QString NumberTexts::bagCount(double value)
+{
+    return numberToText(value, BagDecimals);
 }

@@ -9,4 +9,7 @@ QString shortest(double value);
 // At most 15 significant digits: for numbers converted for display (a weight
 // in kilograms, say), whose last binary digit is noise.
 QString converted(double value);
+// A number of bags to the hundredth, without trailing zeros: a weight divided
+// by a bag size rarely comes out even.
+QString bagCount(double value);
 } // namespace NumberTexts

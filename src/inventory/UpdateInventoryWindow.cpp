@@ -75,11 +75,11 @@ void UpdateInventoryWindow::showSummary(int index)
     if (index < 0 || index >= m_items.size())
         return;
     const GreenInventoryItem &item = m_items.at(index);
-    const QString pounds = NumberTexts::shortest(item.quantity);
+    const QString pounds = NumberTexts::converted(item.quantity);
     // Without a bag size there is no bag count to show.
     if (item.hasBagSize())
         m_summary->setText(tr("%1 Lb (%2 bags)")
-                               .arg(pounds, NumberTexts::shortest(item.quantity / item.lbPerBag)));
+                               .arg(pounds, NumberTexts::bagCount(item.quantity / item.lbPerBag)));
     else
         m_summary->setText(tr("%1 Lb").arg(pounds));
 }
