@@ -92,12 +92,30 @@ private Q_SLOTS:
         QCOMPARE(unit(window)->itemText(0), QStringLiteral("bag"));
         QCOMPARE(unit(window)->itemText(1), QStringLiteral("Lb"));
         QCOMPARE(unit(window)->itemText(2), QStringLiteral("Kg"));
-        // Nothing above 99.99 in any unit.
+        // The range of every other weight entry.
         QCOMPARE(quantity(window)->minimum(), 0.0);
-        QCOMPARE(quantity(window)->maximum(), 99.99);
+        QCOMPARE(quantity(window)->maximum(), 999999999999.99);
         QCOMPARE(quantity(window)->decimals(), 2);
-        quantity(window)->setValue(150.0);
-        QCOMPARE(quantity(window)->value(), 99.99);
+        quantity(window)->setValue(1e13);
+        QCOMPARE(quantity(window)->value(), 999999999999.99);
+    }
+
+    // What is typed is what is saved: a bag of 132 lb is counted in lb.
+    void aTypedCountAboveAHundredIsSaved()
+    {
+        UpdateInventoryWindow *window = openWindow();
+        unit(window)->setCurrentIndex(UpdateInventoryWindow::PoundUnit);
+        QDoubleSpinBox *box = quantity(window);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("130"));
+        QCOMPARE(box->value(), 130.0);
+        save(window)->click();
+        QVERIFY(StorageDrain::drain());
+        QVERIFY2(status(window).isEmpty(), qPrintable(status(window)));
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT quantity::text FROM items WHERE id = 11")).toString(),
+                 QStringLiteral("130"));
+        QCOMPARE(summary(window), QStringLiteral("130 Lb (1.97 bags)"));
     }
 
     // The summary shows no floating-point noise of a division or conversion.

@@ -4,10 +4,6 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 
-namespace {
-constexpr double MaximumWeight = 999999999999.99;
-}
-
 WeightEdit::WeightEdit(QWidget *parent)
     : QWidget(parent), m_spinBox(new QDoubleSpinBox), m_units(new QComboBox)
 {
@@ -16,6 +12,7 @@ WeightEdit::WeightEdit(QWidget *parent)
     layout->addWidget(m_spinBox);
     layout->addWidget(m_units);
     m_spinBox->setMaximum(MaximumWeight);
+    m_spinBox->setDecimals(WeightDecimals);
     m_units->addItem(tr("Lb"), QStringLiteral("Lb"));
     m_units->addItem(tr("Kg"), QStringLiteral("Kg"));
     m_units->addItem(tr("g"), QStringLiteral("g"));

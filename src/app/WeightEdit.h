@@ -15,6 +15,10 @@ class WeightEdit : public QWidget
     Q_PROPERTY(QString unitText READ unitText WRITE setUnitText NOTIFY unitTextChanged)
 
 public:
+    // The range and precision of every weight typed into a spin box.
+    static constexpr double MaximumWeight = 999999999999.99;
+    static constexpr int WeightDecimals = 2;
+
     explicit WeightEdit(QWidget *parent = nullptr);
 
     double value() const;

@@ -7,6 +7,7 @@
 #include "RequestPoster.h"
 #include "StatusLabel.h"
 #include "UpdateInventoryRequest.h"
+#include "WeightEdit.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -30,8 +31,11 @@ UpdateInventoryWindow::UpdateInventoryWindow() : QuirelWindow(QStringLiteral("Up
     // Wide enough for a name and its id.
     m_coffee->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_coffee->setMinimumContentsLength(24);
-    m_quantity = new QDoubleSpinBox; // keeps its 0 to 99.99 range
+    // A whole lot must fit in any unit, as in every other weight entry.
+    m_quantity = new QDoubleSpinBox;
     m_quantity->setObjectName(QStringLiteral("quantity"));
+    m_quantity->setDecimals(WeightEdit::WeightDecimals);
+    m_quantity->setMaximum(WeightEdit::MaximumWeight);
     m_unit = new QComboBox;
     m_unit->setObjectName(QStringLiteral("unit"));
     m_unit->addItem(tr("bag"));
