@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "ChangeItemActivationRequest.h"
 #include "CreateRoastedItemRequest.h"
 #include "DatabaseTestMain.h"
 #include "InventoryTestDatabase.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -209,6 +211,93 @@ private Q_SLOTS:
         QCOMPARE(names(inactive(window)), inactiveBefore);
         QVERIFY2(status(window).contains(QStringLiteral("refused by test")), qPrintable(status(window)));
         QCOMPARE(currentItems(), (QStringList{"31", "33", "34"}));
+    }
+
+    // Two windows list an item inactive and both activate it: it is current
+    // once, and the window whose change found it done reads its lists again.
+    void anItemActivatedFromTwoWindowsIsCurrentOnce()
+    {
+        RoastedItemsWindow *first = openWindow();
+        RoastedItemsWindow *second = openWindow();
+        // Made elsewhere meanwhile: shown once a window reads its lists again.
+        QVERIFY(m_database->exec(QStringLiteral(
+            "INSERT INTO items (id, name, unit, quantity, category) VALUES "
+            "(35, 'Espresso', 'lb', 0, 'Coffee: Roasted'); INSERT INTO current_items (item) VALUES (35)")));
+        select(inactive(first), QStringLiteral("Alpine Dark"));
+        select(inactive(second), QStringLiteral("Alpine Dark"));
+        move(first)->click();
+        move(second)->click();
+        QVERIFY(StorageDrain::drain());
+        QVERIFY(StorageDrain::drain()); // the second window's new read
+        QCOMPARE(currentItems(), (QStringList{"31", "32", "33", "34", "35"}));
+        QVERIFY(status(first).isEmpty());
+        QVERIFY2(status(second).contains(QStringLiteral("Alpine Dark")), qPrintable(status(second)));
+        QCOMPARE(names(active(first)), (QStringList{"Alpine Dark", "Breakfast Blend", "Decaf House"}));
+        const QStringList allActive{"Alpine Dark", "Breakfast Blend", "Decaf House", "Espresso"};
+        QCOMPARE(names(active(second)), allActive);
+        QVERIFY(names(inactive(second)).isEmpty());
+        RoastedItemsWindow *third = openWindow();
+        QCOMPARE(names(active(third)), allActive);
+
+        // Made inactive in one window, the item is current nowhere; the other
+        // window's stale deactivation finds nothing to do and reads again.
+        select(active(first), QStringLiteral("Alpine Dark"));
+        move(first)->click();
+        QVERIFY(StorageDrain::drain());
+        QCOMPARE(currentItems(), (QStringList{"31", "33", "34", "35"}));
+        select(active(second), QStringLiteral("Alpine Dark"));
+        move(second)->click();
+        QVERIFY(StorageDrain::drain());
+        QVERIFY(StorageDrain::drain());
+        QCOMPARE(currentItems(), (QStringList{"31", "33", "34", "35"}));
+        QCOMPARE(names(inactive(second)), QStringList{"Alpine Dark"});
+        QVERIFY2(status(second).contains(QStringLiteral("inactive already")), qPrintable(status(second)));
+    }
+
+    // Two stations, each on its own connection: the second activation of
+    // an item changes nothing.
+    void activationIsIdempotentAcrossConnections()
+    {
+        const QString stationName = QStringLiteral("second_station");
+        {
+            QSqlDatabase station = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), stationName);
+            station.setHostName(TestDatabaseServer::host());
+            station.setPort(TestDatabaseServer::port());
+            station.setUserName(TestDatabaseServer::userName());
+            station.setDatabaseName(m_database->name());
+            QVERIFY2(station.open(), qPrintable(station.lastError().text()));
+            QSqlDatabase office = m_database->connection();
+            const QList<QSqlDatabase *> turns = {&office, &station, &office};
+            for (int turn = 0; turn < turns.size(); ++turn) {
+                ChangeItemActivationRequest request;
+                request.setItem(32);
+                request.setActive(true);
+                request.run(*turns.at(turn));
+                QVERIFY2(request.succeeded(), qPrintable(request.errorMessage()));
+                QCOMPARE(request.changed(), turn == 0);
+            }
+            QCOMPARE(currentItems(), (QStringList{"31", "32", "33", "34"}));
+            ChangeItemActivationRequest deactivate;
+            deactivate.setItem(32);
+            deactivate.setActive(false);
+            deactivate.run(station);
+            QVERIFY(deactivate.changed());
+            deactivate.run(station);
+            QVERIFY(deactivate.succeeded());
+            QVERIFY(!deactivate.changed());
+            station.close();
+        }
+        QSqlDatabase::removeDatabase(stationName);
+    }
+
+    // Databases written before activation checked may hold an item twice:
+    // it is listed once.
+    void anItemCurrentTwiceIsListedOnce()
+    {
+        QVERIFY(m_database->exec(QStringLiteral("INSERT INTO current_items (item) VALUES (33)")));
+        RoastedItemsWindow *window = openWindow();
+        QCOMPARE(names(active(window)), (QStringList{"Breakfast Blend", "Decaf House"}));
+        QCOMPARE(names(inactive(window)), QStringList{"Alpine Dark"});
     }
 
     void newItemsAreCreatedActiveInNameOrder()

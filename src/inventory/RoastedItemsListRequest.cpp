@@ -4,10 +4,11 @@
 #include <QSqlQuery>
 
 namespace {
+// One row per item even where an item is current twice over, as databases
+// written before activation checked for it may hold.
 const char *const RoastedItemsStatement =
-    "SELECT id, name, CASE WHEN current.item IS NOT NULL THEN TRUE ELSE FALSE END AS is_current "
-    "FROM items LEFT JOIN current_items current ON items.id = current.item "
-    "WHERE category = 'Coffee: Roasted' ORDER BY name ASC";
+    "SELECT id, name, EXISTS (SELECT 1 FROM current_items current WHERE current.item = items.id) "
+    "AS is_current FROM items WHERE category = 'Coffee: Roasted' ORDER BY name ASC";
 }
 
 RoastedItemsListRequest::RoastedItemsListRequest() : RequestInfo(Request_Run) {}

@@ -82,14 +82,33 @@ RoastedItemsWindow::RoastedItemsWindow()
 void RoastedItemsWindow::requestLists()
 {
     auto *request = new RoastedItemsListRequest;
-    connect(request, &RequestInfo::requestFinished, this, [this, request] {
-        for (const RoastedItemsListRequest::Row &row : request->rows())
-            (row.active ? m_active : m_inactive)->appendRow(RoastedItemRows::item(row.name, row.id));
-        if (!request->succeeded())
-            m_status->setStatus(tr("The roasted coffee items could not be read: %1")
-                                    .arg(request->errorMessage()));
-    });
+    const int changesBefore = m_changesPosted;
+    connect(request, &RequestInfo::requestFinished, this,
+            [this, request, changesBefore] { listsArrived(request, changesBefore); });
     RequestPoster::post(request);
+}
+
+void RoastedItemsWindow::listsArrived(RoastedItemsListRequest *request, int changesBefore)
+{
+    if (!request->succeeded()) {
+        // The lists shown stay: an unreadable database empties nothing.
+        const QString unread =
+            tr("The roasted coffee items could not be read: %1").arg(request->errorMessage());
+        m_status->setStatus(m_status->text().isEmpty() ? unread : m_status->text() + QLatin1Char(' ') + unread);
+        return;
+    }
+    // A change sent after this read is not in it: read again.
+    if (m_changesPosted != changesBefore) {
+        requestLists();
+        return;
+    }
+    m_activeView->clearSelection();
+    m_inactiveView->clearSelection();
+    m_active->clear();
+    m_inactive->clear();
+    for (const RoastedItemsListRequest::Row &row : request->rows())
+        (row.active ? m_active : m_inactive)->appendRow(RoastedItemRows::item(row.name, row.id));
+    setMoveState(MoveState::Idle);
 }
 
 void RoastedItemsWindow::updateNewItemButton()
@@ -105,6 +124,7 @@ void RoastedItemsWindow::createItem()
     request->setName(m_name->text()); // as typed: spaces are a name too
     connect(request, &RequestInfo::requestFinished, this, [this, request] { itemCreated(request); });
     m_creating = true;
+    ++m_changesPosted;
     updateNewItemButton();
     m_status->clearStatus();
     if (!RequestPoster::post(request)) {
@@ -196,6 +216,7 @@ void RoastedItemsWindow::moveSelected()
     connect(request, &RequestInfo::requestFinished, this,
             [this, request] { activationChanged(request); });
     m_status->clearStatus();
+    ++m_changesPosted;
     const int item = request->item();
     const bool madeActive = request->active();
     if (!RequestPoster::post(request))
@@ -209,8 +230,20 @@ void RoastedItemsWindow::moveSelected()
 
 void RoastedItemsWindow::activationChanged(ChangeItemActivationRequest *request)
 {
-    if (!request->succeeded())
+    if (!request->succeeded()) {
         undoMove(request->item(), request->active(), request->errorMessage());
+        requestLists();
+        return;
+    }
+    if (request->changed())
+        return;
+    // Another window made the same change first, so these lists were stale.
+    const int row = RoastedItemRows::findRow(request->active() ? m_active : m_inactive, request->item());
+    const QString name = row >= 0 ? (request->active() ? m_active : m_inactive)->item(row)->text() : QString();
+    m_status->setStatus(request->active()
+                            ? tr("%1 was active already; the lists have been read again.").arg(name)
+                            : tr("%1 was inactive already; the lists have been read again.").arg(name));
+    requestLists();
 }
 
 void RoastedItemsWindow::undoMove(int item, bool madeActive, const QString &reason)

@@ -4,6 +4,7 @@
 
 class ChangeItemActivationRequest;
 class CreateRoastedItemRequest;
+class RoastedItemsListRequest;
 class QLineEdit;
 class QListView;
 class QPushButton;
@@ -11,7 +12,8 @@ class QStandardItemModel;
 class StatusLabel;
 
 // Creates roasted coffee items and moves them between active (in current
-// use) and inactive. The lists are read once, when the window opens.
+// use) and inactive. The lists are read when the window opens, and again
+// when a move shows them stale: refused, or already made elsewhere.
 class RoastedItemsWindow : public QuirelWindow
 {
     Q_OBJECT
@@ -23,6 +25,8 @@ private:
     enum class MoveState { Idle, Deactivate, Activate };
 
     void requestLists();
+    // `changesBefore`: the changes this window had sent when it asked.
+    void listsArrived(RoastedItemsListRequest *request, int changesBefore);
     void createItem();
     void itemCreated(CreateRoastedItemRequest *request);
     void activeSelectionChanged();
@@ -46,4 +50,7 @@ private:
     StatusLabel *m_status = nullptr;
     // Set while an item is being created: one press makes one item.
     bool m_creating = false;
+    // Creations and moves sent so far; a read that began before the last
+    // one does not show it.
+    int m_changesPosted = 0;
 };
