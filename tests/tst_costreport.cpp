@@ -108,25 +108,26 @@ private Q_SLOTS:
         QVERIFY(!rows.at(4).hasCost); // never roasted
     }
 
-    // A second roast at the same time as the latest, on another machine and
-    // of the same blend, changes no cost.
+    // Neither a second roast at the same time as the latest, on another
+    // machine and of the same blend, nor a coffee current twice over
+    // changes the page.
     void page_data()
     {
-        QTest::addColumn<QString>("extraRoast");
+        QTest::addColumn<QString>("extra");
         QTest::newRow("latest roasts on one machine") << QString();
         QTest::newRow("latest roast tied on two machines")
-            << QStringLiteral("('2026-02-06 08:00', '{5,7}', '{10,30}', 40, 201, 32, 'ROAST', 2, false)");
+            << QStringLiteral("INSERT INTO roasting_log (\"time\", unroasted_id, unroasted_quantity, "
+                              "unroasted_total_quantity, roasted_id, roasted_quantity, transaction_type, "
+                              "machine, approval) VALUES "
+                              "('2026-02-06 08:00', '{5,7}', '{10,30}', 40, 201, 32, 'ROAST', 2, false)");
+        QTest::newRow("a coffee current twice") << QStringLiteral("INSERT INTO current_items (item) VALUES (201)");
     }
     void page()
     {
-        QFETCH(QString, extraRoast);
+        QFETCH(QString, extra);
         QVERIFY(seed());
-        if (!extraRoast.isEmpty()) {
-            QVERIFY(m_database->exec(QStringLiteral(
-                "INSERT INTO roasting_log (\"time\", unroasted_id, unroasted_quantity, "
-                "unroasted_total_quantity, roasted_id, roasted_quantity, transaction_type, machine, "
-                "approval) VALUES %1").arg(extraRoast)));
-        }
+        if (!extra.isEmpty())
+            QVERIFY(m_database->exec(extra));
         ReportTesting::useForStorage(*m_database);
         QPointer<CostReport> window = new CostReport;
         window->show();
