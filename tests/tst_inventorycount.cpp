@@ -131,6 +131,8 @@ private Q_SLOTS:
                                           << "128.7 Lb (1.95 bags)" << "1.3 Lb (0.02 bags)";
         QTest::newRow("pounds of kilograms") << "50" << "66" << int(UpdateInventoryWindow::KilogramUnit) << 1.3
                                              << "50 Lb (0.76 bags)" << "2.86 Lb (0.04 bags)";
+        QTest::newRow("a bag size next to nothing") << "132" << "1e-320" << int(UpdateInventoryWindow::PoundUnit)
+                                                    << 12.0 << "132 Lb" << "12 Lb";
     }
     void summaryShowsNumbersWithoutNoise()
     {

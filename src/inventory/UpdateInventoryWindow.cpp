@@ -80,10 +80,11 @@ void UpdateInventoryWindow::showSummary(int index)
         return;
     const GreenInventoryItem &item = m_items.at(index);
     const QString pounds = NumberTexts::converted(item.quantity);
-    // Without a bag size there is no bag count to show.
-    if (item.hasBagSize())
-        m_summary->setText(tr("%1 Lb (%2 bags)")
-                               .arg(pounds, NumberTexts::bagCount(item.quantity / item.lbPerBag)));
+    // Without a bag size there is no bag count to show; a bag size next to
+    // nothing gives none either, only an overflow.
+    const double bags = item.hasBagSize() ? item.quantity / item.lbPerBag : 0.0;
+    if (item.hasBagSize() && std::isfinite(bags))
+        m_summary->setText(tr("%1 Lb (%2 bags)").arg(pounds, NumberTexts::bagCount(bags)));
     else
         m_summary->setText(tr("%1 Lb").arg(pounds));
 }
