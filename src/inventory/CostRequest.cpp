@@ -22,11 +22,13 @@ const char *const GreenCosts =
     "SELECT id, (SELECT cost FROM purchase WHERE item = gids.id) FROM gids";
 
 // The latest roast and the ratios of the approved roasts of its blend, one
-// lateral look-up each per coffee; a coffee current twice over is one row. The order is the outer statement's: an
-// ORDER BY inside a common table expression does not order the result.
+// lateral look-up each per coffee; a coffee current twice over is one row.
+// The order is the outer statement's: an ORDER BY inside a common table
+// expression does not order the result.
 const char *const CurrentCoffees =
     "WITH current AS (SELECT item, (SELECT name FROM items WHERE id = item) AS name, "
-    "latest.unroasted_id, latest.unroasted_quantity FROM (SELECT DISTINCT item FROM current_items) AS current_items "
+    "latest.unroasted_id, latest.unroasted_quantity "
+    "FROM (SELECT DISTINCT item FROM current_items) AS current_items "
     "LEFT JOIN LATERAL (SELECT unroasted_id, unroasted_quantity FROM roasting_log "
     "WHERE roasted_id = current_items.item ORDER BY \"time\" DESC, machine DESC LIMIT 1) AS latest ON true) "
     "SELECT item, name, unroasted_id, unroasted_quantity, ratios.low, ratios.high, ratios.mean "

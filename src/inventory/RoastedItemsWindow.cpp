@@ -92,9 +92,11 @@ void RoastedItemsWindow::listsArrived(RoastedItemsListRequest *request, int chan
 {
     if (!request->succeeded()) {
         // The lists shown stay: an unreadable database empties nothing.
+        // Said after what is already told, such as a refused move.
+        const QString told = m_status->text();
         const QString unread =
             tr("The roasted coffee items could not be read: %1").arg(request->errorMessage());
-        m_status->setStatus(m_status->text().isEmpty() ? unread : m_status->text() + QLatin1Char(' ') + unread);
+        m_status->setStatus(told.isEmpty() ? unread : told + QLatin1Char(' ') + unread);
         return;
     }
     // A change sent after this read is not in it: read again.
@@ -238,8 +240,9 @@ void RoastedItemsWindow::activationChanged(ChangeItemActivationRequest *request)
     if (request->changed())
         return;
     // Another window made the same change first, so these lists were stale.
-    const int row = RoastedItemRows::findRow(request->active() ? m_active : m_inactive, request->item());
-    const QString name = row >= 0 ? (request->active() ? m_active : m_inactive)->item(row)->text() : QString();
+    const QStandardItemModel *movedTo = request->active() ? m_active : m_inactive;
+    const int row = RoastedItemRows::findRow(movedTo, request->item());
+    const QString name = row >= 0 ? movedTo->item(row)->text() : QString();
     m_status->setStatus(request->active()
                             ? tr("%1 was active already; the lists have been read again.").arg(name)
                             : tr("%1 was inactive already; the lists have been read again.").arg(name));
