@@ -77,6 +77,26 @@ private Q_SLOTS:
         QVERIFY(!model->headerData(0, Qt::Vertical).isValid());
     }
 
+    // Finite weights can add up past the largest number, in the total or in
+    // one coffee's sum; a negative weight may bring the total back.
+    void totalsThatOverflowAreNotFinite_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<bool>("finite");
+        QTest::newRow("large but finite") << Rows{{7, 1e308}, {3, 5.0}} << true;
+        QTest::newRow("two coffees") << Rows{{7, 1e308}, {3, 1e308}} << false;
+        QTest::newRow("one coffee twice") << Rows{{7, 1e308}, {7, 1e308}} << false;
+        QTest::newRow("one coffee twice, total brought back")
+            << Rows{{7, 1e308}, {3, -1e308}, {7, 1e308}} << false;
+    }
+    void totalsThatOverflowAreNotFinite()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(bool, finite);
+        enterRows(rows);
+        QCOMPARE(model->hasFiniteTotals(), finite);
+    }
+
     void choosingACoffeeInTheTrailingRowAddsARow()
     {
         QSignalSpy aboutToInsert(model.get(), &QAbstractItemModel::rowsAboutToBeInserted);
