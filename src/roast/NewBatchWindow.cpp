@@ -322,8 +322,7 @@ void NewBatchWindow::showGreenWeight()
 void NewBatchWindow::updateLoss()
 {
     const double green = m_greenSelection->totalWeight();
-    const double roasted = m_roastedWeight->value();
-    const double loss = (green - roasted) / green * 100.0;
+    const double loss = green > 0.0 ? (green - m_roastedWeight->value()) / green * 100.0 : 0.0;
     // No loss of a total that is too large to add up.
     if (green > 0.0 && std::isfinite(loss))
         m_loss->setText(QStringLiteral("%1%").arg(loss, 0, 'f', 2));
