@@ -112,6 +112,7 @@ class OpeningSizesTest : public QObject
         static const QList<Opening> all{
             {"launch window", [](const ConfiguredMachine &) { return new LaunchWindow; }},
             {"operators window", [](const ConfiguredMachine &) { return new OperatorsConfigWindow; }},
+            {"DI-145 dialog", [](const ConfiguredMachine &m) { return dialogFor<DI145ConfigDialog>(m.di145); }},
             {"Phidget22 dialog",
              [](const ConfiguredMachine &m) { return dialogFor<Phidget22TemperatureDialog>(m.phidget); }},
             {"button dialog", [](const ConfiguredMachine &m) { return dialogFor<ButtonDialog>(m.button); }},
