@@ -89,6 +89,20 @@ QWidget *dialogFor(const QString &group)
 // made to fit it.
 enum Restored { AsClosed, Moved, Fitted };
 
+// The database window over stored names longer than an edit's usual width;
+// the storage thread keeps the settings it connected with.
+QWidget *databaseWindowWithLongNames()
+{
+    QSettings settings;
+    const QVariantList kept{settings.value("database/hostName"), settings.value("database/databaseName")};
+    settings.setValue("database/hostName", QStringLiteral("/run/postgresql/roastery-office-cluster"));
+    settings.setValue("database/databaseName", QStringLiteral("roastery_production_2026"));
+    auto *window = new DatabaseConfigWindow;
+    settings.setValue("database/hostName", kept.at(0));
+    settings.setValue("database/databaseName", kept.at(1));
+    return window;
+}
+
 struct Opening
 {
     const char *name;
@@ -111,6 +125,7 @@ class OpeningSizesTest : public QObject
     {
         static const QList<Opening> all{
             {"launch window", [](const ConfiguredMachine &) { return new LaunchWindow; }},
+            {"database window", [](const ConfiguredMachine &) { return databaseWindowWithLongNames(); }},
             {"operators window", [](const ConfiguredMachine &) { return new OperatorsConfigWindow; }},
             {"DI-145 dialog", [](const ConfiguredMachine &m) { return dialogFor<DI145ConfigDialog>(m.di145); }},
             {"Phidget22 dialog",
