@@ -127,6 +127,7 @@ class OpeningSizesTest : public QObject
             {"launch window", [](const ConfiguredMachine &) { return new LaunchWindow; }},
             {"database window", [](const ConfiguredMachine &) { return databaseWindowWithLongNames(); }},
             {"operators window", [](const ConfiguredMachine &) { return new OperatorsConfigWindow; }},
+            {"configuration window", [](const ConfiguredMachine &) { return new RoasterConfigWindow; }},
             {"DI-145 dialog", [](const ConfiguredMachine &m) { return dialogFor<DI145ConfigDialog>(m.di145); }},
             {"Phidget22 dialog",
              [](const ConfiguredMachine &m) { return dialogFor<Phidget22TemperatureDialog>(m.phidget); }},
