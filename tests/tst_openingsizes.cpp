@@ -127,6 +127,13 @@ class OpeningSizesTest : public QObject
             {"launch window", [](const ConfiguredMachine &) { return new LaunchWindow; }},
             {"database window", [](const ConfiguredMachine &) { return databaseWindowWithLongNames(); }},
             {"operators window", [](const ConfiguredMachine &) { return new OperatorsConfigWindow; }},
+            {"roasting window", [this](const ConfiguredMachine &m) { return new RoastingWindow(session(m)); }},
+            {"batch record window",
+             [this](const ConfiguredMachine &m) {
+                 auto *window = new NewBatchWindow;
+                 window->setRoaster(recordingRoaster(m));
+                 return window;
+             }},
             {"configuration window", [](const ConfiguredMachine &) { return new RoasterConfigWindow; }},
             {"DI-145 dialog", [](const ConfiguredMachine &m) { return dialogFor<DI145ConfigDialog>(m.di145); }},
             {"Phidget22 dialog",
