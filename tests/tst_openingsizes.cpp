@@ -238,6 +238,22 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 x %2").arg(window->width()).arg(window->height())));
     }
 
+    void timerIsReadableWithoutChannels()
+    {
+        TestMachine bare(QStringLiteral("Bare roaster"));
+        TestSession bareSession(bare.key());
+        QWidget *window = show(new RoastingWindow(bareSession.shared()));
+        auto *timer = window->findChild<TimerDisplay *>();
+        QVERIFY(timer);
+        const QList<ScalingLabel *> labels = timer->findChildren<ScalingLabel *>();
+        QCOMPARE(labels.size(), 1);
+        const QFont drawn = labels.first()->drawingFont();
+        // Read from across the roaster: well above the default font.
+        QVERIFY2(drawn.pointSizeF() >= QApplication::font().pointSizeF() * 2,
+                 qPrintable(QStringLiteral("%1 pt").arg(drawn.pointSizeF())));
+        window->close();
+    }
+
     void restoredGeometryWinsWithinTheScreen_data()
     {
         QTest::addColumn<QRect>("closedAt");

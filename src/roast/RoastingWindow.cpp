@@ -190,7 +190,12 @@ QWidget *RoastingWindow::buildLowerPart()
 
 void RoastingWindow::setDefaultSizes()
 {
-    m_centralSplit->setSizes({50, 950});
+    // The indicators are read from across the roaster: the row opens with
+    // two lines of the default font to spare for the values to grow into,
+    // and keeps its height while the window's height changes.
+    const int readableRow = m_indicatorsSplit->minimumSizeHint().height() + 2 * fontMetrics().height();
+    m_centralSplit->setSizes({std::max(50, readableRow), 950});
+    m_centralSplit->setStretchFactor(1, 1);
     QList<int> indicatorSizes{5, 600};
     for (int i = 1; i < m_roaster->indicators().size(); ++i)
         indicatorSizes.append(200);
