@@ -22,6 +22,7 @@
 #include "PurchaseCoffeeItemDialog.h"
 #include "PurchaseFeeItemDialog.h"
 #include "PurchaseWindow.h"
+#include "QuirelWindow.h"
 #include "RangeSettingsDialog.h"
 #include "RecentProductionReport.h"
 #include "RoastedItemsWindow.h"
@@ -40,6 +41,7 @@
 #include "UpdateInventoryWindow.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
@@ -236,6 +238,21 @@ private Q_SLOTS:
         const QRect screen = window->screen()->availableGeometry();
         QVERIFY2(screen.contains(window->frameGeometry()),
                  qPrintable(QStringLiteral("%1 x %2").arg(window->width()).arg(window->height())));
+    }
+
+    void contentsLargerThanTheScreenOpenWithinIt()
+    {
+        auto *window = new QuirelWindow(QStringLiteral("TestWindow"));
+        auto *contents = new QLabel;
+        contents->setMinimumSize(1000, 700);
+        contents->setText(QString(400, QLatin1Char('m')));
+        window->setCentralWidget(contents);
+        window->setWindowTitle(QString(300, QLatin1Char('W')));
+        show(window);
+        const QRect screen = window->screen()->availableGeometry();
+        QVERIFY2(screen.contains(window->frameGeometry()), qPrintable(QDebug::toString(window->frameGeometry())));
+        QCOMPARE(window->frameGeometry().width(), screen.width());
+        QVERIFY(window->width() >= 1000 && window->height() >= 700);
     }
 
     void timerIsReadableWithoutChannels()

@@ -20,6 +20,15 @@ QRect availableArea(const QWidget *window)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// The window manager's frame around the window, as far as it is known.
+QMargins frameMargins(const QWidget *window)
+{
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
 } // namespace
 
 OpeningSize::OpeningSize(QWidget *window) : QObject(window)
@@ -50,7 +59,7 @@ QSize OpeningSize::forContents(const QWidget *window)
     size.setWidth(std::max(size.width(), titleWidth(window)));
     size = size.expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
     if (const QRect area = availableArea(window); area.isValid())
-        size = size.boundedTo(area.size());
+        size = size.boundedTo(area.marginsRemoved(frameMargins(window)).size());
     return size;
 }
 
@@ -60,8 +69,7 @@ void OpeningSize::fitWithinScreen(QWidget *window)
     QRect frame = window->frameGeometry();
     if (!area.isValid() || area.contains(frame))
         return;
-    const QMargins margins(window->geometry().left() - frame.left(), window->geometry().top() - frame.top(),
-                           frame.right() - window->geometry().right(), frame.bottom() - window->geometry().bottom());
+    const QMargins margins = frameMargins(window);
     frame.setSize(frame.size().boundedTo(area.size()));
     // Keep what the window was given as far as the screen allows.
     frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()));
