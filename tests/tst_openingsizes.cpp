@@ -28,7 +28,6 @@
 #include "RoastedItemsWindow.h"
 #include "Roaster.h"
 #include "RoasterConfigWindow.h"
-#include "RoasterSelector.h"
 #include "RoastingWindow.h"
 #include "ScalingLabel.h"
 #include "SeededRoastery.h"
@@ -40,7 +39,6 @@
 #include "TimerDisplay.h"
 #include "UpdateInventoryWindow.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
