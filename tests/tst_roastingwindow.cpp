@@ -236,8 +236,10 @@ void RoastingWindowTest::defaultSizes()
     TestMachine machine = twoChannelMachine();
     TestSession session(machine.key());
     RoastingWindow window(session.shared());
-    // The indicator row is given 50 pixels, or its minimum when that is more.
-    const int indicatorRow = qMax(50, splitter(&window, 1)->minimumSizeHint().height());
+    // The indicator row is given 50 pixels, or its minimum and two lines of
+    // the default font for the values to grow into when that is more.
+    const int indicatorRow =
+        qMax(50, splitter(&window, 1)->minimumSizeHint().height() + 2 * window.fontMetrics().height());
     QCOMPARE(givenSplitterSizes(splitter(&window, 0)), (QList<int>{indicatorRow, 950}));
     QCOMPARE(givenSplitterSizes(splitter(&window, 1)), (QList<int>{5, 600, 200, 200, 5}));
     QCOMPARE(givenSplitterSizes(splitter(&window, 2)), (QList<int>{400, 600}));

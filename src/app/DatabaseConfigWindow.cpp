@@ -4,6 +4,7 @@
 #include "CredentialStore.h"
 #include "DatabasePassword.h"
 #include "StorageWorker.h"
+#include "TextWideLineEdit.h"
 
 #include <QDebug>
 #include <QFormLayout>
@@ -20,7 +21,7 @@ const char *const TestConnectionName = "testConnection";
 
 QLineEdit *namedEdit(const char *name)
 {
-    auto *edit = new QLineEdit;
+    auto *edit = new TextWideLineEdit;
     edit->setObjectName(QString::fromLatin1(name));
     return edit;
 }

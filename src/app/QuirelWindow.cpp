@@ -1,5 +1,6 @@
 #include "QuirelWindow.h"
 
+#include "OpeningSize.h"
 #include "OperatorSwitcher.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,7 @@ QuirelWindow::QuirelWindow(const QString &settingsGroup)
         if (settings.contains(GeometryKey))
             restoreGeometry(settings.value(GeometryKey).toByteArray());
     }
+    OpeningSize::keep(this);
 }
 
 QuirelWindow::~QuirelWindow() = default;

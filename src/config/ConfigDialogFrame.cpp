@@ -1,5 +1,7 @@
 #include "ConfigDialogFrame.h"
 
+#include "OpeningSize.h"
+
 #include <QBoxLayout>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -12,4 +14,5 @@ void ConfigDialogFrame::finish(QDialog *dialog, QBoxLayout *layout, const QStrin
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     dialog->setWindowTitle(title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    OpeningSize::keep(dialog);
 }

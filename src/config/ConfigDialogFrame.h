@@ -6,7 +6,8 @@ class QBoxLayout;
 class QDialog;
 
 // What every configuration dialog shares: Ok and Cancel below its editors, a
-// title, and release once it has closed (whether accepted or not).
+// title, an opening size that shows both whole, and release once it has
+// closed (whether accepted or not).
 class ConfigDialogFrame
 {
 public:

@@ -12,7 +12,7 @@
 using MS = MachineSettings;
 
 ControlConfigPage::ControlConfigPage()
-    : QScrollArea(nullptr),
+    : ConfigScrollPage(),
       m_panel(new EntryListPanel(MS::Entry::Control, QStringLiteral("Control"), tr("Edit Control"),
                                  tr("Delete Control"), QAbstractItemView::ExtendedSelection))
 {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ConfigScrollPage.h"
+
 #include <QModelIndex>
-#include <QScrollArea>
 #include <QString>
 
 class EntryListPanel;
@@ -9,7 +10,7 @@ class EntryListPanel;
 // The "Controls" page: lists a machine's operator controls and creates,
 // edits and deletes them. Each control is edited in its own dialog, which
 // writes the control's group only when accepted.
-class ControlConfigPage : public QScrollArea
+class ControlConfigPage : public ConfigScrollPage
 {
     Q_OBJECT
 

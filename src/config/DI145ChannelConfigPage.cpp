@@ -66,6 +66,7 @@ DI145ChannelConfigPage::DI145ChannelConfigPage(QWidget *parent)
     form->addRow(m_clamp);
 
     auto *tabs = new QTabWidget;
+    tabs->setUsesScrollButtons(false); // the dialog widens to show every tab
     tabs->addTab(channel, tr("Channel"));
     tabs->addTab(m_display, tr("Display"));
     tabs->addTab(m_rate, tr("Rate"));

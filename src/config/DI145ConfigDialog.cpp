@@ -36,6 +36,7 @@ DI145ConfigDialog::DI145ConfigDialog(QWidget *parent)
     form->addRow(tr("Device Name"), m_name);
     form->addRow(tr("Serial Port"), m_port);
     auto *tabs = new QTabWidget;
+    tabs->setUsesScrollButtons(false); // the dialog widens to show every tab
     tabs->addTab(portPage, tr("Port"));
     for (int input = 1; input <= MS::DI145ChannelCount; ++input) {
         auto *channel = new DI145ChannelConfigPage;

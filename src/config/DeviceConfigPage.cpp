@@ -15,7 +15,7 @@
 using MS = MachineSettings;
 
 DeviceConfigPage::DeviceConfigPage()
-    : QScrollArea(nullptr),
+    : ConfigScrollPage(),
       m_model(new QStandardItemModel(this)),
       m_list(new QListView),
       m_edit(new QPushButton(tr("Edit Device Configuration"))),

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ConfigScrollPage.h"
+
 #include <QModelIndex>
-#include <QScrollArea>
 #include <QString>
 
 class QListView;
@@ -12,7 +13,7 @@ class QStandardItemModel;
 // devices, adds them through their dialogs, opens a device's dialog and
 // deletes devices. The dialogs write the device groups; the page writes only
 // the device list and removes whole device groups.
-class DeviceConfigPage : public QScrollArea
+class DeviceConfigPage : public ConfigScrollPage
 {
     Q_OBJECT
 

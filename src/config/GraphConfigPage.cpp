@@ -51,7 +51,7 @@ QGroupBox *axisGroup(const QString &title, std::initializer_list<QPair<QString, 
 } // namespace
 
 GraphConfigPage::GraphConfigPage()
-    : QScrollArea(nullptr), m_penWidth(new QDoubleSpinBox), m_noteRadius(new QSpinBox),
+    : ConfigScrollPage(), m_penWidth(new QDoubleSpinBox), m_noteRadius(new QSpinBox),
       m_seriesList(new QListView), m_seriesModel(new QStandardItemModel(this))
 {
     for (const AxisRange &range : AxisRanges) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ConfigScrollPage.h"
 #include "MachineSettings.h"
 
 #include <QList>
-#include <QScrollArea>
 #include <QString>
 
 class QDoubleSpinBox;
@@ -13,7 +13,7 @@ class QStandardItemModel;
 
 // The "Graphs" page: the nineteen graph values of a machine, each written the
 // moment it is edited, and the machine's reference-batch series colours.
-class GraphConfigPage : public QScrollArea
+class GraphConfigPage : public ConfigScrollPage
 {
     Q_OBJECT
 

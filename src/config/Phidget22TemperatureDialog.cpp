@@ -102,6 +102,7 @@ Phidget22TemperatureDialog::Phidget22TemperatureDialog(QWidget *parent)
     hardwareLayout->addLayout(m_sensorPages);
 
     auto *tabs = new QTabWidget;
+    tabs->setUsesScrollButtons(false); // the dialog widens to show every tab
     tabs->addTab(hardware, tr("Hardware"));
     tabs->addTab(m_display, tr("Display"));
     tabs->addTab(m_rate, tr("Rate"));

@@ -11,7 +11,7 @@
 using MS = MachineSettings;
 
 RangeConfigPage::RangeConfigPage()
-    : QScrollArea(nullptr),
+    : ConfigScrollPage(),
       m_panel(new EntryListPanel(MS::Entry::Range, QStringLiteral("Range"), tr("Edit Range"),
                                  tr("Delete Range"), QAbstractItemView::SingleSelection))
 {

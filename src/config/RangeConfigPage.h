@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ConfigScrollPage.h"
+
 #include <QModelIndex>
-#include <QScrollArea>
 #include <QString>
 
 class EntryListPanel;
@@ -9,7 +10,7 @@ class EntryListPanel;
 // The "Ranges" page: lists a machine's timed ranges and creates, edits and
 // deletes them. Each range is edited in its own dialog, which writes the
 // range's group only when accepted.
-class RangeConfigPage : public QScrollArea
+class RangeConfigPage : public ConfigScrollPage
 {
     Q_OBJECT
 

@@ -90,6 +90,7 @@ RangeSettingsDialog::RangeSettingsDialog()
     column->addStretch(1);
 
     auto *tabs = new QTabWidget;
+    tabs->setUsesScrollButtons(false); // the dialog widens to show every tab
     tabs->addTab(definition, tr("Definition"));
     tabs->addTab(statistics, tr("Statistics"));
     auto *layout = new QVBoxLayout(this);

@@ -12,7 +12,7 @@
 using MS = MachineSettings;
 
 RoasterConfigPage::RoasterConfigPage()
-    : QScrollArea(nullptr), m_name(new QLineEdit), m_databaseId(new QSpinBox),
+    : ConfigScrollPage(), m_name(new QLineEdit), m_databaseId(new QSpinBox),
       m_minimumWeight(new WeightEdit), m_maximumWeight(new WeightEdit), m_interval(new QSpinBox)
 {
     m_name->setObjectName(QStringLiteral("machineName"));

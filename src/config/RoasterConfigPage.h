@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QScrollArea>
+#include "ConfigScrollPage.h"
+
 #include <QString>
 
 class QLineEdit;
@@ -9,7 +10,7 @@ class WeightEdit;
 
 // The "Roaster" page of the machine editor: the machine's own values, each
 // stored the moment it is edited (the file follows once the edits pause).
-class RoasterConfigPage : public QScrollArea
+class RoasterConfigPage : public ConfigScrollPage
 {
     Q_OBJECT
 

@@ -23,6 +23,7 @@ RoasterConfigWidget::RoasterConfigWidget(const QString &key)
 {
     m_stack->setObjectName(QStringLiteral("machineEditorStack"));
     m_tabs->setObjectName(QStringLiteral("machinePages"));
+    m_tabs->setUsesScrollButtons(false); // the window widens to show every page's tab
     m_stack->addWidget(new QLabel(tr("Select a roaster.")));
     m_stack->addWidget(m_tabs);
     auto *layout = new QVBoxLayout(this);

@@ -16,7 +16,7 @@ constexpr int MaximumTranslationValue = 999;
 }
 
 TranslationConfigPage::TranslationConfigPage()
-    : QScrollArea(nullptr), m_column(new QLineEdit),
+    : ConfigScrollPage(), m_column(new QLineEdit),
       m_automatic(new QCheckBox(tr("Enable Automatic Translation"))), m_threshold(new QSpinBox),
       m_skip(new QSpinBox)
 {

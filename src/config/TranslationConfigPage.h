@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QScrollArea>
+#include "ConfigScrollPage.h"
+
 #include <QString>
 
 class QCheckBox;
@@ -10,7 +11,7 @@ class QSpinBox;
 // The "Translation" page: how a reference batch is shifted in time to line
 // up with the live batch. Each value is stored the moment it is edited (the
 // file follows once the edits pause).
-class TranslationConfigPage : public QScrollArea
+class TranslationConfigPage : public ConfigScrollPage
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #include "DialogButtons.h"
 
+#include "OpeningSize.h"
+
 #include <QBoxLayout>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,5 +13,6 @@ QPushButton *DialogButtons::addOkCancel(QDialog *dialog, QBoxLayout *layout)
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    OpeningSize::keep(dialog);
     return buttons->button(QDialogButtonBox::Ok);
 }

@@ -8,6 +8,7 @@ class QPushButton;
 class DialogButtons
 {
 public:
-    // Adds the row to the layout and returns the OK button.
+    // Adds the row to the layout and returns the OK button. The dialog opens
+    // at a size that shows its contents and title whole.
     static QPushButton *addOkCancel(QDialog *dialog, QBoxLayout *layout);
 };

@@ -48,6 +48,7 @@ PurchaseCoffeeItemDialog::PurchaseCoffeeItemDialog(const InvoiceItem &line)
     setWindowTitle(tr("Purchase Coffee Item - Quirel"));
     auto *layout = new QVBoxLayout(this);
     auto *tabs = new QTabWidget;
+    tabs->setUsesScrollButtons(false); // the dialog widens to show every tab
     tabs->setObjectName(QStringLiteral("tabs"));
     tabs->addTab(buildRequiredTab(), tr("Required"));
     tabs->addTab(buildAttributesTab(), tr("Attributes"));

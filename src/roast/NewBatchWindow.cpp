@@ -10,6 +10,7 @@
 #include "Roaster.h"
 #include "StorageInterface.h"
 #include "TextHelpers.h"
+#include "WholeColumnsTableView.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -111,7 +112,7 @@ void NewBatchWindow::buildCentralWidget()
     coffeeRow->addWidget(m_roastedCoffee, 1);
     layout->addLayout(coffeeRow);
 
-    m_greenTable = new QTableView;
+    m_greenTable = new WholeColumnsTableView;
     m_greenTable->setObjectName(QStringLiteral("greenTable"));
     m_greenTable->setModel(m_greenSelection);
     m_greenTable->setItemDelegateForColumn(GreenSelectionModel::CoffeeColumn, m_greenDelegate);

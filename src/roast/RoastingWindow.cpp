@@ -9,6 +9,7 @@
 #include "Roaster.h"
 #include "TimerDisplay.h"
 #include "UpdateThrottle.h"
+#include "WholeColumnsTableView.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -27,6 +28,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,7 +57,7 @@ QSplitter *newSplitter(Qt::Orientation orientation)
 RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     : QuirelWindow(QLatin1String(WindowGroup)),
       m_roaster(std::move(roaster)),
-      m_table(new QTableView),
+      m_table(new WholeColumnsTableView),
       m_centralSplit(newSplitter(Qt::Vertical)),
       m_indicatorsSplit(newSplitter(Qt::Horizontal)),
       m_dataViewsSplit(newSplitter(Qt::Horizontal)),
@@ -177,6 +180,9 @@ QWidget *RoastingWindow::buildLowerPart()
 
     m_dataViewsSplit->addWidget(m_table);
     m_dataViewsSplit->addWidget(m_graphsSplit);
+    // A wider or narrower window widens or narrows the graphs; the table
+    // keeps the width that shows its columns.
+    m_dataViewsSplit->setStretchFactor(1, 1);
     for (ComponentModel *graph : m_roaster->graphs())
         m_graphsSplit->addWidget(graph->createDisplay());
     return container;
@@ -184,13 +190,18 @@ QWidget *RoastingWindow::buildLowerPart()
 
 void RoastingWindow::setDefaultSizes()
 {
-    m_centralSplit->setSizes({50, 950});
+    // The indicators are read from across the roaster: the row opens with
+    // two lines of the default font to spare for the values to grow into,
+    // and keeps its height while the window's height changes.
+    const int readableRow = m_indicatorsSplit->minimumSizeHint().height() + 2 * fontMetrics().height();
+    m_centralSplit->setSizes({std::max(50, readableRow), 950});
+    m_centralSplit->setStretchFactor(1, 1);
     QList<int> indicatorSizes{5, 600};
     for (int i = 1; i < m_roaster->indicators().size(); ++i)
         indicatorSizes.append(200);
     indicatorSizes.append(5);
     m_indicatorsSplit->setSizes(indicatorSizes);
-    m_dataViewsSplit->setSizes({400, 600});
+    m_dataViewsSplit->setSizes({std::max(400, m_table->sizeHint().width()), 600});
     QList<int> graphSizes{800};
     for (int i = 1; i < m_roaster->graphs().size(); ++i)
         graphSizes.append(100);

@@ -1,0 +1,94 @@
+#include "OpeningSize.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMargins>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+QRect availableArea(const QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The window manager's frame around the window, as far as it is known.
+QMargins frameMargins(const QWidget *window)
+{
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+} // namespace
+
+OpeningSize::OpeningSize(QWidget *window) : QObject(window)
+{
+    window->installEventFilter(this);
+}
+
+void OpeningSize::keep(QWidget *window)
+{
+    new OpeningSize(window);
+}
+
+int OpeningSize::titleWidth(const QWidget *window)
+{
+    // Title bars are drawn by the window manager; most set the title in a
+    // bold face, beside an icon and three buttons about a title bar high.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QStyle *style = window->style();
+    const int buttons = 4 * style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const int edges = 2 * style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + buttons + edges;
+}
+
+QSize OpeningSize::forContents(const QWidget *window)
+{
+    QSize size = window->size().expandedTo(window->sizeHint());
+    size.setWidth(std::max(size.width(), titleWidth(window)));
+    size = size.expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+    if (const QRect area = availableArea(window); area.isValid())
+        size = size.boundedTo(area.marginsRemoved(frameMargins(window)).size());
+    return size;
+}
+
+void OpeningSize::fitWithinScreen(QWidget *window)
+{
+    const QRect area = availableArea(window);
+    QRect frame = window->frameGeometry();
+    if (!area.isValid() || area.contains(frame))
+        return;
+    const QMargins margins = frameMargins(window);
+    frame.setSize(frame.size().boundedTo(area.size()));
+    // Keep what the window was given as far as the screen allows.
+    frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()));
+    frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
+    window->setGeometry(frame.marginsRemoved(margins));
+}
+
+bool OpeningSize::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched == parent()) {
+        auto *window = static_cast<QWidget *>(watched);
+        // Qt sized a window nobody sized to its size hint just before this,
+        // and then forgot that it did: such a window still reads as unsized.
+        if (window->testAttribute(Qt::WA_Resized))
+            fitWithinScreen(window);
+        else
+            window->resize(forContents(window));
+        window->removeEventFilter(this);
+        deleteLater();
+    }
+    return QObject::eventFilter(watched, event);
+}

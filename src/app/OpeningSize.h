@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QSize>
+
+class QWidget;
+
+// Opens a window or dialog at least at the size its contents ask for and its
+// title needs, never beyond the available area of its screen. A geometry the
+// window was given before it first shows (restored from the settings store or
+// set by whoever opened it) wins, and is only brought within the screen.
+class OpeningSize : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Looks after the window's first show; the helper is a child of the window.
+    static void keep(QWidget *window);
+
+    // The size the window opens at when nothing else decided one.
+    static QSize forContents(const QWidget *window);
+    // The width a title bar needs for the window's title: the title font's
+    // advance, plus room for the window icon, the frame's buttons and edges.
+    static int titleWidth(const QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit OpeningSize(QWidget *window);
+    static void fitWithinScreen(QWidget *window);
+};
