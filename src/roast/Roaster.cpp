@@ -11,6 +11,7 @@
 #include "NewBatchWindow.h"
 #include "NoteColumn.h"
 #include "RangeTimer.h"
+#include "SeriesNames.h"
 #include "TemperatureIndicatorModel.h"
 #include "TimeAdjuster.h"
 #include "TimerIndicatorModel.h"
@@ -28,6 +29,11 @@
 using Default = MachineSettings::Default;
 
 namespace {
+
+QString noteColumnName()
+{
+    return Roaster::tr("Note");
+}
 
 OffsetClock clockOver(const QElapsedTimer *timer, const OffsetClock::TimeSource &source)
 {
@@ -132,7 +138,7 @@ void Roaster::build()
     buildDevices();
     m_sampleTimer.start();
 
-    m_noteColumn = own(new NoteColumn(tr("Note")));
+    m_noteColumn = own(new NoteColumn(noteColumnName()));
     m_liveBatch->addColumn(m_noteColumn);
     connect(&m_endBatchAction, &QAction::triggered, this, &Roaster::addEndNote);
 
@@ -175,6 +181,8 @@ void Roaster::addGraph(const QSettings &machine, const QList<AxisKeys> &ranges,
 
 void Roaster::buildDevices()
 {
+    SeriesNames names;
+    names.claim(noteColumnName(), QString());
     for (const QString &deviceKey : MachineSettings::entryKeys(m_key, MachineSettings::Entry::Device)) {
         const QString group = MachineSettings::deviceGroup(m_key, deviceKey);
         const QString driver = MachineSettings::read(group, MachineSettings::Driver, Default::AtRoast);
@@ -186,14 +194,15 @@ void Roaster::buildDevices()
         m_devices.append(device);
         for (const DeviceFactory::ChannelPlan &plan : std::as_const(product.channels)) {
             if (Channel *channel = device->channel(plan.position))
-                buildChannelChain(channel, plan);
+                buildChannelChain(channel, plan, names);
             else
                 qWarning() << "Roaster: device" << group << "has no channel" << plan.position;
         }
     }
 }
 
-void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPlan &plan)
+void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPlan &plan,
+                                SeriesNames &names)
 {
     using M = MachineSettings;
     auto *transformer = own(new Transformer(plan.transformerGroup));
@@ -202,7 +211,9 @@ void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPl
 
     QSettings settings;
     settings.beginGroup(plan.settingsGroup);
-    const QString name = M::value(settings, M::ChannelName, Default::AtRoast);
+    // Every series of the machine gets a name of its own: the log is read
+    // back by series name.
+    const QString name = names.claim(M::value(settings, M::ChannelName, Default::AtRoast), QString());
 
     if (M::value(settings, M::ShowIndicator, Default::AtRoast)) {
         IndicatorModel *indicator = nullptr;
@@ -235,7 +246,8 @@ void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPl
     }
 
     if (M::value(settings, M::LogRate, Default::AtRoast)) {
-        auto *column = own(new ValueColumn(M::value(settings, M::RateName, Default::AtRoast)));
+        auto *column =
+            own(new ValueColumn(names.claim(M::value(settings, M::RateName, Default::AtRoast), name)));
         column->setColor(M::value(settings, M::RateColor, Default::AtRoast));
         column->setType(SeriesType::RelativeTemperature);
         auto *rateAdjuster = own(new TimeAdjuster);

@@ -28,6 +28,7 @@ class NoteColumn;
 class QIODevice;
 class QSettings;
 class RangeTimer;
+class SeriesNames;
 class TimerIndicatorModel;
 
 // The roasting session of one configured machine. It reads the machine's
@@ -115,7 +116,7 @@ private:
     void addGraph(const QSettings &machine, const QList<AxisKeys> &ranges,
                   const std::function<void(GraphModel *)> &ownSettings);
     void buildDevices();
-    void buildChannelChain(Channel *channel, const DeviceFactory::ChannelPlan &plan);
+    void buildChannelChain(Channel *channel, const DeviceFactory::ChannelPlan &plan, SeriesNames &names);
     void buildButtons();
     void buildTranslator();
     void buildRangeTimers();
