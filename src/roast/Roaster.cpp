@@ -314,13 +314,36 @@ void Roaster::setNewBatchWindow(QObject *window)
 {
     m_newBatchWindow = window;
     // A window that registers once the batch runs still records when it began.
-    if (NewBatchWindow *record = recordWindow(); record && m_recording)
+    if (NewBatchWindow *record = recordWindow(); record && m_recording) {
         record->setTimestamp(m_batchTimestamp);
+        setRecordNotice(QString());
+    }
 }
 
 void Roaster::saveLiveBatch(QIODevice *device) const
 {
     device->write(m_liveBatch->toXml());
+}
+
+void Roaster::markLiveBatchKept()
+{
+    if (m_recording || !m_holdsEndedBatch)
+        return;
+    m_endedBatchKept = true;
+    setRecordNotice(QString());
+}
+
+bool Roaster::holdsUnkeptBatch() const
+{
+    return !m_recording && m_holdsEndedBatch && !m_endedBatchKept;
+}
+
+void Roaster::setRecordNotice(const QString &text)
+{
+    if (text == m_recordNotice)
+        return;
+    m_recordNotice = text;
+    Q_EMIT recordNoticeChanged(text);
 }
 
 QString Roaster::expandNoteText(QString text, int count) const
@@ -371,6 +394,13 @@ void Roaster::batchStarted()
     ++m_batchCount;
     Q_EMIT recordingChanged(true);
     m_batchTimestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    m_endedBatchKept = false;
+    // The operator learns now, not after the roast, that nothing will take
+    // this batch.
+    setRecordNotice(recordWindow() ? QString()
+                                   : tr("This batch will not be recorded: no batch record window is ready "
+                                        "for it. To record the next batch, choose Batch > New Batch, then "
+                                        "Load Profile or No Profile, before Start Batch."));
     // A window that holds an ended batch keeps it and tells the operator.
     if (auto *record = qobject_cast<NewBatchWindow *>(m_newBatchWindow))
         record->setTimestamp(m_batchTimestamp);
@@ -390,6 +420,12 @@ void Roaster::batchEnded()
             record->appendNote(timer->text());
         record->raise();
         record->activateWindow();
+        m_endedBatchKept = true;
+        setRecordNotice(QString());
+    } else {
+        setRecordNotice(tr("This batch was not recorded. Save it with File > Save before loading a "
+                           "profile clears it. To record the next batch, choose Batch > New Batch, then "
+                           "Load Profile or No Profile, before Start Batch."));
     }
 }
 
@@ -423,6 +459,9 @@ void Roaster::pressButton(QAction *button, const QString &noteText)
 void Roaster::beginNextBatch()
 {
     m_holdsEndedBatch = false;
+    m_endedBatchKept = false;
+    if (!m_recording)
+        setRecordNotice(QString()); // nothing left to save
     const QList<Note> early = std::exchange(m_notesForNextBatch, {});
     for (const Note &note : early)
         m_noteColumn->input(note);

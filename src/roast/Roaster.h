@@ -75,6 +75,14 @@ public:
 
     // Writes the live batch as a roast-log document.
     void saveLiveBatch(QIODevice *device) const;
+    // The live batch was written to a file in full: it is kept.
+    void markLiveBatchKept();
+    // An ended batch that went to no record window and into no file: a load
+    // while not recording would clear it for good.
+    bool holdsUnkeptBatch() const;
+    // Whether the batch running or last ended goes to a record window, and
+    // how to record the next one; empty when there is nothing to tell.
+    QString recordNotice() const { return m_recordNotice; }
     // A button's note text with "%N" replaced by the press count and "%B" by
     // the letter of the current batch ("A" for the first, "@" before it).
     QString expandNoteText(QString text, int count) const;
@@ -100,6 +108,7 @@ Q_SIGNALS:
     void liveTranslationChanged(qlonglong t);
     void windowTitleChanged(const QString &title);
     void referenceProblemChanged(const QString &text);
+    void recordNoticeChanged(const QString &text);
 
 private Q_SLOTS:
     void takeSample();
@@ -129,6 +138,7 @@ private:
     void followTranslation(int t);
     void colourReferenceSeries();
     void setReferenceProblem(const QString &text);
+    void setRecordNotice(const QString &text);
     template <typename T>
     T *own(T *object);
 
@@ -165,6 +175,9 @@ private:
     // The live batch still holds a batch that has ended; the next Start
     // begins on cleared columns.
     bool m_holdsEndedBatch = false;
+    // The ended batch went to a record window or into a file.
+    bool m_endedBatchKept = false;
+    QString m_recordNotice;
     // Button notes pressed after End, for the batch that comes next.
     QList<Note> m_notesForNextBatch;
     // Transformers, time adjusters, live columns and button actions.

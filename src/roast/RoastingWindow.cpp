@@ -8,6 +8,7 @@
 #include "ReportsMenu.h"
 #include "Roaster.h"
 #include "TimerDisplay.h"
+#include "UnkeptBatchQuestion.h"
 #include "UpdateThrottle.h"
 
 #include <QCloseEvent>
@@ -87,6 +88,13 @@ RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     referenceStatus->setObjectName(QStringLiteral("referenceStatus"));
     statusBar()->addWidget(referenceStatus, 1);
     connect(m_roaster.get(), &Roaster::referenceProblemChanged, referenceStatus, &QLabel::setText);
+
+    auto *recordStatus = new QLabel(m_roaster->recordNotice());
+    recordStatus->setObjectName(QStringLiteral("recordStatus"));
+    recordStatus->setTextFormat(Qt::PlainText);
+    recordStatus->setWordWrap(true);
+    statusBar()->addWidget(recordStatus, 1);
+    connect(m_roaster.get(), &Roaster::recordNoticeChanged, recordStatus, &QLabel::setText);
 }
 
 RoastingWindow::~RoastingWindow()
@@ -267,7 +275,7 @@ void RoastingWindow::setTitle(const QString &title)
 void RoastingWindow::openFile()
 {
     const QString fileName = QFileDialog::getOpenFileName(this, tr("Open Quirel XML file"));
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || !UnkeptBatchQuestion::allowsLoad(m_roaster.get(), this))
         return;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -290,7 +298,9 @@ void RoastingWindow::saveFile()
         return;
     }
     m_roaster->saveLiveBatch(&file);
-    if (!file.commit())
+    if (file.commit())
+        m_roaster->markLiveBatchKept();
+    else
         qWarning() << "Roasting window: saving" << fileName << "failed:" << file.errorString();
 }
 
