@@ -5,6 +5,7 @@
 #include "BatchTranslator.h"
 #include "Channel.h"
 #include "Device.h"
+#include "DeviceStatus.h"
 #include "GraphModel.h"
 #include "MachineSettings.h"
 #include "MultiBatchModel.h"
@@ -52,6 +53,7 @@ Roaster::Roaster(const QString &key, OffsetClock::TimeSource timeSource)
       m_coolingClock(clockOver(&m_sessionTimer, timeSource)),
       m_startBatchAction(tr("Start Batch")),
       m_endBatchAction(tr("End Batch")),
+      m_deviceStatus(new DeviceStatus(this)),
       m_sampleTimer(this)
 {
     m_sampleTimer.setObjectName(QStringLiteral("sampleTimer"));
@@ -192,6 +194,7 @@ void Roaster::buildDevices()
         Device *device = product.device.release();
         device->setParent(this);
         m_devices.append(device);
+        m_deviceStatus->watch(device);
         for (const DeviceFactory::ChannelPlan &plan : std::as_const(product.channels)) {
             if (Channel *channel = device->channel(plan.position))
                 buildChannelChain(channel, plan, names);
@@ -229,6 +232,7 @@ void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPl
         }
         indicator->setTitle(name);
         connect(transformer, &Transformer::newRate, indicator, &IndicatorModel::newRateMeasurement);
+        connect(transformer, &Transformer::readingsStopped, indicator, &IndicatorModel::clearReading);
         m_indicators.append(indicator);
     }
 

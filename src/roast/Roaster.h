@@ -21,6 +21,7 @@ class BatchTranslator;
 class Channel;
 class ComponentModel;
 class Device;
+class DeviceStatus;
 class GraphModel;
 class MultiBatchModel;
 class NewBatchWindow;
@@ -62,6 +63,8 @@ public:
     MultiBatchModel *model() const { return m_model.get(); }
     Batch *referenceBatch() const { return m_referenceBatch.get(); }
     QString title() const { return m_title; }
+    // Which devices are lost and reconnecting, or back.
+    DeviceStatus *deviceStatus() const { return m_deviceStatus; }
     // Why the reference batch shows less than its file holds; empty when it
     // was read whole.
     QString referenceProblem() const { return m_referenceProblem; }
@@ -157,6 +160,7 @@ private:
     std::unique_ptr<Batch> m_referenceBatch;
     std::unique_ptr<MultiBatchModel> m_model;
     QList<Device *> m_devices; // owned
+    DeviceStatus *m_deviceStatus = nullptr; // child
     QPointer<QObject> m_newBatchWindow;
     bool m_recording = false;
     int m_batchCount = 0;

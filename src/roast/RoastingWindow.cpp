@@ -2,6 +2,7 @@
 
 #include "BatchTableDelegate.h"
 #include "ComponentModel.h"
+#include "DeviceStatus.h"
 #include "EmptyDisplay.h"
 #include "MultiBatchModel.h"
 #include "NewBatchWindow.h"
@@ -95,6 +96,13 @@ RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     recordStatus->setWordWrap(true);
     statusBar()->addWidget(recordStatus, 1);
     connect(m_roaster.get(), &Roaster::recordNoticeChanged, recordStatus, &QLabel::setText);
+
+    DeviceStatus *devices = m_roaster->deviceStatus();
+    auto *deviceStatus = new QLabel(devices->text());
+    deviceStatus->setObjectName(QStringLiteral("deviceStatus"));
+    deviceStatus->setTextFormat(Qt::PlainText);
+    statusBar()->addPermanentWidget(deviceStatus);
+    connect(devices, &DeviceStatus::textChanged, deviceStatus, &QLabel::setText);
 }
 
 RoastingWindow::~RoastingWindow()
