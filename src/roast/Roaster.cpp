@@ -402,9 +402,8 @@ void Roaster::batchStarted()
     // The operator learns now, not after the roast, that nothing will take
     // this batch.
     setRecordNotice(recordWindow() ? QString()
-                                   : tr("This batch will not be recorded: no batch record window is ready "
-                                        "for it. To record the next batch, choose Batch > New Batch, then "
-                                        "Load Profile or No Profile, before Start Batch."));
+                                   : tr("This batch will not be recorded. To record the next one, choose "
+                                        "Batch > New Batch, then Load Profile or No Profile, before Start Batch."));
     // A window that holds an ended batch keeps it and tells the operator.
     if (auto *record = qobject_cast<NewBatchWindow *>(m_newBatchWindow))
         record->setTimestamp(m_batchTimestamp);
@@ -427,9 +426,8 @@ void Roaster::batchEnded()
         m_endedBatchKept = true;
         setRecordNotice(QString());
     } else {
-        setRecordNotice(tr("This batch was not recorded. Save it with File > Save before loading a "
-                           "profile clears it. To record the next batch, choose Batch > New Batch, then "
-                           "Load Profile or No Profile, before Start Batch."));
+        setRecordNotice(tr("This batch was not recorded: save it with File > Save before a profile load "
+                           "clears it."));
     }
 }
 

@@ -93,7 +93,6 @@ RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     auto *recordStatus = new QLabel(m_roaster->recordNotice());
     recordStatus->setObjectName(QStringLiteral("recordStatus"));
     recordStatus->setTextFormat(Qt::PlainText);
-    recordStatus->setWordWrap(true);
     statusBar()->addWidget(recordStatus, 1);
     connect(m_roaster.get(), &Roaster::recordNoticeChanged, recordStatus, &QLabel::setText);
 
