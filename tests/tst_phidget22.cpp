@@ -1,4 +1,5 @@
 #include "Channel.h"
+#include "Device.h"
 #include "LogCapture.h"
 #include "MachineSettings.h"
 #include "OffsetClock.h"
@@ -223,6 +224,37 @@ private Q_SLOTS:
         stub.emitTemperature(again, 50);
         stub.waitIdle();
         QTRY_COMPARE(readings.values, QList<double>{122.0});
+    }
+
+    void aDetachedChannelIsLostUntilItAttachesAgain()
+    {
+        configure({{"serialNumber", "512"}, {"name", "Bean"}});
+        auto device = makeDevice();
+        QCOMPARE(device->name(), QStringLiteral("Phidget22 channel Bean"));
+        QSignalSpy lost(device.get(), &Device::lostChanged);
+        // The wrapper still lists what earlier cases left behind.
+        const qsizetype listed = wrapper->channels(TemperatureClass).size() + 1;
+        const int probe = attachProbe();
+        QTRY_COMPARE(wrapper->channels(TemperatureClass).size(), listed);
+        QCoreApplication::processEvents();
+
+        // Another device's channel coming and going is not this one.
+        stub.detachChannel(stub.attachChannel("Thermocouple Input", TemperatureClass, ThermocoupleSubclass, 600, 0, 0));
+        stub.waitIdle();
+        QTRY_COMPARE(wrapper->channels(TemperatureClass).size(), listed);
+        QCOMPARE(lost.count(), 0);
+
+        LogCapture log;
+        stub.detachChannel(probe);
+        stub.waitIdle();
+        QTRY_VERIFY(device->isLost());
+        QCOMPARE(log.messages().filter(QStringLiteral("detached")).size(), 1);
+
+        attachProbe();
+        QTRY_VERIFY(!device->isLost());
+        QCOMPARE(lost.count(), 2);
+        QCOMPARE(lost.at(0).at(0).toBool(), true);
+        QCOMPARE(lost.at(1).at(0).toBool(), false);
     }
 
     void destructionClosesThenDeletesTheSensor()

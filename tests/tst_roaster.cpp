@@ -1,9 +1,11 @@
 #include "ActionControlModel.h"
 #include "Application.h"
 #include "Batch.h"
+#include "Channel.h"
 #include "ComponentModel.h"
 #include "Device.h"
 #include "GraphWidget.h"
+#include "IndicatorModel.h"
 #include "MachineSettings.h"
 #include "MultiBatchModel.h"
 #include "NoteColumn.h"
@@ -159,6 +161,8 @@ private Q_SLOTS:
     void loadingWhileRecordingKeepsLiveBatch();
     void clearAllEmptiesBothAndTitle();
     void savedLiveBatchReadsBack();
+    void everySeriesReadsBackUnderItsOwnName_data();
+    void everySeriesReadsBackUnderItsOwnName();
 };
 
 void RoasterTest::machineWithoutDevices()
@@ -916,6 +920,72 @@ void RoasterTest::savedLiveBatchReadsBack()
     QCOMPARE(copy.untranslatedValueAt(5000, 0).toDouble(), 200.0);
     QCOMPARE(copy.column(2)->notes().size(), 2);
     QCOMPARE(copy.column(2)->notes().first(), Note(5100, QStringLiteral("1/A")));
+}
+
+void RoasterTest::everySeriesReadsBackUnderItsOwnName_data()
+{
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<QStringList>("series");
+    // Rates keep their default name: the first stays, the later ones take
+    // their channel's name in front.
+    QTest::newRow("three channels") << QStringList{"Bean", "Air", "Exhaust"}
+                                    << QStringList{"Bean", "Rate", "Air", "Air Rate", "Exhaust",
+                                                   "Exhaust Rate"};
+    QTest::newRow("channels of one name")
+        << QStringList{"Bean", "Bean", "Rate"}
+        << QStringList{"Bean", "Rate", "Bean 2", "Bean 2 Rate", "Rate 2", "Rate 2 Rate"};
+    QTest::newRow("a channel named like the notes")
+        << QStringList{"Note"} << QStringList{"Note 2", "Rate"};
+}
+
+void RoasterTest::everySeriesReadsBackUnderItsOwnName()
+{
+    QFETCH(QStringList, channels);
+    QFETCH(QStringList, series);
+    TestMachine machine;
+    const QString device = machine.addDevice(QLatin1String(M::DI145Driver));
+    TestMachine::set(device, QLatin1String(M::Port.name), QStringLiteral("/nonexistent/port"));
+    for (int input = 1; input <= channels.size(); ++input)
+        machine.enableDI145Input(device, input, channels.at(input - 1));
+
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    roaster->startBatch();
+    for (qint64 t = 250; t <= 3000; t += 250) {
+        session.setNow(t);
+        for (int channel = 0; channel < channels.size(); ++channel)
+            session.devices().first()->channel(channel)->input(Measurement(t, 100.0 * (channel + 1) + t / 10.0));
+        session.tickAt(t);
+    }
+    roaster->endBatch();
+
+    QStringList indicatorTitles;
+    for (ComponentModel *indicator : roaster->indicators().mid(1))
+        indicatorTitles.append(qobject_cast<IndicatorModel *>(indicator)->title());
+    QStringList valueSeries;
+    for (int i = 0; i < series.size(); i += 2)
+        valueSeries.append(series.at(i));
+    QCOMPARE(indicatorTitles, valueSeries);
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    roaster->saveLiveBatch(&buffer);
+    buffer.close();
+    buffer.open(QIODevice::ReadOnly);
+    roaster->loadBatch(&buffer, QStringLiteral("read back"));
+
+    Batch *copy = roaster->referenceBatch();
+    QStringList names;
+    for (int i = 0; i < copy->columns(); ++i)
+        names.append(copy->columnName(i));
+    QCOMPARE(names, series + QStringList{QStringLiteral("Note")});
+    // Each series read back holds its own values, none merged into another.
+    for (int channel = 0; channel < channels.size(); ++channel) {
+        const double value = 100.0 * (channel + 1) + 300.0;
+        QCOMPARE(copy->untranslatedValueAt(3000, 2 * channel).toDouble(), value);
+        const auto *rate = qobject_cast<ValueColumn *>(copy->column(2 * channel + 1));
+        QVERIFY2(rate && rate->samples().size() > 1, qPrintable(series.at(2 * channel + 1)));
+    }
 }
 
 QUIREL_APPLICATION_TEST_MAIN(RoasterTest)

@@ -9,6 +9,8 @@
 #include "Di145Simulator.h"
 #include "FileDialogAnswer.h"
 #include "GraphWidget.h"
+#include "IndicatorDisplay.h"
+#include "LogCapture.h"
 #include "LaunchWindow.h"
 #include "MachineSettings.h"
 #include "MultiBatchModel.h"
@@ -18,13 +20,16 @@
 #include "Roaster.h"
 #include "RoasterSelector.h"
 #include "RoastingWindow.h"
+#include "ScalingLabel.h"
 #include "TestEnvironment.h"
 #include "TestMachine.h"
 #include "TestSession.h"
 #include "TimerDisplay.h"
 #include "TimerIndicatorModel.h"
 #include "ValueColumn.h"
+#include "ValueIndicatorModel.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -123,6 +128,7 @@ private Q_SLOTS:
 
     void oneRoast();
     void switchingMachinesWithAWindowOpen();
+    void aUnitThatIsGoneIsShownLostUntilItIsBack();
 };
 
 void RoastingSessionTest::initTestCase()
@@ -329,6 +335,69 @@ void RoastingSessionTest::switchingMachinesWithAWindowOpen()
     QVERIFY(simulator.waitForSessionBytes("S0"));
     QVERIFY(simulator.waitForOpenCount(opens + 2, 15000));
     QTRY_VERIFY_WITH_TIMEOUT(simulator.sessions().last().startsWith("H0C2S1"), 5000);
+}
+
+// The values the window's indicator displays show, timer excluded, sorted.
+QStringList indicatorTexts(RoastingWindow *window)
+{
+    QStringList texts;
+    for (IndicatorDisplay *display : window->findChildren<IndicatorDisplay *>())
+        texts.append(display->findChild<ScalingLabel *>()->text());
+    texts.sort();
+    return texts;
+}
+
+void RoastingSessionTest::aUnitThatIsGoneIsShownLostUntilItIsBack()
+{
+    Di145Simulator unit;
+    unit.setRate(100);
+    unit.setInputValues({350.0, 0.0, 1.5, 0.0});
+    QVERIFY(unit.start());
+    TestMachine machine(QStringLiteral("Unplugged"));
+    const QString device = machine.addDevice(QLatin1String(M::DI145Driver));
+    TestMachine::set(device, QLatin1String(M::Port.name), unit.portName());
+    machine.enableDI145Input(device, 1, QStringLiteral("Bean"));
+    machine.enableDI145Input(device, 3, QStringLiteral("Air"));
+
+    LogCapture log;
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    auto *status = window.findChild<QLabel *>(QStringLiteral("deviceStatus"));
+    QVERIFY(status);
+    QCOMPARE(status->text(), QString());
+    Channel *bean = session.devices().first()->channel(0);
+    const auto readingAt = [&](qint64 ms) {
+        Measurement last;
+        QMetaObject::Connection watch = connect(bean, &Channel::newData, this, [&last](Measurement m) { last = m; });
+        session.setNow(ms);
+        const bool arrived = QTest::qWaitFor([&] { return last.time == ms; }, 5000);
+        disconnect(watch);
+        session.tickAt(ms);
+        return arrived;
+    };
+    QVERIFY(readingAt(1000));
+    QCOMPARE(indicatorTexts(&window), (QStringList{QStringLiteral("1.5"), QStringLiteral("350.0")}));
+
+    unit.vanish();
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("lost, reconnecting")), 5000);
+    QVERIFY2(status->text().startsWith(QStringLiteral("DI-145 on ") + unit.portName()), qPrintable(status->text()));
+    QTest::qWait(2500); // two retries or more fail
+    const QStringList errors = log.messages().filter(QStringLiteral("serial port error"));
+    QCOMPARE(errors.size(), 1);
+    // Within the silence bound the last readings stand; past it none is shown.
+    session.tickAt(1000 + 4000);
+    QCOMPARE(indicatorTexts(&window), (QStringList{QStringLiteral("1.5"), QStringLiteral("350.0")}));
+    session.tickAt(1000 + 6000);
+    QCOMPARE(indicatorTexts(&window), (QStringList{QStringLiteral("-"), QStringLiteral("-")}));
+    for (ComponentModel *indicator : session.roaster()->indicators().mid(1))
+        QVERIFY(qIsNaN(qobject_cast<ValueIndicatorModel *>(indicator)->value()));
+
+    unit.setInputValues({360.0, 0.0, 2.5, 0.0});
+    QVERIFY(unit.comeBack());
+    QVERIFY(readingAt(9000));
+    QTRY_COMPARE(status->text(), QStringLiteral("DI-145 on %1 is back.").arg(unit.portName()));
+    QCOMPARE(indicatorTexts(&window), (QStringList{QStringLiteral("2.5"), QStringLiteral("360.0")}));
+    QCOMPARE(log.messages().filter(QStringLiteral("serial port error")).size(), 1);
 }
 
 QUIREL_APPLICATION_TEST_MAIN(RoastingSessionTest)

@@ -23,6 +23,7 @@
 #include <QBuffer>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -161,6 +162,7 @@ private Q_SLOTS:
     void tableFollowsTheNewestRow();
     void batchRecordWindowReceivesTheBatch();
     void lateRegistrationGetsTheStartTime();
+    void anUnrecordedBatchIsToldAndClearedOnlyWhenTheOperatorAgrees();
     void tableCellsPaintAsTheStyleDoes_data();
     void tableCellsPaintAsTheStyleDoes();
     void roastCoffeeSharesOneRoaster();
@@ -476,6 +478,31 @@ void RoastingWindowTest::tableFollowsTheNewestRow()
     QVERIFY(table->viewport()->rect().intersects(current));
 }
 
+// Answers every message box that comes up while it lives with one button,
+// and keeps what each one asked.
+class MessageBoxAnswer
+{
+public:
+    explicit MessageBoxAnswer(QMessageBox::StandardButton button)
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this, button] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            m_questions.append(box->text());
+            QTest::mouseClick(box->button(button), Qt::LeftButton);
+        });
+        m_poll.start();
+    }
+
+    QStringList questions() const { return m_questions; }
+
+private:
+    QTimer m_poll;
+    QStringList m_questions;
+};
+
 NewBatchWindow *openBatchRecord(RoastingWindow *window)
 {
     entry(menuNamed(window, "&Batch"), "&New Batch")->trigger();
@@ -540,6 +567,78 @@ void RoastingWindowTest::batchRecordWindowReceivesTheBatch()
     // The second batch began on cleared columns.
     QCOMPARE(session.liveValueColumn(0)->samples().first().time, 0);
     QCOMPARE(session.liveValueColumn(0)->maxTime(), 30000);
+}
+
+void RoastingWindowTest::anUnrecordedBatchIsToldAndClearedOnlyWhenTheOperatorAgrees()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    RoastingWindow window(session.shared());
+    auto *notice = window.findChild<QLabel *>(QStringLiteral("recordStatus"));
+    QVERIFY(notice);
+    QVERIFY(window.statusBar()->isAncestorOf(notice));
+    QCOMPARE(notice->text(), QString());
+
+    // Started with no record window: the window says so while it runs.
+    roaster->startBatch();
+    QVERIFY2(notice->text().contains(QStringLiteral("will not be recorded"))
+                 && notice->text().contains(QStringLiteral("New Batch")),
+             qPrintable(notice->text()));
+    session.feedAndTick(0, 0, 60000, 380.0);
+    roaster->endBatch();
+    QVERIFY2(notice->text().contains(QStringLiteral("File > Save")), qPrintable(notice->text()));
+    const QByteArray ended = session.liveBatch()->toXml();
+
+    NewBatchWindow *record = openBatchRecord(&window);
+    QVERIFY(record);
+    auto *noProfile = record->findChild<QPushButton *>(QStringLiteral("noProfile"));
+    {
+        MessageBoxAnswer cancel(QMessageBox::Cancel);
+        noProfile->click();
+        QCOMPARE(cancel.questions().size(), 1);
+        QVERIFY2(cancel.questions().first().contains(QStringLiteral("not been recorded")),
+                 qPrintable(cancel.questions().first()));
+    }
+    QCOMPARE(session.liveBatch()->toXml(), ended);
+    QCOMPARE(roaster->newBatchWindow(), nullptr);
+    {
+        MessageBoxAnswer discard(QMessageBox::Discard);
+        noProfile->click();
+        QCOMPARE(discard.questions().size(), 1);
+    }
+    QCOMPARE(session.liveValueColumn(0)->samples().size(), 0);
+    QCOMPARE(roaster->newBatchWindow(), record);
+    QCOMPARE(notice->text(), QString());
+
+    // Recorded, or saved to a file: nothing is asked and nothing is told.
+    MessageBoxAnswer unexpected(QMessageBox::Cancel);
+    session.setNow(100000);
+    roaster->startBatch();
+    QCOMPARE(notice->text(), QString());
+    session.feedAndTick(0, 0, 130000, 390.0);
+    roaster->endBatch();
+    QCOMPARE(notice->text(), QString());
+    NewBatchWindow *next = openBatchRecord(&window);
+    next->findChild<QPushButton *>(QStringLiteral("noProfile"))->click();
+    QCOMPARE(session.liveValueColumn(0)->samples().size(), 0);
+    record->close();
+    next->close();
+    runDeferredDeletes();
+
+    session.setNow(200000);
+    roaster->startBatch();
+    session.feedAndTick(0, 0, 230000, 390.0);
+    roaster->endBatch();
+    QTemporaryDir folder;
+    answerNextFileDialog(folder.filePath(QStringLiteral("kept.xml")));
+    window.saveFile();
+    QCOMPARE(notice->text(), QString());
+    NewBatchWindow *afterSave = openBatchRecord(&window);
+    afterSave->findChild<QPushButton *>(QStringLiteral("noProfile"))->click();
+    QCOMPARE(session.liveValueColumn(0)->samples().size(), 0);
+    afterSave->close();
+    QCOMPARE(unexpected.questions(), QStringList());
 }
 
 void RoastingWindowTest::lateRegistrationGetsTheStartTime()

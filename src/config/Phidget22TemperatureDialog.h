@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Phidget22Wrapper.h"
+
 #include <QDialog>
 #include <QSettings>
 #include <QSettings>
@@ -23,7 +25,7 @@ class Phidget22TemperatureDialog : public QDialog
 
 public:
     // The library's value for the temperature-sensor channel class.
-    static constexpr int TemperatureSensorClass = 28;
+    static constexpr int TemperatureSensorClass = Phidget22Wrapper::TemperatureSensorClass;
 
     explicit Phidget22TemperatureDialog(QWidget *parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include "Roaster.h"
 #include "RoastingWindow.h"
 #include "RoastingWindowTracker.h"
+#include "UnkeptBatchQuestion.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -57,6 +58,10 @@ void BatchDetailsReport::loadAsRoastingPlan()
     RoastingWindow *target = RoastingWindowTracker::lastActive();
     if (!target || !target->roaster()) {
         statusBar()->showMessage(tr("No roasting window is open to load the plan into."));
+        return;
+    }
+    if (!UnkeptBatchQuestion::allowsLoad(target->roaster(), this)) {
+        statusBar()->showMessage(tr("The plan was not loaded: the roasting window keeps its unrecorded batch."));
         return;
     }
     QBuffer buffer;

@@ -25,12 +25,20 @@ DI145Interface::DI145Interface(OffsetClock *clock, const QString &deviceGroup)
     }
     const QString portName =
         MachineSettings::read(deviceGroup, MachineSettings::Port, MachineSettings::Default::AtRoast);
+    const QString name =
+        MachineSettings::read(deviceGroup, MachineSettings::DI145DeviceName, MachineSettings::Default::AtRoast);
+    setName(tr("%1 on %2").arg(name.isEmpty() ? tr("DI-145") : name, portName));
 
     m_worker = new DI145Worker(portName, startCommand(mask), clock);
     m_worker->moveToThread(&m_readerThread);
     connect(&m_readerThread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(this, &DI145Interface::start, m_worker, &DI145Worker::init);
     connect(m_worker, &DI145Worker::scanLine, this, &DI145Interface::receiveScanline);
+    // Every error means the port is closed and being reopened.
+    connect(m_worker, &DI145Worker::error, this, [this](QSerialPort::SerialPortError error) {
+        if (error != QSerialPort::NoError)
+            setLost(true);
+    });
     connect(this, &DI145Interface::stop, m_worker, &DI145Worker::endRead);
     m_readerThread.start(QThread::InheritPriority);
     Q_EMIT start();
@@ -63,6 +71,7 @@ int DI145Interface::channelCount()
 
 void DI145Interface::receiveScanline(qlonglong timestamp, QByteArray scanline)
 {
+    setLost(false);
     // Views into the line: no copies on the path every scan takes.
     QVarLengthArray<QByteArrayView, 8> tokens;
     const QByteArrayView line(scanline);

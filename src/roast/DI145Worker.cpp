@@ -6,6 +6,8 @@
 #include <QMetaEnum>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 const QByteArray StopCommand = QByteArrayLiteral("S0");
 // How long the stop command may take to leave, so that it is really sent.
@@ -50,8 +52,11 @@ void DI145Worker::read()
 {
     const qint64 timestamp = m_clock->elapsed();
     const QByteArray newest = m_buffer.takeNewestScanLine(m_port->readAll());
-    if (!newest.isEmpty())
-        Q_EMIT scanLine(timestamp, newest);
+    if (newest.isEmpty())
+        return;
+    if (std::exchange(m_lossLogged, false))
+        qInfo().noquote() << "DI-145 on" << m_portName << "delivers readings again";
+    Q_EMIT scanLine(timestamp, newest);
 }
 
 void DI145Worker::reset()
@@ -81,8 +86,10 @@ void DI145Worker::handleError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError)
         return;
-    qWarning().noquote() << "DI-145 on" << m_portName << "serial port error:"
-                         << QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(error);
+    if (!std::exchange(m_lossLogged, true))
+        qWarning().noquote() << "DI-145 on" << m_portName << "serial port error:"
+                             << QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(error)
+                             << "- reconnecting every" << RetryIntervalMs << "ms";
     if (m_stopped)
         return;
     // A broken port keeps reporting; it is closed (once control is back in the

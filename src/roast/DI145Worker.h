@@ -49,4 +49,6 @@ private:
     OffsetClock *m_clock = nullptr;
     QTimer *m_retryTimer = nullptr;
     bool m_stopped = false;
+    // A loss is logged once, not at every retry; readings end it.
+    bool m_lossLogged = false;
 };

@@ -16,3 +16,11 @@ int Device::channelCount()
 {
     return 0;
 }
+
+void Device::setLost(bool lost)
+{
+    if (lost == m_lost)
+        return;
+    m_lost = lost;
+    Q_EMIT lostChanged(lost);
+}

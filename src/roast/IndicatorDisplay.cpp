@@ -51,6 +51,17 @@ void IndicatorDisplay::setRate(double value)
     m_rateLabel->setText(text);
 }
 
+void IndicatorDisplay::clearReading()
+{
+    const QString none = QStringLiteral("-");
+    if (m_lastValueText != none)
+        m_valueLabel->setText(none);
+    if (m_lastRateText != none)
+        m_rateLabel->setText(none);
+    m_lastValueText = none;
+    m_lastRateText = none;
+}
+
 void IndicatorDisplay::setTitle(const QString &t)
 {
     if (!assignChanged(m_title, t))

@@ -23,6 +23,8 @@ public:
 public Q_SLOTS:
     void setRate(double value);
     void setTitle(const QString &t);
+    // Shows no value and no rate, as before the first reading.
+    void clearReading();
 
 Q_SIGNALS:
     void titleChanged(const QString &title);

@@ -21,9 +21,13 @@ public:
 public Q_SLOTS:
     void newRateMeasurement(Measurement m);
     void setTitle(const QString &t);
+    // The channel has no current reading: value and rate read as NaN and
+    // the displays show none rather than the last one.
+    void clearReading();
 
 Q_SIGNALS:
     void rateChanged(double rate);
+    void readingCleared();
     void titleChanged(const QString &title);
 
 protected:
@@ -32,6 +36,7 @@ protected:
     // current title; the current rate is not pushed (it shows "-" until the
     // next reading).
     void connectDisplay(IndicatorDisplay *display);
+    virtual void forgetValue() = 0;
 
 private:
     double m_rate = 0.0;

@@ -10,6 +10,7 @@
 #include "Roaster.h"
 #include "StorageInterface.h"
 #include "TextHelpers.h"
+#include "UnkeptBatchQuestion.h"
 #include "WholeColumnsTableView.h"
 
 #include <QBuffer>
@@ -382,6 +383,8 @@ void NewBatchWindow::receiveProfile(const RequestResult &result)
         showStatus(tr("The roasting plan was not found."));
         return;
     }
+    if (!mayClearLiveBatch())
+        return;
     const QByteArray document = result.value(0, 0, 0).toByteArray();
     QBuffer buffer;
     buffer.setData(document);
@@ -393,11 +396,20 @@ void NewBatchWindow::receiveProfile(const RequestResult &result)
 
 void NewBatchWindow::chooseNoProfile()
 {
-    if (!m_roaster)
+    if (!m_roaster || !mayClearLiveBatch())
         return;
     m_roaster->loadBatch();
     m_roaster->setNewBatchWindow(this);
     showStatus(QString());
+}
+
+bool NewBatchWindow::mayClearLiveBatch()
+{
+    if (UnkeptBatchQuestion::allowsLoad(m_roaster, this))
+        return true;
+    showStatus(tr("Nothing was loaded: the roasting window keeps the batch that ended. Save it there "
+                  "with File > Save, or choose the profile again to discard it."));
+    return false;
 }
 
 QString NewBatchWindow::refusalReason() const

@@ -79,6 +79,8 @@ private:
     void loadProfile();
     void receiveProfile(const RequestResult &result);
     void chooseNoProfile();
+    // Asks before a load clears an ended batch that nothing kept.
+    bool mayClearLiveBatch();
     void receiveSaveResult(const RequestResult &result);
     // Why saveBatch() would not send the batch now; empty when it would.
     QString refusalReason() const;

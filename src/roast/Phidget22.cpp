@@ -9,7 +9,8 @@
 #include <QDebug>
 #include <QSettings>
 
-#include <optional>
+#include <utility>
+
 
 namespace {
 
@@ -43,22 +44,29 @@ Phidget22::Phidget22(OffsetClock *clock, const QString &deviceGroup, Phidget22Wr
 {
     m_temperatureChannel->setParent(this);
     qDebug("Initializing channel");
-    const std::optional<int> serialNumber = usableInt(deviceGroup, MachineSettings::SerialNumber.name);
-    const std::optional<int> hubPort = usableInt(deviceGroup, MachineSettings::HubPort.name);
-    const std::optional<int> channelIndex = usableInt(deviceGroup, MachineSettings::ChannelIndex.name);
+    m_serialNumber = usableInt(deviceGroup, MachineSettings::SerialNumber.name);
+    m_hubPort = usableInt(deviceGroup, MachineSettings::HubPort.name);
+    m_channelIndex = usableInt(deviceGroup, MachineSettings::ChannelIndex.name);
+    const QString name = MachineSettings::read(deviceGroup, MachineSettings::Phidget22DeviceName,
+                                               MachineSettings::Default::AtRoast);
+    setName(name.isEmpty() ? tr("Phidget22 channel") : tr("Phidget22 channel %1").arg(name));
+    // The library reports a detach only to its channel list: a matching
+    // channel leaving the list is this one going.
+    m_matching = matchingChannels();
+    connect(m_wrapper, &Phidget22Wrapper::channelListChanged, this, &Phidget22::checkStillAttached);
 
     m_wrapper->createTemperatureSensor(&m_sensor);
-    if (serialNumber) {
-        m_wrapper->setDeviceSerialNumber(m_sensor, *serialNumber);
-        qDebug().nospace() << "Serial Number: " << *serialNumber;
+    if (m_serialNumber) {
+        m_wrapper->setDeviceSerialNumber(m_sensor, *m_serialNumber);
+        qDebug().nospace() << "Serial Number: " << *m_serialNumber;
     }
-    if (hubPort) {
-        m_wrapper->setHubPort(m_sensor, *hubPort);
-        qDebug().nospace() << "Hub Port: " << *hubPort;
+    if (m_hubPort) {
+        m_wrapper->setHubPort(m_sensor, *m_hubPort);
+        qDebug().nospace() << "Hub Port: " << *m_hubPort;
     }
-    if (channelIndex) {
-        m_wrapper->setChannel(m_sensor, *channelIndex);
-        qDebug().nospace() << "Channel: " << *channelIndex;
+    if (m_channelIndex) {
+        m_wrapper->setChannel(m_sensor, *m_channelIndex);
+        qDebug().nospace() << "Channel: " << *m_channelIndex;
     }
     m_callbackContext = CallbackContextRegistry::add(this);
     qDebug().nospace() << "setOnAttachHandler returned: "
@@ -95,7 +103,41 @@ void Phidget22::onAttach(Phidget22Wrapper::Handle, void *context)
     CallbackContextRegistry::visit<Phidget22>(context, [](Phidget22 *device) {
         qDebug("In Phidget22AttachCallback");
         device->initChannelSettings();
+        QMetaObject::invokeMethod(device, &Phidget22::channelAttached, Qt::QueuedConnection);
     });
+}
+
+void Phidget22::channelAttached()
+{
+    if (isLost())
+        qInfo().noquote() << name() << "delivers again";
+    m_attached = true;
+    m_lost = false;
+    setLost(false);
+}
+
+void Phidget22::checkStillAttached()
+{
+    const qsizetype matching = matchingChannels();
+    const bool left = matching < std::exchange(m_matching, matching);
+    if (!m_attached || !left)
+        return;
+    m_attached = false;
+    m_lost = true;
+    qWarning().noquote() << name() << "detached; waiting for it to attach again";
+    setLost(true);
+}
+
+qsizetype Phidget22::matchingChannels() const
+{
+    const auto agrees = [](const std::optional<int> &wanted, int actual) { return !wanted || *wanted == actual; };
+    qsizetype count = 0;
+    for (const ChannelInfo &info : m_wrapper->channels(Phidget22Wrapper::TemperatureSensorClass)) {
+        if (agrees(m_serialNumber, info.deviceSerialNumber) && agrees(m_hubPort, info.hubPort)
+            && agrees(m_channelIndex, info.channel))
+            ++count;
+    }
+    return count;
 }
 
 void Phidget22::initChannelSettings()
@@ -124,5 +166,7 @@ void Phidget22::onTemperatureChange(Phidget22Wrapper::Handle, void *context, dou
 {
     CallbackContextRegistry::visit<Phidget22>(context, [celsius](Phidget22 *device) {
         device->m_temperatureChannel->input(Measurement(device->m_clock->elapsed(), toFahrenheit(celsius)));
+        if (device->m_lost.exchange(false))
+            QMetaObject::invokeMethod(device, &Phidget22::channelAttached, Qt::QueuedConnection);
     });
 }

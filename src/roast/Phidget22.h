@@ -3,6 +3,9 @@
 #include "Device.h"
 #include "Phidget22Wrapper.h"
 
+#include <atomic>
+#include <optional>
+
 // One Phidget22 temperature-sensor channel (a thermocouple or RTD input),
 // addressed by serial number, hub port and channel index. The library
 // attaches it asynchronously and calls back on threads of its own; on every
@@ -29,12 +32,25 @@ private:
     static void onTemperatureChange(Phidget22Wrapper::Handle sensor, void *context, double celsius);
     // Library thread: applies the sensor settings of the device group.
     void initChannelSettings();
+    // GUI thread: the library attached the channel, or changed its list of
+    // attached channels.
+    void channelAttached();
+    void checkStillAttached();
+    // How many channels the library lists that this sensor would open.
+    qsizetype matchingChannels() const;
 
     Phidget22Wrapper *m_wrapper = nullptr;
     OffsetClock *m_clock = nullptr;
     Channel *m_temperatureChannel = nullptr;  // owned
     Phidget22Wrapper::Handle m_sensor = nullptr;
     QString m_settingsGroup;
+    std::optional<int> m_serialNumber;
+    std::optional<int> m_hubPort;
+    std::optional<int> m_channelIndex;
+    bool m_attached = false;
+    qsizetype m_matching = 0;
+    // Read on the library thread: a reading while lost means it is back.
+    std::atomic<bool> m_lost{false};
     // What the library hands back to both callbacks; it stands for this
     // device only while the device is open.
     void *m_callbackContext = nullptr;

@@ -23,6 +23,8 @@ public:
     using AttachHandler = void (*)(Handle channel, void *context);
     using TemperatureChangeHandler = void (*)(Handle channel, void *context, double celsius);
 
+    // The library's channel class of a temperature-sensor channel.
+    static constexpr int TemperatureSensorClass = 28;
     // The result code of every operation while the library is not loaded.
     static constexpr int NotLoaded = -1;
 

@@ -5,12 +5,14 @@
 #include "BatchTranslator.h"
 #include "Channel.h"
 #include "Device.h"
+#include "DeviceStatus.h"
 #include "GraphModel.h"
 #include "MachineSettings.h"
 #include "MultiBatchModel.h"
 #include "NewBatchWindow.h"
 #include "NoteColumn.h"
 #include "RangeTimer.h"
+#include "SeriesNames.h"
 #include "TemperatureIndicatorModel.h"
 #include "TimeAdjuster.h"
 #include "TimerIndicatorModel.h"
@@ -29,6 +31,11 @@ using Default = MachineSettings::Default;
 
 namespace {
 
+QString noteColumnName()
+{
+    return Roaster::tr("Note");
+}
+
 OffsetClock clockOver(const QElapsedTimer *timer, const OffsetClock::TimeSource &source)
 {
     return source ? OffsetClock(source) : OffsetClock(timer);
@@ -46,6 +53,7 @@ Roaster::Roaster(const QString &key, OffsetClock::TimeSource timeSource)
       m_coolingClock(clockOver(&m_sessionTimer, timeSource)),
       m_startBatchAction(tr("Start Batch")),
       m_endBatchAction(tr("End Batch")),
+      m_deviceStatus(new DeviceStatus(this)),
       m_sampleTimer(this)
 {
     m_sampleTimer.setObjectName(QStringLiteral("sampleTimer"));
@@ -132,7 +140,7 @@ void Roaster::build()
     buildDevices();
     m_sampleTimer.start();
 
-    m_noteColumn = own(new NoteColumn(tr("Note")));
+    m_noteColumn = own(new NoteColumn(noteColumnName()));
     m_liveBatch->addColumn(m_noteColumn);
     connect(&m_endBatchAction, &QAction::triggered, this, &Roaster::addEndNote);
 
@@ -175,6 +183,8 @@ void Roaster::addGraph(const QSettings &machine, const QList<AxisKeys> &ranges,
 
 void Roaster::buildDevices()
 {
+    SeriesNames names;
+    names.claim(noteColumnName(), QString());
     for (const QString &deviceKey : MachineSettings::entryKeys(m_key, MachineSettings::Entry::Device)) {
         const QString group = MachineSettings::deviceGroup(m_key, deviceKey);
         const QString driver = MachineSettings::read(group, MachineSettings::Driver, Default::AtRoast);
@@ -184,16 +194,18 @@ void Roaster::buildDevices()
         Device *device = product.device.release();
         device->setParent(this);
         m_devices.append(device);
+        m_deviceStatus->watch(device);
         for (const DeviceFactory::ChannelPlan &plan : std::as_const(product.channels)) {
             if (Channel *channel = device->channel(plan.position))
-                buildChannelChain(channel, plan);
+                buildChannelChain(channel, plan, names);
             else
                 qWarning() << "Roaster: device" << group << "has no channel" << plan.position;
         }
     }
 }
 
-void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPlan &plan)
+void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPlan &plan,
+                                SeriesNames &names)
 {
     using M = MachineSettings;
     auto *transformer = own(new Transformer(plan.transformerGroup));
@@ -202,7 +214,9 @@ void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPl
 
     QSettings settings;
     settings.beginGroup(plan.settingsGroup);
-    const QString name = M::value(settings, M::ChannelName, Default::AtRoast);
+    // Every series of the machine gets a name of its own: the log is read
+    // back by series name.
+    const QString name = names.claim(M::value(settings, M::ChannelName, Default::AtRoast), QString());
 
     if (M::value(settings, M::ShowIndicator, Default::AtRoast)) {
         IndicatorModel *indicator = nullptr;
@@ -218,6 +232,7 @@ void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPl
         }
         indicator->setTitle(name);
         connect(transformer, &Transformer::newRate, indicator, &IndicatorModel::newRateMeasurement);
+        connect(transformer, &Transformer::readingsStopped, indicator, &IndicatorModel::clearReading);
         m_indicators.append(indicator);
     }
 
@@ -235,7 +250,8 @@ void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPl
     }
 
     if (M::value(settings, M::LogRate, Default::AtRoast)) {
-        auto *column = own(new ValueColumn(M::value(settings, M::RateName, Default::AtRoast)));
+        auto *column =
+            own(new ValueColumn(names.claim(M::value(settings, M::RateName, Default::AtRoast), name)));
         column->setColor(M::value(settings, M::RateColor, Default::AtRoast));
         column->setType(SeriesType::RelativeTemperature);
         auto *rateAdjuster = own(new TimeAdjuster);
@@ -302,13 +318,36 @@ void Roaster::setNewBatchWindow(QObject *window)
 {
     m_newBatchWindow = window;
     // A window that registers once the batch runs still records when it began.
-    if (NewBatchWindow *record = recordWindow(); record && m_recording)
+    if (NewBatchWindow *record = recordWindow(); record && m_recording) {
         record->setTimestamp(m_batchTimestamp);
+        setRecordNotice(QString());
+    }
 }
 
 void Roaster::saveLiveBatch(QIODevice *device) const
 {
     device->write(m_liveBatch->toXml());
+}
+
+void Roaster::markLiveBatchKept()
+{
+    if (m_recording || !m_holdsEndedBatch)
+        return;
+    m_endedBatchKept = true;
+    setRecordNotice(QString());
+}
+
+bool Roaster::holdsUnkeptBatch() const
+{
+    return !m_recording && m_holdsEndedBatch && !m_endedBatchKept;
+}
+
+void Roaster::setRecordNotice(const QString &text)
+{
+    if (text == m_recordNotice)
+        return;
+    m_recordNotice = text;
+    Q_EMIT recordNoticeChanged(text);
 }
 
 QString Roaster::expandNoteText(QString text, int count) const
@@ -359,6 +398,12 @@ void Roaster::batchStarted()
     ++m_batchCount;
     Q_EMIT recordingChanged(true);
     m_batchTimestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    m_endedBatchKept = false;
+    // The operator learns now, not after the roast, that nothing will take
+    // this batch.
+    setRecordNotice(recordWindow() ? QString()
+                                   : tr("This batch will not be recorded. To record the next one, choose "
+                                        "Batch > New Batch, then Load Profile or No Profile, before Start Batch."));
     // A window that holds an ended batch keeps it and tells the operator.
     if (auto *record = qobject_cast<NewBatchWindow *>(m_newBatchWindow))
         record->setTimestamp(m_batchTimestamp);
@@ -378,6 +423,11 @@ void Roaster::batchEnded()
             record->appendNote(timer->text());
         record->raise();
         record->activateWindow();
+        m_endedBatchKept = true;
+        setRecordNotice(QString());
+    } else {
+        setRecordNotice(tr("This batch was not recorded: save it with File > Save before a profile load "
+                           "clears it."));
     }
 }
 
@@ -411,6 +461,9 @@ void Roaster::pressButton(QAction *button, const QString &noteText)
 void Roaster::beginNextBatch()
 {
     m_holdsEndedBatch = false;
+    m_endedBatchKept = false;
+    if (!m_recording)
+        setRecordNotice(QString()); // nothing left to save
     const QList<Note> early = std::exchange(m_notesForNextBatch, {});
     for (const Note &note : early)
         m_noteColumn->input(note);

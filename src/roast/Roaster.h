@@ -21,6 +21,7 @@ class BatchTranslator;
 class Channel;
 class ComponentModel;
 class Device;
+class DeviceStatus;
 class GraphModel;
 class MultiBatchModel;
 class NewBatchWindow;
@@ -28,6 +29,7 @@ class NoteColumn;
 class QIODevice;
 class QSettings;
 class RangeTimer;
+class SeriesNames;
 class TimerIndicatorModel;
 
 // The roasting session of one configured machine. It reads the machine's
@@ -61,6 +63,8 @@ public:
     MultiBatchModel *model() const { return m_model.get(); }
     Batch *referenceBatch() const { return m_referenceBatch.get(); }
     QString title() const { return m_title; }
+    // Which devices are lost and reconnecting, or back.
+    DeviceStatus *deviceStatus() const { return m_deviceStatus; }
     // Why the reference batch shows less than its file holds; empty when it
     // was read whole.
     QString referenceProblem() const { return m_referenceProblem; }
@@ -74,6 +78,14 @@ public:
 
     // Writes the live batch as a roast-log document.
     void saveLiveBatch(QIODevice *device) const;
+    // The live batch was written to a file in full: it is kept.
+    void markLiveBatchKept();
+    // An ended batch that went to no record window and into no file: a load
+    // while not recording would clear it for good.
+    bool holdsUnkeptBatch() const;
+    // Whether the batch running or last ended goes to a record window, and
+    // how to record the next one; empty when there is nothing to tell.
+    QString recordNotice() const { return m_recordNotice; }
     // A button's note text with "%N" replaced by the press count and "%B" by
     // the letter of the current batch ("A" for the first, "@" before it).
     QString expandNoteText(QString text, int count) const;
@@ -99,6 +111,7 @@ Q_SIGNALS:
     void liveTranslationChanged(qlonglong t);
     void windowTitleChanged(const QString &title);
     void referenceProblemChanged(const QString &text);
+    void recordNoticeChanged(const QString &text);
 
 private Q_SLOTS:
     void takeSample();
@@ -115,7 +128,7 @@ private:
     void addGraph(const QSettings &machine, const QList<AxisKeys> &ranges,
                   const std::function<void(GraphModel *)> &ownSettings);
     void buildDevices();
-    void buildChannelChain(Channel *channel, const DeviceFactory::ChannelPlan &plan);
+    void buildChannelChain(Channel *channel, const DeviceFactory::ChannelPlan &plan, SeriesNames &names);
     void buildButtons();
     void buildTranslator();
     void buildRangeTimers();
@@ -128,6 +141,7 @@ private:
     void followTranslation(int t);
     void colourReferenceSeries();
     void setReferenceProblem(const QString &text);
+    void setRecordNotice(const QString &text);
     template <typename T>
     T *own(T *object);
 
@@ -146,6 +160,7 @@ private:
     std::unique_ptr<Batch> m_referenceBatch;
     std::unique_ptr<MultiBatchModel> m_model;
     QList<Device *> m_devices; // owned
+    DeviceStatus *m_deviceStatus = nullptr; // child
     QPointer<QObject> m_newBatchWindow;
     bool m_recording = false;
     int m_batchCount = 0;
@@ -164,6 +179,9 @@ private:
     // The live batch still holds a batch that has ended; the next Start
     // begins on cleared columns.
     bool m_holdsEndedBatch = false;
+    // The ended batch went to a record window or into a file.
+    bool m_endedBatchKept = false;
+    QString m_recordNotice;
     // Button notes pressed after End, for the batch that comes next.
     QList<Note> m_notesForNextBatch;
     // Transformers, time adjusters, live columns and button actions.

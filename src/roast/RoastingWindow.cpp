@@ -2,12 +2,14 @@
 
 #include "BatchTableDelegate.h"
 #include "ComponentModel.h"
+#include "DeviceStatus.h"
 #include "EmptyDisplay.h"
 #include "MultiBatchModel.h"
 #include "NewBatchWindow.h"
 #include "ReportsMenu.h"
 #include "Roaster.h"
 #include "TimerDisplay.h"
+#include "UnkeptBatchQuestion.h"
 #include "UpdateThrottle.h"
 #include "WholeColumnsTableView.h"
 
@@ -90,6 +92,19 @@ RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     referenceStatus->setObjectName(QStringLiteral("referenceStatus"));
     statusBar()->addWidget(referenceStatus, 1);
     connect(m_roaster.get(), &Roaster::referenceProblemChanged, referenceStatus, &QLabel::setText);
+
+    auto *recordStatus = new QLabel(m_roaster->recordNotice());
+    recordStatus->setObjectName(QStringLiteral("recordStatus"));
+    recordStatus->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(recordStatus, 1);
+    connect(m_roaster.get(), &Roaster::recordNoticeChanged, recordStatus, &QLabel::setText);
+
+    DeviceStatus *devices = m_roaster->deviceStatus();
+    auto *deviceStatus = new QLabel(devices->text());
+    deviceStatus->setObjectName(QStringLiteral("deviceStatus"));
+    deviceStatus->setTextFormat(Qt::PlainText);
+    statusBar()->addPermanentWidget(deviceStatus);
+    connect(devices, &DeviceStatus::textChanged, deviceStatus, &QLabel::setText);
 }
 
 RoastingWindow::~RoastingWindow()
@@ -278,7 +293,7 @@ void RoastingWindow::setTitle(const QString &title)
 void RoastingWindow::openFile()
 {
     const QString fileName = QFileDialog::getOpenFileName(this, tr("Open Quirel XML file"));
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || !UnkeptBatchQuestion::allowsLoad(m_roaster.get(), this))
         return;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -301,7 +316,9 @@ void RoastingWindow::saveFile()
         return;
     }
     m_roaster->saveLiveBatch(&file);
-    if (!file.commit())
+    if (file.commit())
+        m_roaster->markLiveBatchKept();
+    else
         qWarning() << "Roasting window: saving" << fileName << "failed:" << file.errorString();
 }
 

@@ -3,6 +3,8 @@
 #include "TemperatureDisplay.h"
 #include "ValueChange.h"
 
+#include <QtNumeric>
+
 void TemperatureIndicatorModel::newTemperatureMeasurement(Measurement m)
 {
     m_temperature = m.value;
@@ -14,6 +16,11 @@ void TemperatureIndicatorModel::setDisplayPrecision(int p)
     if (!assignChanged(m_displayPrecision, p))
         return;
     Q_EMIT displayPrecisionChanged(p);
+}
+
+void TemperatureIndicatorModel::forgetValue()
+{
+    m_temperature = qQNaN();
 }
 
 QWidget *TemperatureIndicatorModel::createDisplay()

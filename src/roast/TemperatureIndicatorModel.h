@@ -26,6 +26,9 @@ Q_SIGNALS:
     void displayPrecisionChanged(int precision);
     void temperatureChanged(double temperature);
 
+protected:
+    void forgetValue() override;
+
 private:
     int m_displayPrecision = 1;
     double m_temperature = 0.0;

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr auto AtRoast = MachineSettings::Default::AtRoast;
@@ -105,8 +106,13 @@ void Transformer::produceNewData(qlonglong t)
 {
     if (m_window.isEmpty())
         return;
-    if (t - m_window.last().time > StaleReadingLimit)
-        return; // the device is silent: emit nothing rather than extrapolate
+    if (t - m_window.last().time > StaleReadingLimit) {
+        // The device is silent: emit nothing rather than extrapolate.
+        if (!std::exchange(m_silent, true))
+            Q_EMIT readingsStopped();
+        return;
+    }
+    m_silent = false;
 
     if (m_window.size() == 1) {
         const double y = rounded(m_window.first().value);

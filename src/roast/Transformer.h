@@ -35,6 +35,9 @@ public:
 Q_SIGNALS:
     void newData(Measurement m);
     void newRate(Measurement m);
+    // The channel fell silent for longer than the limit: what was last
+    // emitted is no longer the channel's value. Once per silence.
+    void readingsStopped();
 
 public Q_SLOTS:
     void input(Measurement m);
@@ -62,4 +65,5 @@ private:
     double m_clampLower = 0.0;
     double m_precisionFactor = 1.0;
     bool m_limitPrecision = false;
+    bool m_silent = false;
 };

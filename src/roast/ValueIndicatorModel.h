@@ -21,6 +21,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     void valueChanged(double value);
 
+protected:
+    void forgetValue() override;
+
 private:
     double m_value = 0.0;
 };
