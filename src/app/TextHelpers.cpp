@@ -212,3 +212,24 @@ QByteArray readFileContents(const QString &path)
         return QByteArray();
     return file.readAll();
 }
+
+QString leftWholeCharacters(const QString &text, qsizetype length)
+{
+    if (length <= 0)
+        return QString();
+    if (length >= text.size())
+        return text;
+    if (text.at(length - 1).isHighSurrogate() && text.at(length).isLowSurrogate())
+        --length;
+    return text.left(length);
+}
+
+QString plainToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return QString();
+    // Escaped inside a paragraph, so it is rich text that shows the text.
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(u'\n', QLatin1String("<br>"));
+    return QStringLiteral("<p>%1</p>").arg(escaped);
+}

@@ -38,3 +38,12 @@ QString timestampToSqlText(const QString &text);
 
 // All bytes of a file or resource; empty when it cannot be opened.
 QByteArray readFileContents(const QString &path);
+
+// At most `length` code units from the start of the text, one fewer where
+// the cut would fall inside a surrogate pair: a shortened text never ends in
+// half a character.
+QString leftWholeCharacters(const QString &text, qsizetype length);
+
+// A tool tip that shows the text as given: a tool tip that looks like markup
+// is otherwise read as rich text. Empty stays empty (no tool tip).
+QString plainToolTip(const QString &text);
