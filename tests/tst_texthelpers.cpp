@@ -264,6 +264,8 @@ private Q_SLOTS:
             shown.setPlainText(tip);
         QCOMPARE(shown.toPlainText(), text);
         QVERIFY(::plainToolTip(QString()).isEmpty());
+        if (!text.contains(u'<') && !text.contains(u'&'))
+            QCOMPARE(::plainToolTip(text), text);
     }
 
     // The server's own array output, read back: names with commas, quotes,

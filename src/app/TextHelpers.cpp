@@ -226,8 +226,9 @@ QString leftWholeCharacters(const QString &text, qsizetype length)
 
 QString plainToolTip(const QString &text)
 {
-    if (text.isEmpty())
-        return QString();
+    // Without these, nothing in the text can start a tag or an entity.
+    if (!text.contains(u'<') && !text.contains(u'&'))
+        return text;
     // Escaped inside a paragraph, so it is rich text that shows the text.
     QString escaped = text.toHtmlEscaped();
     escaped.replace(u'\n', QLatin1String("<br>"));

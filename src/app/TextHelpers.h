@@ -45,5 +45,6 @@ QByteArray readFileContents(const QString &path);
 QString leftWholeCharacters(const QString &text, qsizetype length);
 
 // A tool tip that shows the text as given: a tool tip that looks like markup
-// is otherwise read as rich text. Empty stays empty (no tool tip).
+// is otherwise read as rich text. Text that could start no tag or entity
+// stays as it is; empty stays empty (no tool tip).
 QString plainToolTip(const QString &text);
