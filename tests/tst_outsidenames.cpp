@@ -4,12 +4,16 @@
 #include "CostReport.h"
 #include "DatabaseTestMain.h"
 #include "DateRangeSelector.h"
+#include "DialogDriver.h"
 #include "GreenSelectionModel.h"
 #include "InventoryFixture.h"
 #include "InventoryTestDatabase.h"
 #include "InvoicesReport.h"
 #include "NamedDateRange.h"
 #include "NewBatchWindow.h"
+#include "PurchaseCoffeeItemDialog.h"
+#include "PurchaseDialogDriver.h"
+#include "PurchaseWindow.h"
 #include "QuirelReport.h"
 #include "RecentProductionReport.h"
 #include "RoastedItemsWindow.h"
@@ -33,6 +37,7 @@
 namespace {
 enum class Place {
     InventoryCount,
+    PurchaseLines,
     RoastedItems,
     NewBatchRoastedList,
     NewBatchGreenList,
@@ -44,7 +49,7 @@ enum class Place {
     RecentProduction,
 };
 
-const char *const PlaceNames[] = {"inventory count", "roasted items", "new batch roasted list",
+const char *const PlaceNames[] = {"inventory count", "purchase lines", "roasted items", "new batch roasted list",
                                   "new batch green list", "availability", "batch log",
                                   "batch details", "cost", "invoices", "recent production"};
 
@@ -117,6 +122,21 @@ class OutsideNamesTest : public QObject
         case Place::InventoryCount: {
             auto *window = InventoryFixture::openWindow<UpdateInventoryWindow>();
             return columnTexts(window->findChild<QComboBox *>(QStringLiteral("greenCoffee"))->model())
+                .join(u'\n');
+        }
+        case Place::PurchaseLines: {
+            auto *window = InventoryFixture::openWindow<PurchaseWindow>();
+            window->findChild<QPushButton *>(QStringLiteral("newCoffee"))->click();
+            auto *dialog = DialogDriver::shown<PurchaseCoffeeItemDialog>();
+            if (!dialog)
+                return QString();
+            PurchaseDialogDriver::type(dialog, "name", name);
+            PurchaseDialogDriver::type(dialog, "origin", QStringLiteral("Kenya"));
+            PurchaseDialogDriver::typeQuantity(dialog, "weight", QStringLiteral("60"));
+            PurchaseDialogDriver::typeQuantity(dialog, "cost", QStringLiteral("4"));
+            PurchaseDialogDriver::type(dialog, "bags", QStringLiteral("1"));
+            PurchaseDialogDriver::okButton(dialog)->click();
+            return columnTexts(window->findChild<QAbstractItemView *>(QStringLiteral("lines"))->model())
                 .join(u'\n');
         }
         case Place::RoastedItems: {
