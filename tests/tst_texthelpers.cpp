@@ -242,6 +242,13 @@ private Q_SLOTS:
         QVERIFY(cut.isEmpty() || !cut.back().isHighSurrogate());
     }
 
+    void withLiteralAmpersands()
+    {
+        QCOMPARE(::withLiteralAmpersands(QStringLiteral("Harbor & Sons")), QStringLiteral("Harbor && Sons"));
+        QCOMPARE(::withLiteralAmpersands(QStringLiteral("&&&")), QStringLiteral("&&&&&&"));
+        QCOMPARE(::withLiteralAmpersands(QStringLiteral("Ana")), QStringLiteral("Ana"));
+    }
+
     // What the tool tip shows is the text, not what the text would mark up.
     void plainToolTip_data()
     {

@@ -224,6 +224,11 @@ QString leftWholeCharacters(const QString &text, qsizetype length)
     return text.left(length);
 }
 
+QString withLiteralAmpersands(const QString &text)
+{
+    return QString(text).replace(u'&', QLatin1String("&&"));
+}
+
 QString plainToolTip(const QString &text)
 {
     // Without these, nothing in the text can start a tag or an entity.

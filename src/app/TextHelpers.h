@@ -44,6 +44,10 @@ QByteArray readFileContents(const QString &path);
 // half a character.
 QString leftWholeCharacters(const QString &text, qsizetype length);
 
+// A caption for a button or menu entry that shows every '&' of the text
+// instead of taking it as the mark of a keyboard shortcut.
+QString withLiteralAmpersands(const QString &text);
+
 // A tool tip that shows the text as given: a tool tip that looks like markup
 // is otherwise read as rich text. Text that could start no tag or entity
 // stays as it is; empty stays empty (no tool tip).
