@@ -25,6 +25,7 @@
 #include <QSerialPortInfo>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -280,6 +281,23 @@ private Q_SLOTS:
         page->editDevice(rowOf(page.get(), 0));
         page->editDevice(rowOf(page.get(), 1));
         QCOMPARE(Drive::visibleDialogCount(), dialogs);
+    }
+
+    // The tool tip reads what the store holds, so markup in it shows as typed.
+    void toolTipShowsTheStoredTextAsTyped()
+    {
+        const QString deviceKey = MS::newKey();
+        const QString group = MS::deviceGroup(machine, deviceKey);
+        MS::write(group, MS::Driver, QStringLiteral("<b>Bold</b> & %1"));
+        MS::writeKeyList(MS::entryListPath(machine, MS::Entry::Device), {deviceKey});
+        page->setKey(machine);
+        const QString tip = rowOf(page.get(), 0).data(Qt::ToolTipRole).toString();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        QCOMPARE(shown.toPlainText(), QStringLiteral("<b>Bold</b> & %1: "));
     }
 
     void rebindingShowsTheOtherMachine()

@@ -38,6 +38,8 @@ private Q_SLOTS:
         QTest::newRow("device") << MS::deviceGroup(m, "d1") << "machines/m1/devices/d1";
         QTest::newRow("channel") << MS::channelGroup(MS::deviceGroup(m, "d1"), 3)
                                  << "machines/m1/devices/d1/channel3";
+        QTest::newRow("channel of a key holding %1")
+            << MS::channelGroup(MS::deviceGroup(m, "d%1"), 3) << "machines/m1/devices/d%1/channel3";
         QTest::newRow("control") << MS::controlGroup(m, "c1") << "machines/m1/controls/c1";
         QTest::newRow("range") << MS::rangeGroup(m, "r1") << "machines/m1/ranges/r1";
         QTest::newRow("relative range")
@@ -434,6 +436,19 @@ private Q_SLOTS:
         QCOMPARE(MS::readDouble(group, MS::MeasuredUpper, Use::AtRoast), 0.0);
         QCOMPARE(log.messages().filter("not a finite number").size(), 3);
         QVERIFY(log.messages().first().contains("EWMAalpha"));
+    }
+
+    // Keys in the store may hold "%": the warning names the group as stored.
+    void outOfRangeWarningNamesTheGroupAsStored()
+    {
+        const QString group = MS::channelGroup(MS::deviceGroup("m%3", "d%1"), 1);
+        QSettings().setValue(group + "/EWMAalpha", 5);
+        QSettings settings;
+        settings.beginGroup(group);
+        LogCapture log;
+        QCOMPARE(MS::boundedValue(settings, MS::EwmaAlpha, MS::MinimumEwmaAlpha, 1.0, Use::AtRoast), 1.0);
+        QCOMPARE(log.messages(), QStringList{"MachineSettings: machines/m%3/devices/d%1/channel1/EWMAalpha "
+                                             "holds 5, outside 0.01 to 1; 1 is used"});
     }
 };
 

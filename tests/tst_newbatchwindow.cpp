@@ -702,8 +702,10 @@ private Q_SLOTS:
         part<QTextEdit>(window, "notes")->setPlainText(QStringLiteral("Operator"));
         window->appendNote(QStringLiteral("FC 09:01"));
         window->appendNote(QStringLiteral("Dev 01:11"));
+        // A range named like markup is kept as named, not read as markup.
+        window->appendNote(QStringLiteral("<b>Dry</b> & <i>%1</i>: 04:00"));
         QCOMPARE(part<QTextEdit>(window, "notes")->toPlainText(),
-                 QStringLiteral("Operator\nFC 09:01\nDev 01:11"));
+                 QStringLiteral("Operator\nFC 09:01\nDev 01:11\n<b>Dry</b> & <i>%1</i>: 04:00"));
     }
 
     void roastLogIsSavedToAFile()

@@ -582,6 +582,21 @@ private Q_SLOTS:
         QCOMPARE(display.text(), timer.text());
     }
 
+    void displayShowsTheNameAsTyped()
+    {
+        RangeConfig config;
+        config.name = QStringLiteral("<b>Dry</b> %1");
+        RangeTimer timer(config.write(), false);
+        RangeTimerDisplay display(&timer);
+        LiveSession session;
+        session.attach(timer);
+        session.startBatch(timer);
+        session.now += 3000;
+        timer.updateTimer();
+        QVERIFY2(display.text().startsWith(QStringLiteral("<b>Dry</b> %1: ")), qPrintable(display.text()));
+        QCOMPARE(display.textFormat(), Qt::PlainText);
+    }
+
     void displayFollowsTextAndActivity()
     {
         RangeConfig config;

@@ -21,6 +21,7 @@
 #include "ValueIndicatorModel.h"
 
 #include <QBuffer>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -358,14 +359,18 @@ void RoasterTest::buttonsFollowTheBatchActions()
     machine.addControl(QLatin1String(M::ButtonControlType), QStringLiteral("Charge"), QStringLiteral("C"));
     machine.addControl(QStringLiteral("Slider"), QStringLiteral("Gas"), QString());
     machine.addControl(QLatin1String(M::ButtonControlType), QStringLiteral("First Crack"), QStringLiteral("FC"));
+    machine.addControl(QLatin1String(M::ButtonControlType), QStringLiteral("Gas & Air"), QStringLiteral("G"));
 
     TestSession session(machine.key());
     const QList<ComponentModel *> controls = session.roaster()->controls();
-    QCOMPARE(controls.size(), 4);
+    QCOMPARE(controls.size(), 5);
     QCOMPARE(buttonText(controls.at(0)), QStringLiteral("Start Batch"));
     QCOMPARE(buttonText(controls.at(1)), QStringLiteral("End Batch"));
     QCOMPARE(buttonText(controls.at(2)), QStringLiteral("Charge"));
     QCOMPARE(buttonText(controls.at(3)), QStringLiteral("First Crack"));
+    // Shown as typed: the '&' marks no shortcut.
+    QCOMPARE(buttonText(controls.at(4)), QStringLiteral("Gas && Air"));
+    QVERIFY(QKeySequence::mnemonic(buttonText(controls.at(4))).isEmpty());
 
     std::unique_ptr<QWidget> start(controls.at(0)->createDisplay());
     std::unique_ptr<QWidget> end(controls.at(1)->createDisplay());

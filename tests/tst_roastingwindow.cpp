@@ -393,6 +393,7 @@ void RoastingWindowTest::aFileReadInPartIsTold()
     QVERIFY(status);
     QVERIFY(first.statusBar()->isAncestorOf(status));
     QCOMPARE(status->text(), QString());
+    QCOMPARE(status->textFormat(), Qt::PlainText); // a file name or a fault is no markup
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("cut.xml"));

@@ -393,6 +393,11 @@ private Q_SLOTS:
                 << QStringLiteral("\"%1\" is not a number").arg(QLatin1String(notANumber))
                 << QStringList{"Bean", "Note"} << Series{{1000, 300}, {2000, 310}};
         }
+        // The excerpt of a long value ends before a character it would halve.
+        QTest::newRow("long value cut at a character of two code units")
+            << document(BeanDeclared, twoSeconds + tuple("00:03.000", bean(QByteArray(39, 'x') + "\xF0\x9F\x98\x80 hot")))
+            << QString(u'"' + QString(39, u'x') + QStringLiteral("...\" is not a number"))
+            << QStringList{"Bean", "Note"} << Series{{1000, 300}, {2000, 310}};
         QTest::newRow("element inside a value")
             << document(BeanDeclared, tuple("00:01.000", bean("<b>1</b>"))) << "Expected character data"
             << QStringList{"Bean", "Note"} << Series();

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -213,6 +214,65 @@ private Q_SLOTS:
         file.close();
         QCOMPARE(::readFileContents(file.fileName()), bytes);
         QVERIFY(::readFileContents(file.fileName() + QStringLiteral(".missing")).isEmpty());
+    }
+
+    // U+1F600 is the pair D83D DE00: a cut between them keeps neither half.
+    void leftWholeCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("expected");
+        const QString face = QString::fromUtf16(u"\U0001F600");
+        QTest::newRow("plain") << QStringLiteral("Kenya AA") << 5 << QStringLiteral("Kenya");
+        QTest::newRow("shorter than the cut") << QStringLiteral("AA") << 5 << QStringLiteral("AA");
+        QTest::newRow("cut inside a pair") << QString(QStringLiteral("ab") + face) << 3 << QStringLiteral("ab");
+        QTest::newRow("cut after a pair") << QString(QStringLiteral("ab") + face + QStringLiteral("c")) << 4
+                                          << QString(QStringLiteral("ab") + face);
+        QTest::newRow("pair at the start") << face << 1 << QString();
+        QTest::newRow("nothing") << QStringLiteral("abc") << 0 << QString();
+    }
+
+    void leftWholeCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, length);
+        QFETCH(QString, expected);
+        const QString cut = ::leftWholeCharacters(text, length);
+        QCOMPARE(cut, expected);
+        QVERIFY(cut.isEmpty() || !cut.back().isHighSurrogate());
+    }
+
+    void withLiteralAmpersands()
+    {
+        QCOMPARE(::withLiteralAmpersands(QStringLiteral("Harbor & Sons")), QStringLiteral("Harbor && Sons"));
+        QCOMPARE(::withLiteralAmpersands(QStringLiteral("&&&")), QStringLiteral("&&&&&&"));
+        QCOMPARE(::withLiteralAmpersands(QStringLiteral("Ana")), QStringLiteral("Ana"));
+    }
+
+    // What the tool tip shows is the text, not what the text would mark up.
+    void plainToolTip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("markup") << QStringLiteral("<b>Bold</b>");
+        QTest::newRow("ampersand") << QStringLiteral("Harbor & <Sons>");
+        QTest::newRow("markers") << QStringLiteral("Kenya %1 AA %2");
+        QTest::newRow("plain") << QStringLiteral("DI-145: /dev/ttyUSB0");
+        QTest::newRow("two lines") << QStringLiteral("<b>one</b>\ntwo");
+    }
+
+    void plainToolTip()
+    {
+        QFETCH(QString, text);
+        const QString tip = ::plainToolTip(text);
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        QCOMPARE(shown.toPlainText(), text);
+        QVERIFY(::plainToolTip(QString()).isEmpty());
+        if (!text.contains(u'<') && !text.contains(u'&'))
+            QCOMPARE(::plainToolTip(text), text);
     }
 
     // The server's own array output, read back: names with commas, quotes,

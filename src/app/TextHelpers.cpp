@@ -212,3 +212,30 @@ QByteArray readFileContents(const QString &path)
         return QByteArray();
     return file.readAll();
 }
+
+QString leftWholeCharacters(const QString &text, qsizetype length)
+{
+    if (length <= 0)
+        return QString();
+    if (length >= text.size())
+        return text;
+    if (text.at(length - 1).isHighSurrogate() && text.at(length).isLowSurrogate())
+        --length;
+    return text.left(length);
+}
+
+QString withLiteralAmpersands(const QString &text)
+{
+    return QString(text).replace(u'&', QLatin1String("&&"));
+}
+
+QString plainToolTip(const QString &text)
+{
+    // Without these, nothing in the text can start a tag or an entity.
+    if (!text.contains(u'<') && !text.contains(u'&'))
+        return text;
+    // Escaped inside a paragraph, so it is rich text that shows the text.
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(u'\n', QLatin1String("<br>"));
+    return QStringLiteral("<p>%1</p>").arg(escaped);
+}

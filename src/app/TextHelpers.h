@@ -38,3 +38,17 @@ QString timestampToSqlText(const QString &text);
 
 // All bytes of a file or resource; empty when it cannot be opened.
 QByteArray readFileContents(const QString &path);
+
+// At most `length` code units from the start of the text, one fewer where
+// the cut would fall inside a surrogate pair: a shortened text never ends in
+// half a character.
+QString leftWholeCharacters(const QString &text, qsizetype length);
+
+// A caption for a button or menu entry that shows every '&' of the text
+// instead of taking it as the mark of a keyboard shortcut.
+QString withLiteralAmpersands(const QString &text);
+
+// A tool tip that shows the text as given: a tool tip that looks like markup
+// is otherwise read as rich text. Text that could start no tag or entity
+// stays as it is; empty stays empty (no tool tip).
+QString plainToolTip(const QString &text);

@@ -3,6 +3,7 @@
 #include "DI145ConfigDialog.h"
 #include "MachineSettings.h"
 #include "Phidget22TemperatureDialog.h"
+#include "TextHelpers.h"
 
 #include <QHBoxLayout>
 #include <QListView>
@@ -65,7 +66,7 @@ void DeviceConfigPage::setKey(const QString &key)
     m_model->clear();
     for (const MS::DeviceEntry &device : MS::devices(key)) {
         auto *item = new QStandardItem(device.name);
-        item->setToolTip(QStringLiteral("%1: %2").arg(device.driver, device.identifier));
+        item->setToolTip(plainToolTip(QStringLiteral("%1: %2").arg(device.driver, device.identifier)));
         item->setData(device.key, DeviceKeyRole);
         m_model->appendRow(item);
     }

@@ -78,7 +78,7 @@ QString MachineSettings::deviceGroup(const QString &machineKey, const QString &d
 
 QString MachineSettings::channelGroup(const QString &deviceGroup, int channelNumber)
 {
-    return QStringLiteral("%1/channel%2").arg(deviceGroup).arg(channelNumber);
+    return QStringLiteral("%1/channel%2").arg(deviceGroup, QString::number(channelNumber));
 }
 
 QString MachineSettings::controlGroup(const QString &machineKey, const QString &controlKey)
@@ -205,11 +205,9 @@ double MachineSettings::boundedValue(const QSettings &settings, const DoubleKey 
     const double bounded = qBound(lowest, stored, highest);
     if (bounded != stored)
         qWarning().noquote() << QStringLiteral("MachineSettings: %1/%2 holds %3, outside %4 to %5; %6 is used")
-                                    .arg(settings.group(), QLatin1String(key.name))
-                                    .arg(stored)
-                                    .arg(lowest)
-                                    .arg(highest)
-                                    .arg(bounded);
+                                    .arg(settings.group(), QLatin1String(key.name), QString::number(stored),
+                                         QString::number(lowest), QString::number(highest),
+                                         QString::number(bounded));
     return bounded;
 }
 

@@ -4,6 +4,8 @@ StatusLabel::StatusLabel()
 {
     setObjectName(QStringLiteral("status"));
     setWordWrap(true);
+    // Names and errors come from outside: "<b>" in them is text, not markup.
+    setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     hide();
 }

@@ -69,7 +69,7 @@ void UpdateInventoryWindow::listArrived(GreenInventoryRequest *request)
     m_coffee->clear();
     m_items = request->items();
     for (const GreenInventoryItem &item : std::as_const(m_items))
-        m_coffee->addItem(QStringLiteral("%1 (%2)").arg(item.name).arg(item.id));
+        m_coffee->addItem(QStringLiteral("%1 (%2)").arg(item.name, QString::number(item.id)));
     if (!request->succeeded())
         m_status->setStatus(tr("The green coffees could not be read: %1").arg(request->errorMessage()));
 }

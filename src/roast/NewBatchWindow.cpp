@@ -30,6 +30,8 @@
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -159,6 +161,7 @@ void NewBatchWindow::buildCentralWidget()
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);
+    m_status->setTextFormat(Qt::PlainText); // database errors are no markup
     layout->addWidget(m_status);
 
     m_saveHint = new QLabel;
@@ -229,7 +232,13 @@ void NewBatchWindow::setBatchData(Batch *batch)
 
 void NewBatchWindow::appendNote(const QString &note)
 {
-    m_notes->append(note);
+    // append() would read a note that looks like markup as rich text, and
+    // the notes stored are what the editor then holds as plain text.
+    QTextCursor cursor(m_notes->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!m_notes->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(note);
 }
 
 void NewBatchWindow::setTitle()

@@ -4,6 +4,7 @@
 
 RangeTimerDisplay::RangeTimerDisplay(RangeTimer *timer)
 {
+    setTextFormat(Qt::PlainText); // the range's name is typed in the configuration
     connect(timer, &RangeTimer::textChanged, this, &QLabel::setText);
     connect(timer, &RangeTimer::activeChanged, this, &RangeTimerDisplay::setActive);
 }

@@ -2,6 +2,7 @@
 
 #include "Batch.h"
 #include "NoteColumn.h"
+#include "TextHelpers.h"
 #include "ValueColumn.h"
 
 #include <QIODevice>
@@ -100,7 +101,7 @@ bool parseNumber(QStringView text, double *value)
 
 QString excerpt(const QString &text)
 {
-    return text.size() <= 40 ? text : text.left(40) + QStringLiteral("...");
+    return text.size() <= 40 ? text : leftWholeCharacters(text, 40) + QStringLiteral("...");
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "TemperatureIndicatorModel.h"
 #include "TimeAdjuster.h"
 #include "TimerIndicatorModel.h"
+#include "TextHelpers.h"
 #include "Transformer.h"
 #include "ValueColumn.h"
 #include "ValueIndicatorModel.h"
@@ -271,7 +272,8 @@ void Roaster::buildButtons()
         control.beginGroup(M::controlGroup(m_key, controlKey));
         if (M::value(control, M::ControlType, Default::AtRoast) != QLatin1String(M::ButtonControlType))
             continue;
-        auto *button = own(new QAction(M::value(control, M::ControlText, Default::AtRoast)));
+        // The caption is typed in the configuration: an '&' in it is text.
+        auto *button = own(new QAction(withLiteralAmpersands(M::value(control, M::ControlText, Default::AtRoast))));
         button->setData(0);
         m_controls.append(new ActionControlModel(button));
         const QString noteText = M::value(control, M::ControlNote, Default::AtRoast);

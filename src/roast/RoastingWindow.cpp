@@ -90,6 +90,7 @@ RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     // A reference read only in part is told here: the window shows no dialogs.
     auto *referenceStatus = new QLabel(m_roaster->referenceProblem());
     referenceStatus->setObjectName(QStringLiteral("referenceStatus"));
+    referenceStatus->setTextFormat(Qt::PlainText); // names a file and what was wrong in it
     statusBar()->addWidget(referenceStatus, 1);
     connect(m_roaster.get(), &Roaster::referenceProblemChanged, referenceStatus, &QLabel::setText);
 
