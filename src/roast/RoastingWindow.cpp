@@ -275,8 +275,10 @@ void RoastingWindow::restoreTableColumnWidths()
     settings.beginGroup(QLatin1String(ColumnWidthsGroup));
     const int columns = m_table->model()->columnCount();
     for (int i = 0; i < columns; ++i) {
-        const int width = settings.value(QString::number(i), DefaultColumnWidth).toInt();
-        m_table->setColumnWidth(i, width == 0 ? DefaultColumnWidth : width);
+        // A column never stored opens wide enough for its title.
+        const int opening = std::max(DefaultColumnWidth, m_table->horizontalHeader()->sectionSizeHint(i));
+        const int width = settings.value(QString::number(i), opening).toInt();
+        m_table->setColumnWidth(i, width == 0 ? opening : width);
     }
 }
 
