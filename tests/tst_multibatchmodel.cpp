@@ -240,6 +240,7 @@ private Q_SLOTS:
         QTest::newRow("a note before the newest reading") << "earlier note" << true;
         QTest::newRow("a note at the newest reading") << "note now" << true;
         QTest::newRow("a note after the newest reading") << "note ahead" << true;
+        QTest::newRow("a note replaced by another at its time") << "note replaced" << true;
         QTest::newRow("a reading of one column behind the other") << "lagging column" << true;
         QTest::newRow("the reference grows") << "reference" << true;
         QTest::newRow("a reference note") << "reference note" << true;
@@ -288,6 +289,9 @@ private Q_SLOTS:
             session.notes.input({95000, "Crack"});
         } else if (change == "note ahead") {
             session.notes.input({97500, "Drop"});
+        } else if (change == "note replaced") {
+            session.notes.input({40000, "Charge at last"});
+            firstChange = 40000;
         } else if (change == "lagging column") {
             session.bean.input({96000, 300});
             settle();
@@ -341,6 +345,12 @@ private Q_SLOTS:
         for (const QList<QVariant> &notice : std::as_const(inserts))
             QVERIFY(notice.at(1).toInt() >= rowsBefore);
         QVERIFY(!changes.isEmpty() || !inserts.isEmpty());
+        // The row of the first change itself is announced.
+        const bool announced = std::any_of(changes.cbegin(), changes.cend(), [&](const QList<QVariant> &notice) {
+            return notice.at(0).value<QModelIndex>().row() <= firstChangedRow
+                && notice.at(1).value<QModelIndex>().row() >= firstChangedRow;
+        }) || firstChangedRow >= rowsBefore;
+        QVERIFY(announced);
     }
 
     void currentRowFollowsTheNewestTimeOnTheFirstTimeLine()

@@ -22,6 +22,15 @@ qint64 lastReadingTime(const Batch &batch, int column)
     return readings->samples().constLast().time + batch.translation();
 }
 
+QList<QList<Note>> notesOf(const Batch &batch)
+{
+    QList<QList<Note>> notes;
+    notes.reserve(batch.columns());
+    for (int c = 0; c < batch.columns(); ++c)
+        notes.append(batch.column(c)->notes());
+    return notes;
+}
+
 } // namespace
 
 void BatchDrawing::drawAligned(QPainter &painter, const QRect &area, int flags, const QStaticText &text)
@@ -40,7 +49,7 @@ void BatchDrawing::drawAligned(QPainter &painter, const QRect &area, int flags, 
 
 BatchDrawing::BatchDrawing(const GraphLayout &layout, const Batch &batch, const Style &style,
                            NoteBoxStack &noteBoxes, const NoteTextSource &noteText)
-    : m_style(style), m_noteTimes(batch.noteTimes())
+    : m_style(style), m_noteTimes(batch.noteTimes()), m_notes(notesOf(batch))
 {
     // A pen width below 1 gives Qt's cosmetic one-pixel pen.
     QPen seriesPen = style.initialPen;
@@ -173,7 +182,7 @@ std::optional<QRectF> BatchDrawing::extend(const GraphLayout &layout, const Batc
 
 bool BatchDrawing::notesSettled(const Batch &batch) const
 {
-    if (batch.noteTimes() != m_noteTimes)
+    if (batch.noteTimes() != m_noteTimes || notesOf(batch) != m_notes)
         return false;
     bool anyNotes = false;
     for (const Column &column : m_columns)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Note.h"
 #include "SeriesType.h"
 
 #include <QBrush>
@@ -95,6 +96,9 @@ private:
     Style m_style;
     QList<Column> m_columns;
     QList<qint64> m_noteTimes;
+    // The notes of every column as placed: a note replaced at its time by
+    // another keeps the times but not the text.
+    QList<QList<Note>> m_notes;
     int m_firstTypedColumn = -1;
     qint64 m_notesSettledUntil = 0;
 };

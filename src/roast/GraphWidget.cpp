@@ -254,8 +254,10 @@ void GraphWidget::paintEvent(QPaintEvent *event)
 
 void GraphWidget::paintWhole(QPainter &painter)
 {
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // The background covers every device pixel, also a last one that lies
+    // partly outside at a fractional scale: antialiased it would be blended.
     paintBackground(painter, rect());
+    painter.setRenderHint(QPainter::Antialiasing, true);
     const GraphLayout &layout = currentLayout();
     if (!layout.isPaintable())
         return;
