@@ -205,6 +205,9 @@ enum class Step {
     ReferenceNotes,     // clustered, so their boxes stack
     LiveNotes,          // clustered among the reference's
     LiveNote,           // one, at the newest readings
+    HugeReading,        // a finite reading whose point lies at infinity
+    RecolourLive,       // a live column's colour, while no reading comes
+    RecolourReference,
     ReplaceLiveNote,    // another text at the time of the last live note
     ClearReference,
     StopRecording,
@@ -238,6 +241,12 @@ private Q_SLOTS:
                                  S::Tick, S::Tick, S::LiveNotes, S::Tick}},
             {"note replaced at its time", {S::LoadReference, S::Tick, S::LiveNote, S::Tick,
                                            S::ReplaceLiveNote, S::Tick}},
+            // The marker away from the live end, so that its strip does
+            // not cover the spike.
+            {"a reading far off the scale", {S::LoadReference, S::Tick, S::TranslateLive, S::Tick,
+                                             S::HugeReading, S::Tick}},
+            {"colours changed", {S::LoadReference, S::Tick, S::RecolourLive, S::RecolourReference,
+                                 S::Tick}},
             {"next batch made at once", {S::LoadReference, S::Tick, S::Tick, S::NextBatch,
                                          S::Tick}},
             {"reference cleared and recording stopped",
@@ -339,6 +348,22 @@ private Q_SLOTS:
                 session.liveNotes.input(
                     Note(session.liveEnd - 500, QStringLiteral("Live %1").arg(session.liveEnd)));
                 session.liveNotes.input(Note(61000, QStringLiteral("Early")));
+                break;
+            case Step::RecolourLive:
+                session.liveBean.setColor(Qt::darkGreen);
+                break;
+            case Step::RecolourReference:
+                session.reference.setColumnColor(Qt::magenta, 1);
+                break;
+            case Step::HugeReading:
+                session.growLive(500);
+                for (int i = 0; i < 12; ++i) {
+                    session.liveEnd += 250;
+                    session.liveBean.input(Measurement(session.liveEnd, 1e308));
+                    session.liveAir.input(Measurement(session.liveEnd, Session::air(session.liveEnd)));
+                }
+                session.growLive(500);
+                Q_EMIT graph.recordingTimeChanged(session.liveEnd);
                 break;
             case Step::LiveNote:
                 session.liveNotes.input(Note(session.liveEnd - 500, QStringLiteral("Charge")));

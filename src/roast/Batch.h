@@ -61,6 +61,8 @@ Q_SIGNALS:
     void newTimeWithIndex(qlonglong time, int index);
     void batchLoaded();
     void cleared();
+    // A column's colour changed; what draws it follows at once.
+    void columnColorChanged(int position);
 
 public Q_SLOTS:
     void clear();
