@@ -25,7 +25,9 @@
 #include "TimerIndicatorModel.h"
 #include "ValueColumn.h"
 
+#include <QBuffer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -122,6 +124,7 @@ private Q_SLOTS:
     }
 
     void oneRoast();
+    void aSaveThatCannotBeWrittenSaysWhy();
     void switchingMachinesWithAWindowOpen();
 };
 
@@ -283,6 +286,24 @@ void RoastingSessionTest::oneRoast()
     runDeferredDeletes();
     RoastingWindow again(session->shared());
     QCOMPARE(centralSplit(&again)->saveState(), layout);
+}
+
+void RoastingSessionTest::aSaveThatCannotBeWrittenSaysWhy()
+{
+    TestSession session(machineKey);
+    session.liveNoteColumn()->input({0, QStringLiteral("Charge")});
+    QBuffer refusing;
+    QVERIFY(refusing.open(QIODevice::ReadOnly));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("QIODevice::write.*")));
+    const QString problem = session.roaster()->saveLiveBatch(&refusing);
+    QVERIFY2(problem.startsWith(QStringLiteral("The roast log could not be written: ")),
+             qPrintable(problem));
+    QVERIFY(refusing.data().isEmpty());
+
+    QBuffer open;
+    QVERIFY(open.open(QIODevice::WriteOnly));
+    QCOMPARE(session.roaster()->saveLiveBatch(&open), QString());
+    QCOMPARE(open.data(), session.liveBatch()->toXml());
 }
 
 void RoastingSessionTest::switchingMachinesWithAWindowOpen()

@@ -261,6 +261,62 @@ private Q_SLOTS:
         QCOMPARE(read.column(0)->notes().first().text, QStringLiteral("ab\rc"));
     }
 
+    // Half a surrogate pair, pasted into a note or a series name, must not
+    // cost the document what follows it.
+    void textsXmlCannotHoldRoundTripWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("readBack");
+        const QChar high(0xD83D);
+        const QChar low(0xDE00);
+        const QChar replaced(QChar::ReplacementCharacter);
+        QTest::newRow("lone high surrogate") << QStringLiteral("a") + high + QStringLiteral("b") << QStringLiteral("a") + replaced + QStringLiteral("b");
+        QTest::newRow("lone low surrogate") << QStringLiteral("a") + low + QStringLiteral("b") << QStringLiteral("a") + replaced + QStringLiteral("b");
+        QTest::newRow("high surrogate at the end") << QStringLiteral("crack ") + high
+                                                   << QStringLiteral("crack ") + replaced;
+        QTest::newRow("pair reversed") << QString(low) + high << QString(replaced) + replaced;
+        QTest::newRow("whole pair kept") << QString(high) + low << QString(high) + low;
+        QTest::newRow("control characters dropped")
+            << QStringLiteral("a") + QChar(0x0B) + QChar(0x1F) + QStringLiteral("b") + QChar(0xFFFF) << QStringLiteral("ab");
+    }
+    void textsXmlCannotHoldRoundTripWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, readBack);
+        if (text != readBack)
+            QTest::ignoreMessage(QtWarningMsg, "Roast log written without characters that XML cannot hold.");
+        Batch batch;
+        ValueColumn bean(QStringLiteral("Bean ") + text);
+        ValueColumn air(QStringLiteral("Air"));
+        NoteColumn notes(QStringLiteral("Note"));
+        batch.addColumn(&bean);
+        batch.addColumn(&air);
+        batch.addColumn(&notes);
+        for (qint64 t = 0; t <= 3000; t += 1000) {
+            bean.input({t, 300.0 + t / 1000});
+            air.input({t, 400.0 - t / 1000});
+        }
+        notes.input({1000, text});
+        notes.input({2000, QStringLiteral("after")});
+        notes.input({3000, QStringLiteral("End")});
+        QString problem;
+        const QByteArray xml = batch.toXml(&problem);
+        QVERIFY(problem.isEmpty());
+
+        Batch read;
+        QSignalSpy loaded(&read, &Batch::batchLoaded);
+        loadDocument(read, xml);
+        QCOMPARE(read.loadProblem(), QString());
+        QCOMPARE(loaded.size(), 2); // the clear, then the whole document
+        QCOMPARE(columnNames(read),
+                 QStringList({QStringLiteral("Bean ") + readBack, QStringLiteral("Air"),
+                              QStringLiteral("Note")}));
+        QCOMPARE(samplesOf(read, 0), bean.samples());
+        QCOMPARE(samplesOf(read, 1), air.samples());
+        QCOMPARE(read.column(2)->notes(),
+                 Notes({{1000, readBack}, {2000, QStringLiteral("after")}, {3000, QStringLiteral("End")}}));
+    }
+
     void readingFollowsTheDocument_data()
     {
         QTest::addColumn<QByteArray>("xml");

@@ -93,9 +93,9 @@ void Batch::setColumnColor(const QColor &color, int position)
         c->setColor(color);
 }
 
-QByteArray Batch::toXml() const
+QByteArray Batch::toXml(QString *problem) const
 {
-    return RoastLogWriter::write(*this);
+    return RoastLogWriter::write(*this, problem);
 }
 
 void Batch::clear()

@@ -72,8 +72,10 @@ public:
     QObject *newBatchWindow() const { return m_newBatchWindow; }
     void setNewBatchWindow(QObject *window);
 
-    // Writes the live batch as a roast-log document.
-    void saveLiveBatch(QIODevice *device) const;
+    // Writes the live batch as a roast-log document; returns why it was not
+    // written whole, or nothing. A document that could not be made is not
+    // written at all.
+    QString saveLiveBatch(QIODevice *device) const;
     // A button's note text with "%N" replaced by the press count and "%B" by
     // the letter of the current batch ("A" for the first, "@" before it).
     QString expandNoteText(QString text, int count) const;

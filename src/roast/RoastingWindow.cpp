@@ -289,9 +289,15 @@ void RoastingWindow::saveFile()
         qWarning() << "Roasting window: cannot write" << fileName << file.errorString();
         return;
     }
-    m_roaster->saveLiveBatch(&file);
-    if (!file.commit())
-        qWarning() << "Roasting window: saving" << fileName << "failed:" << file.errorString();
+    QString problem = m_roaster->saveLiveBatch(&file);
+    if (!problem.isEmpty())
+        file.cancelWriting();
+    else if (!file.commit())
+        problem = file.errorString();
+    if (problem.isEmpty())
+        return;
+    qWarning().noquote() << "Roasting window: saving" << fileName << "failed:" << problem;
+    statusBar()->showMessage(tr("The batch was not saved to %1: %2").arg(fileName, problem));
 }
 
 void RoastingWindow::openNewBatchWindow()
