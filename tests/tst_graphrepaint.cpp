@@ -206,6 +206,7 @@ enum class Step {
     LiveNotes,          // clustered among the reference's
     LiveNote,           // one, at the newest readings
     HugeReading,        // a finite reading whose point lies at infinity
+    Silence,            // no readings for longer than a silent device's bound
     RecolourLive,       // a live column's colour, while no reading comes
     RecolourReference,
     ReplaceLiveNote,    // another text at the time of the last live note
@@ -245,6 +246,8 @@ private Q_SLOTS:
             // not cover the spike.
             {"a reading far off the scale", {S::LoadReference, S::Tick, S::TranslateLive, S::Tick,
                                              S::HugeReading, S::Tick}},
+            {"a gap in the readings", {S::LoadReference, S::Tick, S::Silence, S::Tick, S::Tick,
+                                       S::Silence, S::Tick}},
             {"colours changed", {S::LoadReference, S::Tick, S::RecolourLive, S::RecolourReference,
                                  S::Tick}},
             {"next batch made at once", {S::LoadReference, S::Tick, S::Tick, S::NextBatch,
@@ -348,6 +351,10 @@ private Q_SLOTS:
                 session.liveNotes.input(
                     Note(session.liveEnd - 500, QStringLiteral("Live %1").arg(session.liveEnd)));
                 session.liveNotes.input(Note(61000, QStringLiteral("Early")));
+                break;
+            case Step::Silence:
+                session.liveEnd += 16000;
+                Q_EMIT graph.recordingTimeChanged(session.liveEnd);
                 break;
             case Step::RecolourLive:
                 session.liveBean.setColor(Qt::darkGreen);

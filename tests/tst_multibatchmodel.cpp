@@ -1,5 +1,6 @@
 #include "Batch.h"
 #include "BatchDocument.h"
+#include "LinearReadings.h"
 #include "MultiBatchModel.h"
 #include "NoteColumn.h"
 #include "ValueColumn.h"
@@ -382,14 +383,36 @@ private Q_SLOTS:
         QVERIFY(!session.model.index(last, 1).data(Qt::ToolTipRole).isValid());
     }
 
+    // A device silent for longer than its bound leaves a gap in the
+    // readings: its rows show no value, the rows of the readings on either
+    // side show them as they are.
+    void rowsInAGapInTheReadingsShowNoValue()
+    {
+        Session session;
+        session.model.setTableResolution(1000);
+        inputLine(session.bean, 0, 300, 10250, 310.25, 250);
+        inputLine(session.bean, 26750, 326.75, 40000, 340, 250);
+        settle();
+        for (int row = 0; row < session.model.rowCount(); ++row) {
+            const qint64 time = session.model.timeAt(row);
+            const QVariant shown = session.model.index(row, 1).data();
+            if (time > 10250 && time < 26750) {
+                QVERIFY2(!shown.isValid(), qPrintable(QString::number(time)));
+            } else {
+                QVERIFY2(shown.isValid(), qPrintable(QString::number(time)));
+                QCOMPARE(shown.toDouble(), 300.0 + time / 1000.0);
+            }
+        }
+        QCOMPARE(session.model.index(session.model.rowForTime(10000), 1).data().toDouble(), 310.0);
+        QCOMPARE(session.model.index(session.model.rowForTime(27000), 1).data().toDouble(), 327.0);
+    }
+
     void cellsShowEachBatchAtTheAlignedTime()
     {
         Session session;
-        session.bean.input({0, 200});
-        session.bean.input({60000, 260});
+        inputLine(session.bean, 0, 200, 60000, 260);
         session.notes.input({30000, "Gas"});
-        session.referenceBean.input({0, 300});
-        session.referenceBean.input({60000, 360});
+        inputLine(session.referenceBean, 0, 300, 60000, 360);
         session.reference.translate(20000);
         settle();
         QCOMPARE(session.model.columnCount(), 5);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GraphLayout.h"
 #include "Note.h"
 #include "SeriesType.h"
 
@@ -17,7 +18,6 @@
 #include <optional>
 
 class Batch;
-class GraphLayout;
 class NoteBoxStack;
 class QPainter;
 
@@ -57,6 +57,8 @@ public:
         QPen pen;
         bool isSeries = false;
         QPolygonF series;
+        // Where the series' line breaks across gaps in the readings.
+        GraphLayout::Breaks breaks;
         // Note marks, in the note colour of the batch.
         QColor noteColor;
         QList<NoteMark> notes;
@@ -89,6 +91,10 @@ public:
 
 private:
     void drawSeries(QPainter &painter, const Column &column, const QRectF &area) const;
+    // The points [first, last) of a series, one polyline for each stretch
+    // between its breaks.
+    static void drawStrokes(QPainter &painter, const Column &column, qsizetype first,
+                            qsizetype last);
     void placeNotes(const GraphLayout &layout, const Batch &batch, int noteColumn,
                     int firstTypedColumn, NoteBoxStack &noteBoxes,
                     const NoteTextSource &noteText, Column &column);
