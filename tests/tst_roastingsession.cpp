@@ -126,8 +126,9 @@ private Q_SLOTS:
 
     void oneRoast();
     void aSaveThatCannotBeWrittenSaysWhy();
-    void aDeviceUnpluggedLeavesAGap();
     void switchingMachinesWithAWindowOpen();
+    // Last: it adds a machine of its own to the list.
+    void aDeviceUnpluggedLeavesAGap();
 };
 
 void RoastingSessionTest::initTestCase()
