@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace {
 
 QString declarationElement(SeriesType type)
@@ -25,10 +27,12 @@ QString declarationElement(SeriesType type)
     return {};
 }
 
-bool isXmlCharacter(char32_t c)
+// A character of the Basic Multilingual Plane that XML can hold; the
+// planes above come as surrogate pairs.
+bool isXmlCharacter(char16_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
-        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+        || (c >= 0xE000 && c <= 0xFFFD);
 }
 
 // What the document holds of every text, name and attribute: a text XML can
@@ -40,6 +44,9 @@ class XmlSafeText
 public:
     QString operator()(const QString &text)
     {
+        // Most texts are numbers and plain notes: they go as they are.
+        if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isXmlCharacter(c.unicode()); }))
+            return text;
         QString safe;
         safe.reserve(text.size());
         for (qsizetype i = 0; i < text.size(); ++i) {
