@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 // Under callgrind ("valgrind --tool=callgrind --instr-atstart=no") only the
@@ -39,12 +40,20 @@ namespace {
 
 using M = MachineSettings;
 
-QString eightChannelMachine()
+// A graph span of the configuration's own default (20 minutes), or longer
+// for a longer batch: the live curve and the recording marker stay on the
+// graph, so a tick measures their repaint.
+int graphMinutesFor(int batchMinutes)
+{
+    return std::max(20, batchMinutes + 2);
+}
+
+QString eightChannelMachine(int batchMinutes)
 {
     TestMachine machine(QStringLiteral("Bench"));
-    // The configuration's own default span: a long batch runs past its end.
-    TestMachine::set(machine.group(), {{M::GraphDuration.name, 20},
-                                       {M::GraphDurationTickInterval.name, 2},
+    const int graphMinutes = graphMinutesFor(batchMinutes);
+    TestMachine::set(machine.group(), {{M::GraphDuration.name, graphMinutes},
+                                       {M::GraphDurationTickInterval.name, std::max(2, graphMinutes / 10)},
                                        {M::GraphMaxTempF.name, 500},
                                        {M::GraphTempFTickInterval.name, 100},
                                        {M::GraphMaxRateF.name, 30},
@@ -114,7 +123,7 @@ struct Session
     qint64 interval;
 
     Session(qint64 sampleInterval, int minutes, int windowCount)
-        : session(eightChannelMachine()), interval(sampleInterval)
+        : session(eightChannelMachine(minutes)), interval(sampleInterval)
     {
         for (Device *device : session.devices())
             units.append(qobject_cast<DI145Interface *>(device));
@@ -202,6 +211,9 @@ void sessionTick(benchmark::State &state)
     for (const auto &counter : session.graphPaints)
         paints += counter->count;
     state.counters["graphPaintsPerTick"] = double(paints) / double(state.iterations());
+    // A figure that measured no graph repaint would claim what it did not measure.
+    if (paints == 0)
+        state.SkipWithError("the ticks repainted no graph");
     // How much of the graphs and the tables a tick repaints, in whole widgets.
     state.counters["graphAreaPerTick"] =
         (sharePainted(session.graphAreas) - graphShareBefore) / double(state.iterations());

@@ -1,4 +1,5 @@
 #include "Batch.h"
+#include "LinearReadings.h"
 #include "BatchDocument.h"
 #include "NoteColumn.h"
 #include "SignalRecorder.h"
@@ -74,8 +75,7 @@ private Q_SLOTS:
         Batch batch;
         ValueColumn bean("Bean");
         batch.addColumn(&bean);
-        bean.input({0, 100});
-        bean.input({60000, 400});
+        inputLine(bean, 0, 100, 60000, 400);
         batch.translate(5000);
         QCOMPARE(batch.maxTime(), 65000);
         QCOMPARE(batch.property("maxTime").toLongLong(), 65000);

@@ -141,6 +141,20 @@ private Q_SLOTS:
             << Series{{0, 0}, {1000, 10}, {1000, 20}, {2000, 40}} << qint64(1500) << QVariant(30.0);
         QTest::newRow("falling") << Series{{1000, 300}, {3000, 200}} << qint64(1500)
                                  << QVariant(275.0);
+        // Readings further apart than a silent device's bound have a gap
+        // between them: nothing is made up there, and the readings on
+        // either side stay as they are.
+        const Series silent{{0, 300}, {1000, 310}, {17000, 340}, {18000, 350}};
+        QTest::newRow("inside a gap") << silent << qint64(9000) << QVariant();
+        QTest::newRow("just after a gap begins") << silent << qint64(1001) << QVariant();
+        QTest::newRow("just before a gap ends") << silent << qint64(16999) << QVariant();
+        QTest::newRow("the reading before a gap") << silent << qint64(1000) << QVariant(310.0);
+        QTest::newRow("the reading after a gap") << silent << qint64(17000) << QVariant(340.0);
+        QTest::newRow("after a gap, interpolated") << silent << qint64(17500) << QVariant(345.0);
+        QTest::newRow("readings the bound apart interpolate")
+            << Series{{0, 100}, {5000, 200}} << qint64(2500) << QVariant(150.0);
+        QTest::newRow("readings just over the bound apart do not")
+            << Series{{0, 100}, {5001, 200}} << qint64(2500) << QVariant();
     }
     void valueAt()
     {
@@ -153,6 +167,35 @@ private Q_SLOTS:
         QCOMPARE(value.isValid(), expected.isValid());
         if (expected.isValid())
             QCOMPARE(value.toDouble(), expected.toDouble());
+    }
+
+    void gapsBetweenTimes_data()
+    {
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("to");
+        QTest::addColumn<bool>("gap");
+        // Readings at 0, 1, 17 and 18 s, and again at 30 s: gaps from 1 to
+        // 17 s and from 18 to 30 s.
+        QTest::newRow("before the first gap") << qint64(0) << qint64(1000) << false;
+        QTest::newRow("into the first gap") << qint64(500) << qint64(1001) << true;
+        QTest::newRow("across the first gap") << qint64(0) << qint64(17500) << true;
+        QTest::newRow("inside the first gap") << qint64(2000) << qint64(3000) << true;
+        QTest::newRow("out of the first gap") << qint64(16999) << qint64(17000) << true;
+        QTest::newRow("from the reading after the gap") << qint64(17000) << qint64(18000) << false;
+        QTest::newRow("to the reading before the gap") << qint64(0) << qint64(1000) << false;
+        QTest::newRow("into the second gap") << qint64(17500) << qint64(18001) << true;
+        QTest::newRow("after the last reading") << qint64(30000) << qint64(90000) << false;
+    }
+    void gapsBetweenTimes()
+    {
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        QFETCH(bool, gap);
+        ValueColumn column("Bean");
+        fill(column, Series{{0, 300}, {1000, 310}, {17000, 340}, {18000, 350}, {30000, 360}});
+        QCOMPARE(column.hasGapBetween(from, to), gap);
+        column.clear();
+        QVERIFY(!column.hasGapBetween(from, to));
     }
 
     // Reading forward at increasing times gives valueAt() bit for bit, from

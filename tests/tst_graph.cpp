@@ -1,4 +1,5 @@
 #include "Batch.h"
+#include "BatchDocument.h"
 #include "GraphModel.h"
 #include "GraphWidget.h"
 #include "MultiBatchModel.h"
@@ -356,6 +357,52 @@ private Q_SLOTS:
         QVERIFY(blueness(image.pixel(shared, sharedRow)) < 0);
         const int referenceRow = inkRow(image, referenceOnly, row - 1, row + 1, blueness);
         QVERIFY(blueness(image.pixel(referenceOnly, referenceRow)) > 60);
+    }
+
+    // A device silent for longer than its bound leaves a gap in the
+    // readings, and the line breaks across it instead of joining the readings
+    // on either side; so does the same batch read back from its roast log,
+    // whose seconds in the gap hold no value.
+    void theLineBreaksAcrossAGapInTheReadings_data()
+    {
+        QTest::addColumn<bool>("readBack");
+        QTest::newRow("live") << false;
+        QTest::newRow("read back from its roast log") << true;
+    }
+    void theLineBreaksAcrossAGapInTheReadings()
+    {
+        QFETCH(bool, readBack);
+        Batch recorded;
+        ValueColumn bean(QStringLiteral("Bean"));
+        NoteColumn notes(QStringLiteral("Note"));
+        recorded.addColumn(&bean);
+        recorded.addColumn(&notes);
+        // Rising, with no readings from 200 s to 400 s.
+        for (qint64 t = 0; t <= 600000; t += 250) {
+            if (t <= 200000 || t >= 400000)
+                bean.input(Measurement(t, 100.0 + t / 2000.0));
+        }
+        Batch reloaded;
+        if (readBack)
+            loadDocument(reloaded, recorded.toXml());
+        Batch &shown = readBack ? reloaded : recorded;
+        shown.setColumnColor(Qt::red, 0);
+        MultiBatchModel model;
+        model.addBatch(&shown);
+        GraphModel graph;
+        configure(graph, &model);
+        const std::unique_ptr<GraphWidget> widget = displayOf(graph);
+        const QImage image = paint(*widget);
+        const HandGeometry plot = handGeometry(*widget);
+        const auto xAt = [&](qint64 seconds) { return plot.left + int(seconds * plot.width() / 600); };
+        // Two pixel columns: an antialiased line may share its ink.
+        const auto redAt = [&](qint64 seconds) {
+            return pixelsMatching(image, QRect(xAt(seconds), plot.top, 2, plot.height()), isReddish);
+        };
+        for (const qint64 seconds : {20, 100, 190, 410, 500, 590})
+            QVERIFY2(redAt(seconds) > 0, qPrintable(QString::number(seconds)));
+        for (qint64 seconds = 203; seconds <= 396; seconds += 2)
+            QVERIFY2(redAt(seconds) == 0, qPrintable(QString::number(seconds)));
     }
 
     void aSeriesOfAnotherTypeIsNotDrawn()

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -32,6 +34,26 @@ protected:
     }
 };
 
+// An image of a widget's size in the device pixels of its screen.
+QImage imageFor(const QWidget &widget)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+// The screen at a device pixel ratio, when the platform has one.
+QScreen *screenAt(qreal ratio)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (QScreen *screen : screens) {
+        if (qFuzzyCompare(screen->devicePixelRatio(), ratio))
+            return screen;
+    }
+    return nullptr;
+}
+
 // Keeps what a shown widget has on screen: its first paint, then every later
 // paint drawn only within the region that paint was given.
 class ScreenCopy : public QObject
@@ -45,8 +67,9 @@ public:
         const QList<QRegion> regions = std::exchange(m_regions, {});
         m_replaying = true;
         for (const QRegion &region : regions) {
-            if (m_screen.size() != m_widget->size()) {
-                m_screen = QImage(m_widget->size(), QImage::Format_RGB32);
+            if (QImage fresh = imageFor(*m_widget); m_screen.size() != fresh.size()
+                || m_screen.devicePixelRatio() != fresh.devicePixelRatio()) {
+                m_screen = std::move(fresh);
                 m_screen.fill(Qt::magenta); // anything not painted shows
             }
             // The region is drawn with its top-left corner at the offset.
@@ -181,6 +204,12 @@ enum class Step {
     ChangePen,
     ReferenceNotes,     // clustered, so their boxes stack
     LiveNotes,          // clustered among the reference's
+    LiveNote,           // one, at the newest readings
+    HugeReading,        // a finite reading whose point lies at infinity
+    Silence,            // no readings for longer than a silent device's bound
+    RecolourLive,       // a live column's colour, while no reading comes
+    RecolourReference,
+    ReplaceLiveNote,    // another text at the time of the last live note
     ClearReference,
     StopRecording,
     NextBatch,
@@ -198,32 +227,49 @@ private Q_SLOTS:
     void partialRepaintsShowWhatAWholePaintShows_data()
     {
         QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<qreal>("ratio");
         using S = Step;
-        QTest::newRow("live batch growing") << QList<Step>{S::Tick, S::Tick, S::Tick, S::Tick,
-                                                           S::Tick, S::Tick, S::Tick, S::Tick};
-        QTest::newRow("reference loaded")
-            << QList<Step>{S::Tick, S::LoadReference, S::Tick, S::Tick, S::Tick};
-        QTest::newRow("translation changed")
-            << QList<Step>{S::LoadReference, S::Tick, S::TranslateReference, S::Tick,
-                           S::TranslateLive, S::Tick, S::Tick};
-        QTest::newRow("resize") << QList<Step>{S::LoadReference, S::Tick, S::Resize, S::Tick,
-                                               S::Tick};
-        QTest::newRow("settings changed")
-            << QList<Step>{S::LoadReference, S::Tick, S::ChangeScale, S::Tick, S::ChangePen,
-                           S::Tick};
-        QTest::newRow("notes clustered")
-            << QList<Step>{S::LoadReference, S::ReferenceNotes, S::Tick, S::LiveNotes, S::Tick,
-                           S::Tick, S::LiveNotes, S::Tick};
-        QTest::newRow("next batch made at once")
-            << QList<Step>{S::LoadReference, S::Tick, S::Tick, S::NextBatch, S::Tick};
-        QTest::newRow("reference cleared and recording stopped")
-            << QList<Step>{S::LoadReference, S::Tick, S::ClearReference, S::Tick,
-                           S::StopRecording, S::Tick};
+        const QList<std::pair<const char *, QList<Step>>> runs = {
+            {"live batch growing", {S::Tick, S::Tick, S::Tick, S::Tick, S::Tick, S::Tick,
+                                    S::Tick, S::Tick}},
+            {"reference loaded", {S::Tick, S::LoadReference, S::Tick, S::Tick, S::Tick}},
+            {"translation changed", {S::LoadReference, S::Tick, S::TranslateReference, S::Tick,
+                                     S::TranslateLive, S::Tick, S::Tick}},
+            {"resize", {S::LoadReference, S::Tick, S::Resize, S::Tick, S::Tick}},
+            {"settings changed", {S::LoadReference, S::Tick, S::ChangeScale, S::Tick,
+                                  S::ChangePen, S::Tick}},
+            {"notes clustered", {S::LoadReference, S::ReferenceNotes, S::Tick, S::LiveNotes,
+                                 S::Tick, S::Tick, S::LiveNotes, S::Tick}},
+            {"note replaced at its time", {S::LoadReference, S::Tick, S::LiveNote, S::Tick,
+                                           S::ReplaceLiveNote, S::Tick}},
+            // The marker away from the live end, so that its strip does
+            // not cover the spike.
+            {"a reading far off the scale", {S::LoadReference, S::Tick, S::TranslateLive, S::Tick,
+                                             S::HugeReading, S::Tick}},
+            {"a gap in the readings", {S::LoadReference, S::Tick, S::Silence, S::Tick, S::Tick,
+                                       S::Silence, S::Tick}},
+            {"colours changed", {S::LoadReference, S::Tick, S::RecolourLive, S::RecolourReference,
+                                 S::Tick}},
+            {"next batch made at once", {S::LoadReference, S::Tick, S::Tick, S::NextBatch,
+                                         S::Tick}},
+            {"reference cleared and recording stopped",
+             {S::LoadReference, S::Tick, S::ClearReference, S::Tick, S::StopRecording, S::Tick}},
+        };
+        // Fractional ratios put the edges of the plot and the note boxes
+        // between device pixels.
+        for (const qreal ratio : {1.0, 1.5, 2.0}) {
+            for (const auto &[name, steps] : runs)
+                QTest::addRow("%s, ratio %g", name, ratio) << steps << ratio;
+        }
     }
 
     void partialRepaintsShowWhatAWholePaintShows()
     {
         QFETCH(QList<Step>, steps);
+        QFETCH(qreal, ratio);
+        QScreen *display = screenAt(ratio);
+        if (!display)
+            QSKIP("The platform has no screen at this device pixel ratio.");
         Session session;
         GraphModel graph;
         graph.setDuration(720);
@@ -235,7 +281,10 @@ private Q_SLOTS:
         graph.setRecording(true);
         Q_EMIT graph.recordingTimeChanged(session.liveEnd);
         std::unique_ptr<GraphWidget> shown(qobject_cast<GraphWidget *>(graph.createDisplay()));
+        shown->setScreen(display);
+        shown->move(display->geometry().topLeft());
         WholeGraph whole;
+        whole.setScreen(display);
         // The whole graph follows the same model signals.
         connect(&graph, &GraphModel::durationChanged, &whole, &GraphWidget::setDuration);
         connect(&graph, &GraphModel::penWidthChanged, &whole, &GraphWidget::setPenWidth);
@@ -253,11 +302,13 @@ private Q_SLOTS:
         whole.setRecording(true);
         whole.setRecordingTime(session.liveEnd);
 
-        QSize size(640, 300);
+        // Odd sizes: at ratio 1.5 the last device pixel is half inside.
+        QSize size(641, 301);
         shown->resize(size);
         ScreenCopy screen(shown.get());
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        QCOMPARE(shown->devicePixelRatioF(), ratio);
         const auto settle = [] {
             for (int pass = 0; pass < 3; ++pass)
                 QCoreApplication::processEvents();
@@ -282,7 +333,7 @@ private Q_SLOTS:
                 Q_EMIT graph.liveTranslationChanged(23000);
                 break;
             case Step::Resize:
-                size = QSize(700, 260);
+                size = QSize(701, 261);
                 shown->resize(size);
                 break;
             case Step::ChangeScale:
@@ -301,6 +352,33 @@ private Q_SLOTS:
                     Note(session.liveEnd - 500, QStringLiteral("Live %1").arg(session.liveEnd)));
                 session.liveNotes.input(Note(61000, QStringLiteral("Early")));
                 break;
+            case Step::Silence:
+                session.liveEnd += 16000;
+                Q_EMIT graph.recordingTimeChanged(session.liveEnd);
+                break;
+            case Step::RecolourLive:
+                session.liveBean.setColor(Qt::darkGreen);
+                break;
+            case Step::RecolourReference:
+                session.reference.setColumnColor(Qt::magenta, 1);
+                break;
+            case Step::HugeReading:
+                session.growLive(500);
+                for (int i = 0; i < 12; ++i) {
+                    session.liveEnd += 250;
+                    session.liveBean.input(Measurement(session.liveEnd, 1e308));
+                    session.liveAir.input(Measurement(session.liveEnd, Session::air(session.liveEnd)));
+                }
+                session.growLive(500);
+                Q_EMIT graph.recordingTimeChanged(session.liveEnd);
+                break;
+            case Step::LiveNote:
+                session.liveNotes.input(Note(session.liveEnd - 500, QStringLiteral("Charge")));
+                break;
+            case Step::ReplaceLiveNote:
+                session.liveNotes.input(
+                    Note(session.liveNotes.notes().constLast().time, QStringLiteral("Replaced")));
+                break;
             case Step::ClearReference:
                 session.reference.clear();
                 break;
@@ -317,7 +395,8 @@ private Q_SLOTS:
             if (step == Step::Tick && screen.paints() > paintsBefore)
                 ++partialPaints;
             whole.resize(size);
-            QImage expected(size, QImage::Format_RGB32);
+            QCOMPARE(whole.devicePixelRatioF(), ratio);
+            QImage expected = imageFor(whole);
             whole.render(&expected);
             const QImage actual = screen.image();
             QCOMPARE(actual.size(), expected.size());
@@ -376,9 +455,33 @@ private Q_SLOTS:
     }
 };
 
+// Without a display of its own the test gets screens at the device pixel
+// ratios it runs at.
+void addScreensOfEachRatio(const QTemporaryDir &folder)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen")
+        return;
+    const QString path = folder.filePath(QStringLiteral("screens.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write the screen configuration %s", qPrintable(path));
+    file.write(R"({"screens": [
+        {"name": "ratio 1", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "ratio 1.5", "x": 1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "ratio 2", "x": 3840, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
+    ]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+    // Scaled by Qt itself, which the platform's windows follow.
+    qputenv("QT_SCREEN_SCALE_FACTORS", "ratio 1=1;ratio 1.5=1.5;ratio 2=2");
+}
+
 int main(int argc, char **argv)
 {
     TestEnvironment environment;
+    QTemporaryDir screens;
+    addScreensOfEachRatio(screens);
     QApplication app(argc, argv);
     GraphRepaintTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,5 +1,6 @@
 #include "Batch.h"
 #include "BatchDocument.h"
+#include "LinearReadings.h"
 #include "MultiBatchModel.h"
 #include "NoteColumn.h"
 #include "ValueColumn.h"
@@ -240,6 +241,7 @@ private Q_SLOTS:
         QTest::newRow("a note before the newest reading") << "earlier note" << true;
         QTest::newRow("a note at the newest reading") << "note now" << true;
         QTest::newRow("a note after the newest reading") << "note ahead" << true;
+        QTest::newRow("a note replaced by another at its time") << "note replaced" << true;
         QTest::newRow("a reading of one column behind the other") << "lagging column" << true;
         QTest::newRow("the reference grows") << "reference" << true;
         QTest::newRow("a reference note") << "reference note" << true;
@@ -288,6 +290,9 @@ private Q_SLOTS:
             session.notes.input({95000, "Crack"});
         } else if (change == "note ahead") {
             session.notes.input({97500, "Drop"});
+        } else if (change == "note replaced") {
+            session.notes.input({40000, "Charge at last"});
+            firstChange = 40000;
         } else if (change == "lagging column") {
             session.bean.input({96000, 300});
             settle();
@@ -341,6 +346,12 @@ private Q_SLOTS:
         for (const QList<QVariant> &notice : std::as_const(inserts))
             QVERIFY(notice.at(1).toInt() >= rowsBefore);
         QVERIFY(!changes.isEmpty() || !inserts.isEmpty());
+        // The row of the first change itself is announced.
+        const bool announced = std::any_of(changes.cbegin(), changes.cend(), [&](const QList<QVariant> &notice) {
+            return notice.at(0).value<QModelIndex>().row() <= firstChangedRow
+                && notice.at(1).value<QModelIndex>().row() >= firstChangedRow;
+        }) || firstChangedRow >= rowsBefore;
+        QVERIFY(announced);
     }
 
     void currentRowFollowsTheNewestTimeOnTheFirstTimeLine()
@@ -372,14 +383,36 @@ private Q_SLOTS:
         QVERIFY(!session.model.index(last, 1).data(Qt::ToolTipRole).isValid());
     }
 
+    // A device silent for longer than its bound leaves a gap in the
+    // readings: its rows show no value, the rows of the readings on either
+    // side show them as they are.
+    void rowsInAGapInTheReadingsShowNoValue()
+    {
+        Session session;
+        session.model.setTableResolution(1000);
+        inputLine(session.bean, 0, 300, 10250, 310.25, 250);
+        inputLine(session.bean, 26750, 326.75, 40000, 340, 250);
+        settle();
+        for (int row = 0; row < session.model.rowCount(); ++row) {
+            const qint64 time = session.model.timeAt(row);
+            const QVariant shown = session.model.index(row, 1).data();
+            if (time > 10250 && time < 26750) {
+                QVERIFY2(!shown.isValid(), qPrintable(QString::number(time)));
+            } else {
+                QVERIFY2(shown.isValid(), qPrintable(QString::number(time)));
+                QCOMPARE(shown.toDouble(), 300.0 + time / 1000.0);
+            }
+        }
+        QCOMPARE(session.model.index(session.model.rowForTime(10000), 1).data().toDouble(), 310.0);
+        QCOMPARE(session.model.index(session.model.rowForTime(27000), 1).data().toDouble(), 327.0);
+    }
+
     void cellsShowEachBatchAtTheAlignedTime()
     {
         Session session;
-        session.bean.input({0, 200});
-        session.bean.input({60000, 260});
+        inputLine(session.bean, 0, 200, 60000, 260);
         session.notes.input({30000, "Gas"});
-        session.referenceBean.input({0, 300});
-        session.referenceBean.input({60000, 360});
+        inputLine(session.referenceBean, 0, 300, 60000, 360);
         session.reference.translate(20000);
         settle();
         QCOMPARE(session.model.columnCount(), 5);

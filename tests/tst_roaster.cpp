@@ -18,6 +18,7 @@
 #include "TestSession.h"
 #include "TimerIndicatorModel.h"
 #include "ValueColumn.h"
+#include "LinearReadings.h"
 #include "ValueIndicatorModel.h"
 
 #include <QBuffer>
@@ -39,8 +40,7 @@ QByteArray risingDocument(const QString &series, double from, double to, qint64 
     NoteColumn notes(QStringLiteral("Note"));
     batch.addColumn(&column);
     batch.addColumn(&notes);
-    column.input(Measurement(0, from));
-    column.input(Measurement(length, to));
+    inputLine(column, 0, from, length, to);
     return batch.toXml();
 }
 

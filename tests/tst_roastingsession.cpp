@@ -3,6 +3,7 @@
 // and its roasting window offscreen, the clocks driven by the test.
 #include "Application.h"
 #include "AuxLabel.h"
+#include "BatchDocument.h"
 #include "Batch.h"
 #include "Channel.h"
 #include "Device.h"
@@ -29,8 +30,10 @@
 #include "ValueColumn.h"
 #include "ValueIndicatorModel.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -127,8 +130,11 @@ private Q_SLOTS:
     }
 
     void oneRoast();
+    void aSaveThatCannotBeWrittenSaysWhy();
     void switchingMachinesWithAWindowOpen();
     void aUnitThatIsGoneIsShownLostUntilItIsBack();
+    // Last: it adds a machine of its own to the list.
+    void aDeviceUnpluggedLeavesAGap();
 };
 
 void RoastingSessionTest::initTestCase()
@@ -289,6 +295,67 @@ void RoastingSessionTest::oneRoast()
     runDeferredDeletes();
     RoastingWindow again(session->shared());
     QCOMPARE(centralSplit(&again)->saveState(), layout);
+}
+
+void RoastingSessionTest::aSaveThatCannotBeWrittenSaysWhy()
+{
+    TestSession session(machineKey);
+    session.liveNoteColumn()->input({0, QStringLiteral("Charge")});
+    QBuffer refusing;
+    QVERIFY(refusing.open(QIODevice::ReadOnly));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("QIODevice::write.*")));
+    const QString problem = session.roaster()->saveLiveBatch(&refusing);
+    QVERIFY2(problem.startsWith(QStringLiteral("The roast log could not be written: ")),
+             qPrintable(problem));
+    QVERIFY(refusing.data().isEmpty());
+
+    QBuffer open;
+    QVERIFY(open.open(QIODevice::WriteOnly));
+    QCOMPARE(session.roaster()->saveLiveBatch(&open), QString());
+    QCOMPARE(open.data(), session.liveBatch()->toXml());
+}
+
+// The unit unplugged for 21 s of a batch: its channel goes on for 5 s of
+// the silence, then stops; nothing stands for the readings it never had,
+// in the table, the saved roast log or the log read back.
+void RoastingSessionTest::aDeviceUnpluggedLeavesAGap()
+{
+    TestMachine machine(QStringLiteral("Unplugged"));
+    const QString device = machine.addDevice(QLatin1String(M::DI145Driver));
+    TestMachine::set(device, QLatin1String(M::Port.name), QStringLiteral("/nonexistent/port"));
+    machine.enableDI145Input(device, 1, QStringLiteral("Bean"));
+    TestSession session(machine.key());
+    session.setNow(0);
+    session.roaster()->startBatch();
+    const auto bean = [](qint64 ms) { return 300.0 + double(ms) / 1000.0; };
+    for (qint64 t = 250; t <= 40000; t += 250) {
+        if (t > 10000 && t < 31000)
+            session.tickAt(t); // unplugged: ticks, no readings
+        else
+            session.feedAndTick(0, 0, t, bean(t));
+    }
+    session.roaster()->endBatch();
+
+    const ValueColumn *column = session.liveValueColumn(0);
+    QList<qint64> times;
+    for (const Measurement &m : column->samples())
+        times.append(m.time);
+    QVERIFY(times.contains(15000));  // the silence bound's worth after the last reading
+    QVERIFY(!times.contains(15250));
+    QVERIFY(times.contains(31000));
+    QCOMPARE(column->valueAt(31000).toDouble(), bean(31000));
+
+    QBuffer saved;
+    QVERIFY(saved.open(QIODevice::WriteOnly));
+    QCOMPARE(session.roaster()->saveLiveBatch(&saved), QString());
+    Batch readBack;
+    loadDocument(readBack, saved.data());
+    for (qint64 t = 0; t <= 40000; t += 1000) {
+        const bool inGap = t > 15000 && t < 31000;
+        QCOMPARE(session.liveBatch()->untranslatedValueAt(t, 0).isValid(), !inGap);
+        QCOMPARE(readBack.untranslatedValueAt(t, 0).isValid(), !inGap);
+    }
+    QCOMPARE(readBack.untranslatedValueAt(31000, 0).toDouble(), bean(31000));
 }
 
 void RoastingSessionTest::switchingMachinesWithAWindowOpen()

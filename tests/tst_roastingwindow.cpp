@@ -19,6 +19,7 @@
 #include "TestSession.h"
 #include "TimerDisplay.h"
 #include "ValueColumn.h"
+#include "LinearReadings.h"
 
 #include <QBuffer>
 #include <QHeaderView>
@@ -115,8 +116,7 @@ QByteArray beanDocument()
     NoteColumn notes(QStringLiteral("Note"));
     batch.addColumn(&bean);
     batch.addColumn(&notes);
-    bean.input(Measurement(0, 212));
-    bean.input(Measurement(90000, 392));
+    inputLine(bean, 0, 212, 90000, 392);
     return batch.toXml();
 }
 

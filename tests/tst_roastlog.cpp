@@ -261,6 +261,115 @@ private Q_SLOTS:
         QCOMPARE(read.column(0)->notes().first().text, QStringLiteral("ab\rc"));
     }
 
+    // Half a surrogate pair, pasted into a note or a series name, must not
+    // cost the document what follows it.
+    void textsXmlCannotHoldRoundTripWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("readBack");
+        const QChar high(0xD83D);
+        const QChar low(0xDE00);
+        const QChar replaced(QChar::ReplacementCharacter);
+        QTest::newRow("lone high surrogate") << QStringLiteral("a") + high + QStringLiteral("b") << QStringLiteral("a") + replaced + QStringLiteral("b");
+        QTest::newRow("lone low surrogate") << QStringLiteral("a") + low + QStringLiteral("b") << QStringLiteral("a") + replaced + QStringLiteral("b");
+        QTest::newRow("high surrogate at the end") << QStringLiteral("crack ") + high
+                                                   << QStringLiteral("crack ") + replaced;
+        QTest::newRow("pair reversed") << QString(low) + high << QString(replaced) + replaced;
+        QTest::newRow("whole pair kept") << QString(high) + low << QString(high) + low;
+        QTest::newRow("control characters dropped")
+            << QStringLiteral("a") + QChar(0x0B) + QChar(0x1F) + QStringLiteral("b") + QChar(0xFFFF) << QStringLiteral("ab");
+    }
+    void textsXmlCannotHoldRoundTripWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, readBack);
+        if (text != readBack)
+            QTest::ignoreMessage(QtWarningMsg, "Roast log written without characters that XML cannot hold.");
+        Batch batch;
+        ValueColumn bean(QStringLiteral("Bean ") + text);
+        ValueColumn air(QStringLiteral("Air"));
+        NoteColumn notes(QStringLiteral("Note"));
+        batch.addColumn(&bean);
+        batch.addColumn(&air);
+        batch.addColumn(&notes);
+        for (qint64 t = 0; t <= 3000; t += 1000) {
+            bean.input({t, 300.0 + t / 1000});
+            air.input({t, 400.0 - t / 1000});
+        }
+        notes.input({1000, text});
+        notes.input({2000, QStringLiteral("after")});
+        notes.input({3000, QStringLiteral("End")});
+        QString problem;
+        const QByteArray xml = batch.toXml(&problem);
+        QVERIFY(problem.isEmpty());
+
+        Batch read;
+        QSignalSpy loaded(&read, &Batch::batchLoaded);
+        loadDocument(read, xml);
+        QCOMPARE(read.loadProblem(), QString());
+        QCOMPARE(loaded.size(), 2); // the clear, then the whole document
+        QCOMPARE(columnNames(read),
+                 QStringList({QStringLiteral("Bean ") + readBack, QStringLiteral("Air"),
+                              QStringLiteral("Note")}));
+        QCOMPARE(samplesOf(read, 0), bean.samples());
+        QCOMPARE(samplesOf(read, 1), air.samples());
+        QCOMPARE(read.column(2)->notes(),
+                 Notes({{1000, readBack}, {2000, QStringLiteral("after")}, {3000, QStringLiteral("End")}}));
+    }
+
+    // A device silent for longer than its bound leaves a gap in the
+    // readings: the seconds inside it are written without a value, and the
+    // gap comes back when the document is read, the readings on either side
+    // exactly as they were.
+    void aGapInTheReadingsIsWrittenEmptyAndReadBack()
+    {
+        Batch batch;
+        ValueColumn bean("Bean");
+        ValueColumn rate("Rate");
+        NoteColumn notes("Note");
+        rate.setType(SeriesType::RelativeTemperature);
+        batch.addColumn(&bean);
+        batch.addColumn(&rate);
+        batch.addColumn(&notes);
+        // Every 250 ms, but nothing from 10.25 s to 26.75 s (the unit was
+        // unplugged for 21.5 s and its channels went on for 5 s of it).
+        for (qint64 t = 0; t <= 40000; t += 250) {
+            if (t > 10250 && t < 26750)
+                continue;
+            bean.input({t, 350.0 + t / 1000.0});
+            rate.input({t, 12.0});
+        }
+        notes.input({40000, "End"});
+        const QByteArray xml = batch.toXml();
+        QVERIFY(xml.contains("<time>00:10.000</time>\n"
+                             "            <temperature series=\"Bean\">360</temperature>"));
+        QVERIFY(xml.contains("<time>00:11.000</time>\n"
+                             "            <temperature series=\"Bean\"></temperature>\n"
+                             "            <temperature series=\"Rate\" relative=\"true\"></temperature>"));
+        QVERIFY(xml.contains("<time>00:26.000</time>\n"
+                             "            <temperature series=\"Bean\"></temperature>"));
+        QVERIFY(xml.contains("<time>00:27.000</time>\n"
+                             "            <temperature series=\"Bean\">377</temperature>"));
+
+        Batch read;
+        loadDocument(read, xml);
+        QCOMPARE(read.loadProblem(), QString());
+        for (const int column : {0, 1}) {
+            for (qint64 t = 0; t <= 40000; t += 1000) {
+                const bool inGap = t > 10250 && t < 26750;
+                QCOMPARE(read.untranslatedValueAt(t, column).isValid(), !inGap);
+                QCOMPARE(batch.untranslatedValueAt(t, column).isValid(), !inGap);
+                if (!inGap)
+                    QCOMPARE(read.untranslatedValueAt(t, column), batch.untranslatedValueAt(t, column));
+            }
+            // Between the seconds around the gap nothing is made up either.
+            QVERIFY(!read.untranslatedValueAt(10500, column).isValid());
+            QVERIFY(!read.untranslatedValueAt(26500, column).isValid());
+        }
+        // Written again, the document is the same.
+        QCOMPARE(read.toXml(), xml);
+    }
+
     void readingFollowsTheDocument_data()
     {
         QTest::addColumn<QByteArray>("xml");

@@ -16,6 +16,8 @@ void Batch::addColumn(BatchColumn *column)
     connect(column, &BatchColumn::maxTimeChanged, this, &Batch::handleColumnMaxTime);
     connect(column, &BatchColumn::notesChanged, this, &Batch::refreshNotes);
     connect(column, &BatchColumn::newTimeWithIndex, this, &Batch::receiveNewTimeWithIndex);
+    connect(column, &BatchColumn::colorChanged, this,
+            [this, column] { Q_EMIT columnColorChanged(column->columnIndex()); });
     m_columnList.append(column);
     column->setColumnIndex(int(m_columnList.size()) - 1);
     m_untranslatedMaxTime = std::max(untranslatedMaxTime(), column->maxTime());
@@ -91,9 +93,9 @@ void Batch::setColumnColor(const QColor &color, int position)
         c->setColor(color);
 }
 
-QByteArray Batch::toXml() const
+QByteArray Batch::toXml(QString *problem) const
 {
-    return RoastLogWriter::write(*this);
+    return RoastLogWriter::write(*this, problem);
 }
 
 void Batch::clear()

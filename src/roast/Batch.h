@@ -47,8 +47,9 @@ public:
     QList<qint64> untranslatedNoteTimes() const { return gatherNoteTimes(0); }
     qint64 translation() const { return m_translationOffset; }
 
-    // The roast-log document of the batch (UTF-8).
-    QByteArray toXml() const;
+    // The roast-log document of the batch (UTF-8); empty, with the reason in
+    // `problem`, when it could not be written whole.
+    QByteArray toXml(QString *problem = nullptr) const;
     // Where and why the last loadBatch stopped short of the document's end;
     // empty after a whole document, a load without a device or a clear.
     QString loadProblem() const { return m_loadProblem; }
@@ -61,6 +62,8 @@ Q_SIGNALS:
     void newTimeWithIndex(qlonglong time, int index);
     void batchLoaded();
     void cleared();
+    // A column's colour changed; what draws it follows at once.
+    void columnColorChanged(int position);
 
 public Q_SLOTS:
     void clear();

@@ -22,6 +22,15 @@ qint64 lastReadingTime(const Batch &batch, int column)
     return readings->samples().constLast().time + batch.translation();
 }
 
+QList<QList<Note>> notesOf(const Batch &batch)
+{
+    QList<QList<Note>> notes;
+    notes.reserve(batch.columns());
+    for (int c = 0; c < batch.columns(); ++c)
+        notes.append(batch.column(c)->notes());
+    return notes;
+}
+
 } // namespace
 
 void BatchDrawing::drawAligned(QPainter &painter, const QRect &area, int flags, const QStaticText &text)
@@ -40,7 +49,7 @@ void BatchDrawing::drawAligned(QPainter &painter, const QRect &area, int flags, 
 
 BatchDrawing::BatchDrawing(const GraphLayout &layout, const Batch &batch, const Style &style,
                            NoteBoxStack &noteBoxes, const NoteTextSource &noteText)
-    : m_style(style), m_noteTimes(batch.noteTimes())
+    : m_style(style), m_noteTimes(batch.noteTimes()), m_notes(notesOf(batch))
 {
     // A pen width below 1 gives Qt's cosmetic one-pixel pen.
     QPen seriesPen = style.initialPen;
@@ -56,7 +65,7 @@ BatchDrawing::BatchDrawing(const GraphLayout &layout, const Batch &batch, const 
                 m_notesSettledUntil = lastReadingTime(batch, c);
             }
             column.isSeries = true;
-            column.series = layout.batchSeries(batch, c);
+            column.series = layout.batchSeries(batch, c, &column.breaks);
             column.extendable = qobject_cast<const ValueColumn *>(batch.column(c)) != nullptr;
             column.settledUntil = lastReadingTime(batch, c);
         }
@@ -130,7 +139,7 @@ void BatchDrawing::drawSeries(QPainter &painter, const Column &column, const QRe
 {
     const QPolygonF &points = column.series;
     if (area.isNull() || points.size() < 8) {
-        painter.drawPolyline(points);
+        drawStrokes(painter, column, 0, points.size());
         return;
     }
     const qreal reach = qMax<qreal>(1, column.pen.widthF()) + 4;
@@ -140,8 +149,21 @@ void BatchDrawing::drawSeries(QPainter &painter, const Column &column, const QRe
     // Two more points on either side.
     first -= qMin<qsizetype>(2, first - points.cbegin());
     last += qMin<qsizetype>(2, points.cend() - last);
-    if (last - first >= 2)
-        painter.drawPolyline(&*first, int(last - first));
+    drawStrokes(painter, column, first - points.cbegin(), last - points.cbegin());
+}
+
+void BatchDrawing::drawStrokes(QPainter &painter, const Column &column, qsizetype first,
+                               qsizetype last)
+{
+    const QPolygonF &points = column.series;
+    const QList<qsizetype> &breaks = column.breaks.before;
+    auto nextBreak = std::upper_bound(breaks.cbegin(), breaks.cend(), first);
+    for (qsizetype start = first; start < last;) {
+        const qsizetype end = nextBreak == breaks.cend() ? last : std::min(*nextBreak++, last);
+        if (end - start >= 2)
+            painter.drawPolyline(points.constData() + start, int(end - start));
+        start = end;
+    }
 }
 
 std::optional<QRectF> BatchDrawing::extend(const GraphLayout &layout, const Batch &batch)
@@ -156,11 +178,15 @@ std::optional<QRectF> BatchDrawing::extend(const GraphLayout &layout, const Batc
         const qint64 settled = lastReadingTime(batch, c);
         if (settled == column.settledUntil)
             continue;
-        const QPolygonF added =
-            layout.batchSeries(batch, c, layout.firstSampleAfter(batch, column.settledUntil));
+        GraphLayout::Breaks addedBreaks{{}, column.breaks.lastPointTime};
+        const QPolygonF added = layout.batchSeries(
+            batch, c, layout.firstSampleAfter(batch, column.settledUntil), &addedBreaks);
         column.settledUntil = settled;
         if (added.isEmpty())
             continue;
+        for (const qsizetype at : std::as_const(addedBreaks.before))
+            column.breaks.before.append(column.series.size() + at);
+        column.breaks.lastPointTime = addedBreaks.lastPointTime;
         // The join at the old end changes too.
         QPolygonF touched = added;
         if (!column.series.isEmpty())
@@ -173,7 +199,7 @@ std::optional<QRectF> BatchDrawing::extend(const GraphLayout &layout, const Batc
 
 bool BatchDrawing::notesSettled(const Batch &batch) const
 {
-    if (batch.noteTimes() != m_noteTimes)
+    if (batch.noteTimes() != m_noteTimes || notesOf(batch) != m_notes)
         return false;
     bool anyNotes = false;
     for (const Column &column : m_columns)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GraphLayout.h"
+#include "Note.h"
 #include "SeriesType.h"
 
 #include <QBrush>
@@ -16,7 +18,6 @@
 #include <optional>
 
 class Batch;
-class GraphLayout;
 class NoteBoxStack;
 class QPainter;
 
@@ -56,6 +57,8 @@ public:
         QPen pen;
         bool isSeries = false;
         QPolygonF series;
+        // Where the series' line breaks across gaps in the readings.
+        GraphLayout::Breaks breaks;
         // Note marks, in the note colour of the batch.
         QColor noteColor;
         QList<NoteMark> notes;
@@ -88,6 +91,10 @@ public:
 
 private:
     void drawSeries(QPainter &painter, const Column &column, const QRectF &area) const;
+    // The points [first, last) of a series, one polyline for each stretch
+    // between its breaks.
+    static void drawStrokes(QPainter &painter, const Column &column, qsizetype first,
+                            qsizetype last);
     void placeNotes(const GraphLayout &layout, const Batch &batch, int noteColumn,
                     int firstTypedColumn, NoteBoxStack &noteBoxes,
                     const NoteTextSource &noteText, Column &column);
@@ -95,6 +102,9 @@ private:
     Style m_style;
     QList<Column> m_columns;
     QList<qint64> m_noteTimes;
+    // The notes of every column as placed: a note replaced at its time by
+    // another keeps the times but not the text.
+    QList<QList<Note>> m_notes;
     int m_firstTypedColumn = -1;
     qint64 m_notesSettledUntil = 0;
 };

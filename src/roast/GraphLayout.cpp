@@ -117,20 +117,28 @@ int GraphLayout::markerX(qint64 time) const
     return int(m_left + (time / 1000.0) * plotWidth() / m_scale.duration);
 }
 
-template <typename Source>
-QPolygonF GraphLayout::sampled(Source &&valueAt, qint64 from, qint64 until) const
+template <typename Source, typename GapTest>
+QPolygonF GraphLayout::sampled(Source &&valueAt, qint64 from, qint64 until, GapTest &&gapBetween,
+                               Breaks *breaks) const
 {
     QPolygonF points;
     if (!m_paintable || until < from)
         return points;
     const qint64 last = qMin(until, (qint64(m_scale.duration) + 1) * 1000);
     points.reserve(qMax<qint64>(0, (last - from) / m_samplingStep + 1));
+    std::optional<qint64> previous = breaks ? breaks->lastPointTime : std::nullopt;
     for (qint64 t = from; t <= until; t += m_samplingStep) {
         if (t / 1000 > m_scale.duration)
             break;
-        if (const std::optional<double> value = valueAt(t))
+        if (const std::optional<double> value = valueAt(t)) {
+            if (breaks && previous && gapBetween(*previous, t))
+                breaks->before.append(points.size());
             points.append(pointAt(t, *value));
+            previous = t;
+        }
     }
+    if (breaks)
+        breaks->lastPointTime = previous;
     return points;
 }
 
@@ -142,7 +150,7 @@ QPolygonF GraphLayout::sampleSeries(const ValueSource &valueAt, qint64 from, qin
             return std::nullopt;
         return value.toDouble();
     };
-    return sampled(asDouble, from, until);
+    return sampled(asDouble, from, until, [](qint64, qint64) { return false; }, nullptr);
 }
 
 namespace {
@@ -155,12 +163,13 @@ qint64 firstSampleOf(const Batch &batch)
 
 } // namespace
 
-QPolygonF GraphLayout::batchSeries(const Batch &batch, int column) const
+QPolygonF GraphLayout::batchSeries(const Batch &batch, int column, Breaks *breaks) const
 {
-    return batchSeries(batch, column, firstSampleOf(batch));
+    return batchSeries(batch, column, firstSampleOf(batch), breaks);
 }
 
-QPolygonF GraphLayout::batchSeries(const Batch &batch, int column, qint64 start) const
+QPolygonF GraphLayout::batchSeries(const Batch &batch, int column, qint64 start,
+                                   Breaks *breaks) const
 {
     const qint64 translation = batch.translation();
     const qint64 from = qMax(start, firstSampleOf(batch));
@@ -169,7 +178,11 @@ QPolygonF GraphLayout::batchSeries(const Batch &batch, int column, qint64 start)
     // exactly what the batch would, read in one walk.
     if (const auto *readings = qobject_cast<const ValueColumn *>(batch.column(column))) {
         ValueColumn::ForwardReader reader(*readings);
-        return sampled([&](qint64 t) { return reader.valueAt(t - translation); }, from, until);
+        return sampled([&](qint64 t) { return reader.valueAt(t - translation); }, from, until,
+                       [&](qint64 a, qint64 b) {
+                           return readings->hasGapBetween(a - translation, b - translation);
+                       },
+                       breaks);
     }
     return sampleSeries([&](qint64 t) { return batch.valueAt(t, column); }, from, until);
 }

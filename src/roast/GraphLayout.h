@@ -30,6 +30,16 @@ public:
     };
     // The value of a series at a time (ms); invalid where it has none.
     using ValueSource = std::function<QVariant(qint64 time)>;
+    // Where the line of a sampled series of readings breaks: before each
+    // point listed a gap in the readings lies between it and the point
+    // before, so no line joins them.
+    struct Breaks
+    {
+        QList<qsizetype> before; // positions among the points, ascending
+        // The time of the last point: when sampling goes on from a later
+        // start, the time of the point the new ones follow.
+        std::optional<qint64> lastPointTime;
+    };
 
     GraphLayout(const GraphScale &scale, const QFontMetrics &metrics, const QSize &size);
 
@@ -61,11 +71,13 @@ public:
     // value are skipped, so the line bridges them.
     QPolygonF sampleSeries(const ValueSource &valueAt, qint64 from, qint64 until) const;
     // A column of a batch, in batch time: from the batch's translation (from
-    // 0 when the batch is shifted back) to its end.
-    QPolygonF batchSeries(const Batch &batch, int column) const;
+    // 0 when the batch is shifted back) to its end. For a column of readings
+    // `breaks`, when given, gets where its line breaks.
+    QPolygonF batchSeries(const Batch &batch, int column, Breaks *breaks = nullptr) const;
     // The same from the sample at `start` on, a time on the batch's sampling
-    // grid (see firstSampleAfter()).
-    QPolygonF batchSeries(const Batch &batch, int column, qint64 start) const;
+    // grid (see firstSampleAfter()), after the point `breaks` names.
+    QPolygonF batchSeries(const Batch &batch, int column, qint64 start,
+                          Breaks *breaks = nullptr) const;
     // The first time on the batch's sampling grid later than `time`.
     qint64 firstSampleAfter(const Batch &batch, qint64 time) const;
 
@@ -75,9 +87,12 @@ public:
     QRect noteBox(double dotX, const QSize &textSize) const;
 
 private:
-    // sampleSeries() for a source of type std::optional<double>(qint64).
-    template <typename Source>
-    QPolygonF sampled(Source &&valueAt, qint64 from, qint64 until) const;
+    // sampleSeries() for a source of type std::optional<double>(qint64),
+    // noting in `breaks` the points that `gapBetween(earlier, later)` (two
+    // times) separates from the point before.
+    template <typename Source, typename GapTest>
+    QPolygonF sampled(Source &&valueAt, qint64 from, qint64 until, GapTest &&gapBetween,
+                      Breaks *breaks) const;
     void placeTimeTicks();
     void placeValueTicks();
 

@@ -10,6 +10,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QStaticText laidOutText(const QString &text, const QFont &font)
@@ -46,6 +49,23 @@ QList<const BatchColumn *> columnsOf(const Batch &batch)
     for (int c = 0; c < batch.columns(); ++c)
         columns.append(batch.column(c));
     return columns;
+}
+
+// The whole pixels of `area` inside `bounds`. A reading far off the scale
+// puts points at infinity, and their extent comes out infinite or not a
+// number: such an edge stands for the edge of the bounds, so that nothing
+// outside the range of int is converted.
+QRect alignedWithin(const QRectF &area, const QRect &bounds)
+{
+    const QRectF limits(bounds);
+    const auto within = [](qreal v, qreal low, qreal high, qreal ifUnknown) {
+        return std::isnan(v) ? ifUnknown : std::clamp(v, low, high);
+    };
+    const qreal left = within(area.left(), limits.left(), limits.right(), limits.left());
+    const qreal top = within(area.top(), limits.top(), limits.bottom(), limits.top());
+    const qreal right = within(area.right(), limits.left(), limits.right(), limits.right());
+    const qreal bottom = within(area.bottom(), limits.top(), limits.bottom(), limits.bottom());
+    return QRectF(QPointF(left, top), QPointF(right, bottom)).toAlignedRect();
 }
 
 } // namespace
@@ -167,6 +187,8 @@ void GraphWidget::watchBatches()
         m_revisions.insert(batch, ++m_lastRevision);
         connect(batch, &Batch::maxTimeChanged, this,
                 [this, batch] { m_revisions[batch] = ++m_lastRevision; });
+        // A colour changes no data: nothing else would repaint it.
+        connect(batch, &Batch::columnColorChanged, this, &GraphWidget::batchesChanged);
         // A cleared or loaded batch starts anew: what the live drawing
         // sampled of it before no longer holds, however far it has grown.
         const auto forgetLive = [this, batch] {
@@ -254,8 +276,10 @@ void GraphWidget::paintEvent(QPaintEvent *event)
 
 void GraphWidget::paintWhole(QPainter &painter)
 {
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // The background covers every device pixel, also a last one that lies
+    // partly outside at a fractional scale: antialiased it would be blended.
     paintBackground(painter, rect());
+    painter.setRenderHint(QPainter::Antialiasing, true);
     const GraphLayout &layout = currentLayout();
     if (!layout.isPaintable())
         return;
@@ -386,7 +410,8 @@ QRegion GraphWidget::refreshLive(const Backdrop &backdrop)
                 return {};
             // Room for the pen's width and its caps, and for antialiasing.
             const int margin = qMax(1, int(m_penWidth)) + 3;
-            const QRect area = changed->toAlignedRect().adjusted(-margin, -margin, margin, margin)
+            const QRect area =
+                alignedWithin(*changed, rect()).adjusted(-margin, -margin, margin, margin)
                 & layout.plotRect();
             compose(backdrop, area);
             return area;

@@ -39,6 +39,20 @@ QVariant inDisplayUnit(const QVariant &value, SeriesType type, TemperatureUnit u
     return {};
 }
 
+// The time of the first note that is not the same in both lists (notes
+// come in time order), or nothing when they are equal.
+std::optional<qint64> firstDifferentNoteTime(const QList<Note> &before, const QList<Note> &now)
+{
+    const auto differ = std::mismatch(before.cbegin(), before.cend(), now.cbegin(), now.cend());
+    if (differ.first != before.cend() && differ.second != now.cend())
+        return std::min(differ.first->time, differ.second->time);
+    if (differ.first != before.cend())
+        return differ.first->time;
+    if (differ.second != now.cend())
+        return differ.second->time;
+    return std::nullopt;
+}
+
 } // namespace
 
 MultiBatchModel::MultiBatchModel(QObject *parent) : QAbstractItemModel(parent) {}
@@ -279,7 +293,7 @@ void MultiBatchModel::takeSnapshots()
         for (int c = 0; c < batch->columns(); ++c) {
             const BatchColumn *column = batch->column(c);
             snapshot.columnMaxTimes.append(column->maxTime());
-            snapshot.noteCounts.append(column->notes().size());
+            snapshot.columnNotes.append(column->notes());
         }
         snapshot.noteTimes = batch->noteTimes();
         m_snapshots.append(std::move(snapshot));
@@ -307,11 +321,10 @@ std::optional<qint64> MultiBatchModel::firstChangedRowTime() const
             const qint64 now = column->maxTime();
             if (now < before)
                 return std::nullopt;
-            if (column->notes().size() != snapshot.noteCounts.at(c)) {
-                // New notes show at their own times, found below, unless
-                // one came at a time already noted.
-                if (batch->noteTimes().size() == snapshot.noteTimes.size())
-                    first = std::numeric_limits<qint64>::min();
+            if (const std::optional<qint64> changed =
+                    firstDifferentNoteTime(snapshot.columnNotes.at(c), column->notes())) {
+                // A new note, or one that replaced the last at its time.
+                first = std::min(first, *changed + toRowTime);
             } else if (now != before) {
                 // Readings come in time order: what a column shows up to its
                 // last time stays; the row at that time may change (the

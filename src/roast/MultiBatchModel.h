@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Note.h"
 #include "TemperatureUnit.h"
 
 #include <QAbstractItemModel>
@@ -77,7 +78,7 @@ private:
         qint64 translation = 0;
         qint64 untranslatedMaxTime = 0;
         QList<qint64> columnMaxTimes; // column time
-        QList<qsizetype> noteCounts;
+        QList<QList<Note>> columnNotes;
         QList<qint64> noteTimes;      // batch time
     };
 

@@ -224,7 +224,7 @@ void NewBatchWindow::setBatchData(Batch *batch)
 {
     if (!batch || m_hasBatchData)
         return;
-    m_roastLog = batch->toXml();
+    m_roastLog = batch->toXml(&m_roastLogProblem);
     m_duration = durationText(batch->untranslatedMaxTime());
     m_hasBatchData = true;
     updateSaveState();
@@ -253,6 +253,10 @@ void NewBatchWindow::saveFile()
     const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Quirel XML file"));
     if (fileName.isEmpty())
         return;
+    if (!m_roastLogProblem.isEmpty()) {
+        showStatus(tr("The batch cannot be saved: %1").arg(m_roastLogProblem));
+        return;
+    }
     // Written whole or not at all: a failed write leaves no half document.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -434,6 +438,8 @@ QString NewBatchWindow::refusalReason() const
         return tr("The green weights add up to more than can be stored: correct them.");
     if (m_savePending)
         return tr("The batch is being saved.");
+    if (!m_roastLogProblem.isEmpty())
+        return tr("The batch cannot be saved: %1").arg(m_roastLogProblem);
     return QString();
 }
 

@@ -106,6 +106,8 @@ private:
     QString m_timestamp;
     QString m_duration;
     QByteArray m_roastLog;
+    // Why the ended batch's roast log could not be made, when it could not.
+    QString m_roastLogProblem;
     bool m_hasBatchData = false;
     bool m_savePending = false;
 };

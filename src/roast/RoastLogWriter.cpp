@@ -3,7 +3,11 @@
 #include "Batch.h"
 #include "TextHelpers.h"
 
+#include <QCoreApplication>
+#include <QDebug>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +27,50 @@ QString declarationElement(SeriesType type)
     return {};
 }
 
+// A character of the Basic Multilingual Plane that XML can hold; the
+// planes above come as surrogate pairs.
+bool isXmlCharacter(char16_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+        || (c >= 0xE000 && c <= 0xFFFD);
+}
+
+// What the document holds of every text, name and attribute: a text XML can
+// hold. An unpaired surrogate would end the encoder, and every text after it
+// would be lost from the document; it becomes the replacement character.
+// Characters XML has no place for (most control characters) are dropped.
+class XmlSafeText
+{
+public:
+    QString operator()(const QString &text)
+    {
+        // Most texts are numbers and plain notes: they go as they are.
+        if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isXmlCharacter(c.unicode()); }))
+            return text;
+        QString safe;
+        safe.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                safe.append(c);
+                safe.append(text.at(++i));
+            } else if (c.isSurrogate()) {
+                safe.append(QChar::ReplacementCharacter);
+                m_changed = true;
+            } else if (isXmlCharacter(c.unicode())) {
+                safe.append(c);
+            } else {
+                m_changed = true;
+            }
+        }
+        return safe;
+    }
+    bool changedAny() const { return m_changed; }
+
+private:
+    bool m_changed = false;
+};
+
 // A reader turns a carriage return in text into a line feed, as XML wants;
 // written as a character reference it comes back as it was.
 void writeText(QXmlStreamWriter &xml, const QString &text)
@@ -39,7 +87,10 @@ void writeText(QXmlStreamWriter &xml, const QString &text)
 class TupleWriter
 {
 public:
-    TupleWriter(const Batch &batch, QXmlStreamWriter &xml) : m_batch(batch), m_xml(xml) {}
+    TupleWriter(const Batch &batch, QXmlStreamWriter &xml, XmlSafeText &safe)
+        : m_batch(batch), m_xml(xml), m_safe(safe)
+    {
+    }
 
     void write(qint64 time)
     {
@@ -54,24 +105,24 @@ private:
     void writeEntry(qint64 time, int column)
     {
         const SeriesType type = m_batch.columnType(column);
-        const QString text = m_batch.untranslatedValueAt(time, column).toString();
+        const QString text = m_safe(m_batch.untranslatedValueAt(time, column).toString());
         switch (type) {
         case SeriesType::Temperature:
         case SeriesType::RelativeTemperature:
             m_xml.writeStartElement(QStringLiteral("temperature"));
-            m_xml.writeAttribute(QStringLiteral("series"), m_batch.columnName(column));
+            m_xml.writeAttribute(QStringLiteral("series"), m_safe(m_batch.columnName(column)));
             if (type == SeriesType::RelativeTemperature)
                 m_xml.writeAttribute(QStringLiteral("relative"), QStringLiteral("true"));
             break;
         case SeriesType::Control:
             m_xml.writeStartElement(QStringLiteral("control"));
-            m_xml.writeAttribute(QStringLiteral("series"), m_batch.columnName(column));
+            m_xml.writeAttribute(QStringLiteral("series"), m_safe(m_batch.columnName(column)));
             break;
         case SeriesType::Annotation:
             if (text.isEmpty())
                 return;
             m_xml.writeStartElement(QStringLiteral("annotation"));
-            m_xml.writeAttribute(QStringLiteral("series"), m_batch.columnName(column));
+            m_xml.writeAttribute(QStringLiteral("series"), m_safe(m_batch.columnName(column)));
             break;
         case SeriesType::Untyped:
             return;
@@ -83,6 +134,7 @@ private:
 
     const Batch &m_batch;
     QXmlStreamWriter &m_xml;
+    XmlSafeText &m_safe;
 };
 
 // Note times that fall between whole seconds get tuples of their own. The
@@ -97,9 +149,10 @@ QList<qint64> fractionalNoteTimes(const Batch &batch)
 
 } // namespace
 
-QByteArray RoastLogWriter::write(const Batch &batch)
+QByteArray RoastLogWriter::write(const Batch &batch, QString *problem)
 {
     QByteArray document;
+    XmlSafeText safe;
     QXmlStreamWriter xml(&document);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
@@ -110,11 +163,11 @@ QByteArray RoastLogWriter::write(const Batch &batch)
         if (element.isEmpty())
             continue;
         xml.writeEmptyElement(element);
-        xml.writeAttribute(QStringLiteral("name"), batch.columnName(i));
+        xml.writeAttribute(QStringLiteral("name"), safe(batch.columnName(i)));
     }
     xml.writeStartElement(QStringLiteral("roast"));
 
-    TupleWriter tuples(batch, xml);
+    TupleWriter tuples(batch, xml, safe);
     const QList<qint64> fractional = fractionalNoteTimes(batch);
     auto nextFractional = fractional.cbegin();
     const qint64 end = batch.untranslatedMaxTime();
@@ -129,7 +182,15 @@ QByteArray RoastLogWriter::write(const Batch &batch)
     xml.writeEndElement(); // roast
     xml.writeEndElement(); // roastlog
     xml.writeEndDocument();
-    if (xml.hasError())
+    if (safe.changedAny())
         qWarning("Roast log written without characters that XML cannot hold.");
+    if (xml.hasError()) {
+        const QString reason =
+            QCoreApplication::translate("RoastLogWriter", "The roast log could not be written whole.");
+        qWarning().noquote() << reason;
+        if (problem)
+            *problem = reason;
+        return {};
+    }
     return document;
 }

@@ -326,9 +326,15 @@ void Roaster::setNewBatchWindow(QObject *window)
     }
 }
 
-void Roaster::saveLiveBatch(QIODevice *device) const
+QString Roaster::saveLiveBatch(QIODevice *device) const
 {
-    device->write(m_liveBatch->toXml());
+    QString problem;
+    const QByteArray document = m_liveBatch->toXml(&problem);
+    if (!problem.isEmpty())
+        return problem;
+    if (device->write(document) != document.size())
+        return tr("The roast log could not be written: %1").arg(device->errorString());
+    return {};
 }
 
 void Roaster::markLiveBatchKept()

@@ -76,8 +76,10 @@ public:
     QObject *newBatchWindow() const { return m_newBatchWindow; }
     void setNewBatchWindow(QObject *window);
 
-    // Writes the live batch as a roast-log document.
-    void saveLiveBatch(QIODevice *device) const;
+    // Writes the live batch as a roast-log document; returns why it was not
+    // written whole, or nothing. A document that could not be made is not
+    // written at all.
+    QString saveLiveBatch(QIODevice *device) const;
     // The live batch was written to a file in full: it is kept.
     void markLiveBatchKept();
     // An ended batch that went to no record window and into no file: a load

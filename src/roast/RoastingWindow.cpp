@@ -314,15 +314,19 @@ void RoastingWindow::saveFile()
     // Written aside and put in place whole, so a failed write never leaves
     // half a document under the name.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "Roasting window: cannot write" << fileName << file.errorString();
+    QString problem;
+    if (!file.open(QIODevice::WriteOnly))
+        problem = file.errorString();
+    else if (!(problem = m_roaster->saveLiveBatch(&file)).isEmpty())
+        file.cancelWriting();
+    else if (!file.commit())
+        problem = file.errorString();
+    if (problem.isEmpty()) {
+        m_roaster->markLiveBatchKept();
         return;
     }
-    m_roaster->saveLiveBatch(&file);
-    if (file.commit())
-        m_roaster->markLiveBatchKept();
-    else
-        qWarning() << "Roasting window: saving" << fileName << "failed:" << file.errorString();
+    qWarning().noquote() << "Roasting window: saving" << fileName << "failed:" << problem;
+    statusBar()->showMessage(tr("The batch was not saved to %1: %2").arg(fileName, problem));
 }
 
 void RoastingWindow::openNewBatchWindow()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Measurement.h"
+#include "ReadingGap.h"
 
 #include <QList>
 #include <QObject>
@@ -23,7 +24,7 @@ public:
     // A device silent for longer than this, whatever the window length, gets
     // no values invented for it, and the readings after the silence start a
     // fresh window: no line or rate is drawn across the gap.
-    static constexpr qint64 StaleReadingLimit = 5000; // ms
+    static constexpr qint64 StaleReadingLimit = ReadingGap::SilenceBound; // ms
 
     explicit Transformer(const QString &settingsGroup);
     ~Transformer() override;

@@ -1,5 +1,7 @@
 #include "ValueColumn.h"
 
+#include "ReadingGap.h"
+
 #include <algorithm>
 
 namespace {
@@ -47,8 +49,8 @@ qsizetype firstReadingFrom(const QList<Measurement> &samples, qsizetype from, qi
 // The value at t given the first reading at or after it: that reading's own
 // value at its time, interpolated from the reading before otherwise, nothing
 // before the first reading or after the last.
-std::optional<double> valueGivenNextReading(const QList<Measurement> &samples, qsizetype found,
-                                            qint64 t)
+std::optional<double> interpolatedGivenNextReading(const QList<Measurement> &samples,
+                                                   qsizetype found, qint64 t)
 {
     if (found == samples.size())
         return std::nullopt;
@@ -58,6 +60,16 @@ std::optional<double> valueGivenNextReading(const QList<Measurement> &samples, q
     if (found == 0)
         return std::nullopt;
     return interpolate(samples.at(found - 1), b, t);
+}
+
+// The same, with nothing inside a gap in the readings.
+std::optional<double> valueGivenNextReading(const QList<Measurement> &samples, qsizetype found,
+                                            qint64 t)
+{
+    if (found > 0 && found < samples.size() && samples.at(found).time != t
+        && ReadingGap::liesBetween(samples.at(found - 1).time, samples.at(found).time))
+        return std::nullopt;
+    return interpolatedGivenNextReading(samples, found, t);
 }
 
 } // namespace
@@ -77,9 +89,22 @@ std::optional<double> ValueColumn::ForwardReader::valueAt(qint64 time)
     return valueGivenNextReading(m_samples, m_next, time);
 }
 
+// A search for a crossing bridges gaps: the series went through the
+// threshold somewhere in one, and counting a gap as 0 would make a rise of
+// every reading after it.
 double ValueColumn::valueOrZeroAt(qint64 t) const
 {
-    return valueGivenNextReading(m_samples, firstReading(m_samples, t), t).value_or(0.0);
+    return interpolatedGivenNextReading(m_samples, firstReading(m_samples, t), t).value_or(0.0);
+}
+
+bool ValueColumn::hasGapBetween(qint64 a, qint64 b) const
+{
+    // The first reading after a gap that ends after a; its gap begins before b?
+    const auto after = std::lower_bound(m_afterGaps.cbegin(), m_afterGaps.cend(), a,
+                                        [this](qsizetype k, qint64 time) {
+                                            return m_samples.at(k).time <= time;
+                                        });
+    return after != m_afterGaps.cend() && m_samples.at(*after - 1).time < b;
 }
 
 qint64 ValueColumn::maxTime() const
@@ -150,11 +175,14 @@ qint64 ValueColumn::findRisingCrossing(double x, qint64 from) const
 void ValueColumn::clear()
 {
     m_samples.clear();
+    m_afterGaps.clear();
     Q_EMIT maxTimeChanged(0);
 }
 
 void ValueColumn::input(const Measurement &m)
 {
+    if (!m_samples.isEmpty() && ReadingGap::liesBetween(m_samples.constLast().time, m.time))
+        m_afterGaps.append(m_samples.size());
     m_samples.append(m);
     Q_EMIT maxTimeChanged(m.time);
     Q_EMIT newTimeWithIndex(m.time, columnIndex());

@@ -6,7 +6,8 @@
 #include <optional>
 
 // A series of readings in arrival order; callers append in non-decreasing
-// time order. Values between readings are interpolated linearly.
+// time order. Values between readings are interpolated linearly, except
+// across a gap in the readings (ReadingGap), where there is no value.
 class ValueColumn : public BatchColumn
 {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
     qint64 findRisingCrossing(double x, qint64 from) const;
 
     const QList<Measurement> &samples() const { return m_samples; }
+    // Whether a gap in the readings lies between the times a and b (a < b):
+    // a line from a to b would cross time without readings.
+    bool hasGapBetween(qint64 a, qint64 b) const;
 
     // valueAt() at non-decreasing times, read in one forward walk over the
     // readings rather than a search per time: a graph samples a series once
@@ -54,5 +58,7 @@ private:
     double valueOrZeroAt(qint64 t) const;
 
     QList<Measurement> m_samples;
+    // The readings that come after a gap, by position, ascending.
+    QList<qsizetype> m_afterGaps;
     SeriesType m_seriesType = SeriesType::Temperature;
 };
