@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 // The layout of the machine configurations in the settings store: every key
@@ -402,6 +403,14 @@ private:
         QSettings own;
         return read(own);
     }
+    // Visits the elements of the array at the path that the store holds, in
+    // stored order, with the array index set on each, never past the stored
+    // size nor past the elements held, whatever the size claims. A run of
+    // missing elements below the last one held is visited once, as a gap
+    // (held false, nothing to read). Every list reader goes through here.
+    static void visitArray(QSettings &settings, const QString &arrayPath,
+                           const std::function<void(bool held)> &visit);
+    static void warnOnce(const QString &message);
     static bool holds(const QSettings &settings, const char *keyName, const QVariant &value);
     static double finiteOr(double stored, double fallback, const QSettings &settings, const char *keyName);
     static void updateValue(const QString &group, const char *keyName, const QVariant &value);
