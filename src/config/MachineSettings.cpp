@@ -435,6 +435,15 @@ void MachineSettings::removeEntries(const QString &machineKey, Entry entry,
     writeKeyList(listPath, keys);
 }
 
+void MachineSettings::removeGroupUnlessListed(const QString &machineKey, Entry entry,
+                                              const QString &entryKey)
+{
+    if (machineKey.isEmpty() || entryKey.isEmpty())
+        return; // the group path would be a whole machine's or kind's
+    if (!entryKeys(machineKey, entry).contains(entryKey))
+        removeGroup(entryGroup(machineKey, entry, entryKey));
+}
+
 QList<MachineSettings::SeriesColor> MachineSettings::seriesColors(const QString &arrayPath)
 {
     QSettings settings;

@@ -299,6 +299,10 @@ public:
     // Removes each entry's group and drops the first equal key from the list;
     // empty keys are skipped, as their group path would be the whole kind's.
     static void removeEntries(const QString &machineKey, Entry entry, const QStringList &entryKeys);
+    // Removes the entry's group when its key is no longer listed: a dialog
+    // accepted after its entry was deleted wrote a group that no list names,
+    // which would lie there for good, or be read by a range naming it.
+    static void removeGroupUnlessListed(const QString &machineKey, Entry entry, const QString &entryKey);
 
     // The series colour list, as stored, and as a name-ordered map in which a
     // repeated name keeps its later colour.
