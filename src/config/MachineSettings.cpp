@@ -394,15 +394,51 @@ QString MachineSettings::createMachine(const QString &name)
 
 bool MachineSettings::removeMachine(const QString &machineKey)
 {
+    const QStringList listed = machineKeys();
+    QStringList kept = listed;
     if (machineKey.isEmpty()) {
-        qWarning() << "MachineSettings: no machine key given; nothing removed";
-        return false;
+        if (!kept.removeOne(QString())) {
+            qWarning() << "MachineSettings: no machine key given; nothing removed";
+            return false;
+        }
+        qInfo() << "MachineSettings: an empty element of the machine list was removed";
+    } else {
+        removeGroup(machineGroup(machineKey));
+        kept.removeAll(machineKey);
     }
-    removeGroup(machineGroup(machineKey));
-    QStringList kept = machineKeys();
-    kept.removeAll(machineKey);
     replaceKeyList(QLatin1String(MachineList), kept);
+    keepSelection(listed, kept, machineKey);
     return true;
+}
+
+void MachineSettings::keepSelection(const QStringList &listed, const QStringList &kept,
+                                    const QString &removedKey)
+{
+    QSettings settings;
+    const QString indexKey = QLatin1String(MachineSelectionIndex);
+    const int stored = settings.value(indexKey, 0).toInt();
+    const bool named = stored >= 0 && stored < listed.size();
+    const int selection = named && listed.at(stored) != removedKey
+                              ? qMax(0, int(kept.indexOf(listed.at(stored))))
+                              : 0; // the removed one, or none: the first listed
+    if (selection != stored)
+        settings.setValue(indexKey, selection);
+}
+
+QMap<QString, QString> MachineSettings::configuration(const QString &machineKey)
+{
+    return readThrough([&](QSettings &settings) {
+        QMap<QString, QString> values;
+        settings.beginGroup(machineGroup(machineKey));
+        for (const QString &key : settings.allKeys()) {
+            const QVariant value = settings.value(key);
+            values.insert(key, value.metaType().id() == QMetaType::QColor
+                                   ? value.value<QColor>().name(QColor::HexArgb)
+                                   : value.toString());
+        }
+        settings.endGroup();
+        return values;
+    });
 }
 
 QStringList MachineSettings::entryKeys(const QString &machineKey, Entry entry)

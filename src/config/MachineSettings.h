@@ -288,9 +288,17 @@ public:
     static QStringList machineKeys();
     // Writes the new machine's name and appends its key; returns the key.
     static QString createMachine(const QString &name);
-    // Removes the machine's group and its list entry; refuses an empty key,
-    // whose group path would be every machine's.
+    // Removes the machine's group and its list entry. An empty key removes
+    // the first empty list element only (a gap, or a key lost to editing by
+    // hand), never a group: its group path would be every machine's. The
+    // stored selection follows the machine it named, and moves to the first
+    // listed machine when that one is the one removed. False when nothing
+    // was removed.
     static bool removeMachine(const QString &machineKey);
+    // Everything stored below the machine's group, by relative key path, as
+    // text (a value reads back from the file as text, whatever type it was
+    // set as): a roasting session built on it sees a change as a difference.
+    static QMap<QString, QString> configuration(const QString &machineKey);
 
     // A machine's devices, controls and ranges.
     static QString entryListPath(const QString &machineKey, Entry entry);
@@ -415,6 +423,9 @@ private:
     static void visitArray(QSettings &settings, const QString &arrayPath,
                            const std::function<void(bool held)> &visit);
     static void warnOnce(const QString &message);
+    // After a machine was removed from the list.
+    static void keepSelection(const QStringList &listed, const QStringList &kept,
+                              const QString &removedKey);
     static bool holds(const QSettings &settings, const char *keyName, const QVariant &value);
     static double finiteOr(double stored, double fallback, const QSettings &settings, const char *keyName);
     static void updateValue(const QString &group, const char *keyName, const QVariant &value);
