@@ -10,6 +10,7 @@
 #include "TestEnvironment.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -57,6 +58,13 @@ bool passwordSettled(QWidget *window)
         QLabel *label = passwordStatus(window);
         return label && (label->isHidden() || label->text().contains("could not"));
     });
+}
+
+// The connection test's outcome as the window shows it; null while hidden.
+QString testOutcome(QWidget *window)
+{
+    auto *label = window->findChild<QLabel *>(QStringLiteral("connectionTestOutcome"));
+    return label && label->isVisible() ? label->text() : QString();
 }
 
 QByteArray settingsFileText()
@@ -268,14 +276,33 @@ private Q_SLOTS:
         TestDatabase database;
         database.writeSettings();
         DatabaseConfigWindow window;
+        window.show();
         for (int i = 0; i < 2; ++i) {
             QTest::ignoreMessage(QtDebugMsg, "Connection Test Passed");
             QTest::mouseClick(button(&window, "testSettings"), Qt::LeftButton);
             QVERIFY(!QSqlDatabase::contains(QStringLiteral("testConnection")));
         }
+        QCOMPARE(testOutcome(&window), QStringLiteral("Connection test passed."));
         edit(&window, "databaseName")->setText("no_such_database");
         QTest::ignoreMessage(QtDebugMsg, "Connection Test Failed");
         QTest::mouseClick(button(&window, "testSettings"), Qt::LeftButton);
+        QVERIFY(testOutcome(&window).startsWith("Connection test failed"));
+        window.close();
+    }
+
+    // The outcome is shown, not only logged, as plain text whatever the
+    // driver's message holds.
+    void testSettingsShowsTheOutcome()
+    {
+        DatabaseConfigWindow window;
+        window.show();
+        QVERIFY(testOutcome(&window).isNull()); // nothing tried yet
+        edit(&window, "hostName")->setText(QDir::temp().filePath("no-such-socket-folder-<b>%1</b>"));
+        edit(&window, "databaseName")->setText("roastery");
+        QTest::ignoreMessage(QtDebugMsg, "Connection Test Failed");
+        QTest::mouseClick(button(&window, "testSettings"), Qt::LeftButton);
+        QVERIFY2(testOutcome(&window).startsWith("Connection test failed"), qPrintable(testOutcome(&window)));
+        QCOMPARE(window.findChild<QLabel *>("connectionTestOutcome")->textFormat(), Qt::PlainText);
         window.close();
     }
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,6 +55,13 @@ DatabaseConfigWindow::DatabaseConfigWindow() : QuirelWindow(QStringLiteral("Data
     form->addRow(tr("Password:"), m_password);
     form->addRow(m_passwordStatus);
 
+    // Plain text: the driver's message may hold anything.
+    m_testOutcome = new QLabel;
+    m_testOutcome->setObjectName(QStringLiteral("connectionTestOutcome"));
+    m_testOutcome->setTextFormat(Qt::PlainText);
+    m_testOutcome->setWordWrap(true);
+    m_testOutcome->hide();
+
     auto *testButton = new QPushButton(tr("Test Settings"));
     testButton->setObjectName(QStringLiteral("testSettings"));
     m_saveButton = new QPushButton(tr("Save Settings"));
@@ -65,6 +73,7 @@ DatabaseConfigWindow::DatabaseConfigWindow() : QuirelWindow(QStringLiteral("Data
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
     layout->addLayout(form);
+    layout->addWidget(m_testOutcome);
     layout->addLayout(buttons);
     setCentralWidget(central);
 
@@ -83,10 +92,16 @@ void DatabaseConfigWindow::testSettings()
         db.setPassword(m_password->text());
         // The test blocks the window; an unreachable server must not hold it long.
         db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(StorageWorker::ConnectTimeoutSeconds));
-        if (db.open())
+        if (db.open()) {
             qDebug() << "Connection Test Passed";
-        else
+            m_testOutcome->setText(tr("Connection test passed."));
+        } else {
             qDebug() << "Connection Test Failed";
+            const QString reason = db.lastError().text().trimmed();
+            m_testOutcome->setText(reason.isEmpty() ? tr("Connection test failed.")
+                                                    : tr("Connection test failed: %1").arg(reason));
+        }
+        m_testOutcome->show();
         db.close();
     }
     QSqlDatabase::removeDatabase(QString::fromLatin1(TestConnectionName));

@@ -30,6 +30,7 @@ private:
     QLineEdit *m_user = nullptr;
     QLineEdit *m_password = nullptr;
     QLabel *m_passwordStatus = nullptr;
+    QLabel *m_testOutcome = nullptr;
     QPushButton *m_saveButton = nullptr;
     bool m_passwordKnown = false;
     bool m_passwordTyped = false;
