@@ -331,6 +331,43 @@ private Q_SLOTS:
         QVERIFY(before.isEmpty() || !before.firstKey().contains(a.key()));
     }
 
+    // An entry deleted while its edit dialog is open stays deleted when the
+    // dialog is accepted: no group is left outside the list (a range naming
+    // the deleted one would read it at roast time).
+    void editDialogOfADeletedEntryLeavesNoGroup_data()
+    {
+        QTest::addColumn<int>("kindIndex");
+        QTest::newRow("control") << 0;
+        QTest::newRow("range") << 1;
+    }
+    void editDialogOfADeletedEntryLeavesNoGroup()
+    {
+        QFETCH(int, kindIndex);
+        const ListKind kind = std::vector<ListKind>{controlKind(), rangeKind()}.at(kindIndex);
+        const MS::Entry entry = kindIndex == 0 ? MS::Entry::Control : MS::Entry::Range;
+        TestMachine machine("A");
+        kind.addStored(machine, "Doomed");
+        const QString doomed = MS::entryKeys(machine.key(), entry).first();
+        const QString group = MS::entryGroup(machine.key(), entry, doomed);
+        std::unique_ptr<QWidget> page(kind.makePage());
+        kind.bind(page.get(), machine.key());
+        page->show();
+        auto *list = child<QListView>(page.get(), kind.listName);
+        clickRows(list, {0});
+        const char *suffix = kindIndex == 0 ? "Control" : "Range";
+        QTest::mouseClick(child<QPushButton>(page.get(), QByteArray("edit") + suffix), Qt::LeftButton);
+        QPointer<QDialog> dialog = onlyDialog(kind);
+        QTest::mouseClick(child<QPushButton>(page.get(), QByteArray("delete") + suffix), Qt::LeftButton);
+        QVERIFY(MS::entryKeys(machine.key(), entry).isEmpty());
+        QVERIFY(StoreSnapshot::below(group).isEmpty());
+
+        OpenDialogs::answer(dialog, QDialogButtonBox::Ok);
+        QVERIFY(!dialog);
+        QVERIFY(StoreSnapshot::below(group).isEmpty());
+        QVERIFY(MS::entryKeys(machine.key(), entry).isEmpty());
+        QCOMPARE(list->model()->rowCount(), 0);
+    }
+
     // --- controls ---
 
     void addingAButtonUnchanged()

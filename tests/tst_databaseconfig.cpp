@@ -10,10 +10,12 @@
 #include "TestEnvironment.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -59,6 +61,13 @@ bool passwordSettled(QWidget *window)
     });
 }
 
+// The connection test's outcome as the window shows it; null while hidden.
+QString testOutcome(QWidget *window)
+{
+    auto *label = window->findChild<QLabel *>(QStringLiteral("connectionTestOutcome"));
+    return label && label->isVisible() ? label->text() : QString();
+}
+
 QByteArray settingsFileText()
 {
     QSettings settings;
@@ -80,6 +89,8 @@ private Q_SLOTS:
         store().setFailing(false);
         store().releaseLaterReads();
         store().holdLaterReads(false);
+        store().releaseLaterWrites();
+        store().holdLaterWrites(false);
     }
 
     void opensEmptyWithNothingStored()
@@ -190,6 +201,66 @@ private Q_SLOTS:
         QCOMPARE(store().storedPassword().value_or(QString()), QString::fromLatin1(Secret));
     }
 
+    // A store slower than the wait bound: the window says it has not
+    // answered (not that the password was not stored), and tells the answer
+    // when it comes, in the window or, once that is closed, in a message.
+    void aSlowStoreIsToldAsNotAnsweredThenItsAnswer_data()
+    {
+        QTest::addColumn<bool>("closedMeanwhile");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("window open, stored") << false << true;
+        QTest::newRow("window open, refused") << false << false;
+        QTest::newRow("window closed, stored") << true << true;
+        QTest::newRow("window closed, refused") << true << false;
+    }
+    void aSlowStoreIsToldAsNotAnsweredThenItsAnswer()
+    {
+        QFETCH(bool, closedMeanwhile);
+        QFETCH(bool, stored);
+        QPointer<DatabaseConfigWindow> window = new DatabaseConfigWindow;
+        window->show();
+        QVERIFY(passwordSettled(window));
+        QTest::keyClicks(edit(window, "password"), Secret);
+        store().holdLaterWrites(true);
+        QSignalSpy resets(Application::instance()->storage(), &StorageInterface::reset);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has not answered yet"));
+        QPushButton *save = button(window, "saveSettings");
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(shownPasswordStatus(window).contains("has not answered yet"));
+        QVERIFY(!shownPasswordStatus(window).contains("could not be stored"));
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(resets.count(), 0);
+
+        if (closedMeanwhile) {
+            window->close();
+            QTRY_VERIFY(!window);
+        }
+        store().setFailing(!stored);
+        if (!stored)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be stored"));
+        store().releaseLaterWrites();
+        QTRY_COMPARE(resets.count(), 1);
+        QCOMPARE(store().storedPassword().has_value(), stored);
+        const QString told = stored ? QStringLiteral("now stored") : QStringLiteral("could not be stored");
+        if (closedMeanwhile) {
+            auto *message = qobject_cast<QMessageBox *>(
+                [] {
+                    for (QWidget *widget : QApplication::topLevelWidgets())
+                        if (widget->objectName() == "passwordWriteOutcome" && widget->isVisible())
+                            return widget;
+                    return static_cast<QWidget *>(nullptr);
+                }());
+            QVERIFY(message);
+            QVERIFY2(message->text().contains(told), qPrintable(message->text()));
+            message->close();
+        } else {
+            QVERIFY(window);
+            QVERIFY2(shownPasswordStatus(window).contains(told), qPrintable(shownPasswordStatus(window)));
+            QVERIFY(save->isEnabled());
+            window->close();
+        }
+    }
+
     // A store that cannot be read as the window opens: the password it
     // holds survives a save unless the user typed a new one.
     void unreadStoredPasswordIsKept_data()
@@ -268,14 +339,33 @@ private Q_SLOTS:
         TestDatabase database;
         database.writeSettings();
         DatabaseConfigWindow window;
+        window.show();
         for (int i = 0; i < 2; ++i) {
             QTest::ignoreMessage(QtDebugMsg, "Connection Test Passed");
             QTest::mouseClick(button(&window, "testSettings"), Qt::LeftButton);
             QVERIFY(!QSqlDatabase::contains(QStringLiteral("testConnection")));
         }
+        QCOMPARE(testOutcome(&window), QStringLiteral("Connection test passed."));
         edit(&window, "databaseName")->setText("no_such_database");
         QTest::ignoreMessage(QtDebugMsg, "Connection Test Failed");
         QTest::mouseClick(button(&window, "testSettings"), Qt::LeftButton);
+        QVERIFY(testOutcome(&window).startsWith("Connection test failed"));
+        window.close();
+    }
+
+    // The outcome is shown, not only logged, as plain text whatever the
+    // driver's message holds.
+    void testSettingsShowsTheOutcome()
+    {
+        DatabaseConfigWindow window;
+        window.show();
+        QVERIFY(testOutcome(&window).isNull()); // nothing tried yet
+        edit(&window, "hostName")->setText(QDir::temp().filePath("no-such-socket-folder-<b>%1</b>"));
+        edit(&window, "databaseName")->setText("roastery");
+        QTest::ignoreMessage(QtDebugMsg, "Connection Test Failed");
+        QTest::mouseClick(button(&window, "testSettings"), Qt::LeftButton);
+        QVERIFY2(testOutcome(&window).startsWith("Connection test failed"), qPrintable(testOutcome(&window)));
+        QCOMPARE(window.findChild<QLabel *>("connectionTestOutcome")->textFormat(), Qt::PlainText);
         window.close();
     }
 

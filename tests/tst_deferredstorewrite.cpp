@@ -107,6 +107,32 @@ private Q_SLOTS:
         QCOMPARE(StoreSnapshot::fileId(file), written); // nothing left to write
     }
 
+    // Edits that never pause long enough (a held-down key) still reach the
+    // file: written within the longest wait of the first one not yet written,
+    // again and again while they go on.
+    void editsThatNeverPauseAreWrittenAllTheSame()
+    {
+        TestMachine machine;
+        GraphsEditor editor(machine);
+        const QString file = StoreSnapshot::storeFile();
+        const QString key = graphKey(machine, "graphMaxTempC");
+        QSpinBox *box = editor.box("graphMaxTempC");
+        const int editGapMs = DeferredStoreWrite::WriteDelayMs * 3 / 4;
+        const int editsInTheLongestWait = DeferredStoreWrite::LongestWaitMs / editGapMs + 1;
+        QList<int> onDisk; // after each edit
+        for (int i = 0; i < 3 * editsInTheLongestWait; ++i) {
+            QTest::keyClick(box, Qt::Key_Up);
+            QTest::qWait(editGapMs);
+            onDisk.append(StoreSnapshot::onDisk(file, key).toInt());
+        }
+        QCOMPARE(box->value(), 250 + onDisk.size());
+        // The first edit is in the file before twice the longest wait is over,
+        // and a later one before the edits stop.
+        const int midway = onDisk.at(2 * editsInTheLongestWait - 1);
+        QVERIFY(midway > 250);
+        QVERIFY(onDisk.last() > midway);
+    }
+
     // Within a burst the last value counts, even one typed back.
     void theLastValueTypedIsTheOneWritten()
     {

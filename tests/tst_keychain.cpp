@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 
 #include <QThread>
+#include <QTimer>
 #include <optional>
 #include <QtTest>
 
@@ -30,6 +31,22 @@ protected:
 }
 
 // End to end on the private keyring that scripts/test-services unlocks.
+// A keyring that answers "done" to every job, but only after the bound has
+// passed (a daemon stopped and then resumed). It never reaches the real
+// keyring: QtKeychain keeps its job queue on the thread that used it first,
+// which is the process-wide store's.
+class LateKeychain : public KeychainCredentialStore
+{
+public:
+    LateKeychain() : KeychainCredentialStore(100) {}
+
+protected:
+    void startJob(QKeychain::Job *job) override
+    {
+        QTimer::singleShot(400, job, [job] { Q_EMIT job->finished(job); });
+    }
+};
+
 class KeychainTest : public QObject
 {
     Q_OBJECT
@@ -66,13 +83,14 @@ private Q_SLOTS:
     {
         QObject context;
         QThread *answeredOn = nullptr;
-        bool written = false;
-        m_store->writePasswordLater(QStringLiteral("from-the-window"), &context, [&](bool ok) {
-            written = ok;
-            answeredOn = QThread::currentThread();
-        });
+        std::optional<CredentialStore::WriteStatus> written;
+        m_store->writePasswordLater(QStringLiteral("from-the-window"), &context,
+                                    [&](CredentialStore::WriteStatus status) {
+                                        written = status;
+                                        answeredOn = QThread::currentThread();
+                                    });
         QTRY_VERIFY_WITH_TIMEOUT(answeredOn, 30000);
-        QVERIFY(written);
+        QCOMPARE(*written, CredentialStore::WriteStatus::Written);
         QCOMPARE(answeredOn, QThread::currentThread());
         QCOMPARE(m_store->readPassword().password, QStringLiteral("from-the-window"));
     }
@@ -93,23 +111,45 @@ private Q_SLOTS:
         QCOMPARE(reading.password, QStringLiteral("read-later"));
     }
 
-    // Every call of a keyring that never answers ends at the bound, as a
-    // failure.
+    // Every call of a keyring that never answers ends at the bound: a read
+    // as a failure, a write as not answered (and nothing after).
     void stalledKeyringIsBounded()
     {
         StalledKeychain stalled;
         QObject context;
-        std::optional<bool> written;
+        QList<CredentialStore::WriteStatus> written;
         std::optional<CredentialStore::Reading> read;
         for (int i = 0; i < 4; ++i)
             QTest::ignoreMessage(QtWarningMsg, "The keyring did not answer in time.");
-        stalled.writePasswordLater(QStringLiteral("lost"), &context, [&](bool ok) { written = ok; });
+        stalled.writePasswordLater(QStringLiteral("lost"), &context,
+                                   [&](CredentialStore::WriteStatus status) { written.append(status); });
         stalled.readPasswordLater(&context, [&](const CredentialStore::Reading &answer) { read = answer; });
         QVERIFY(!stalled.writePassword(QStringLiteral("lost")));
         QCOMPARE(stalled.readPassword().status, CredentialStore::ReadStatus::Failed);
-        QTRY_VERIFY(written.has_value() && read.has_value());
-        QVERIFY(!*written);
+        QTRY_VERIFY(!written.isEmpty() && read.has_value());
+        QCOMPARE(written, QList<CredentialStore::WriteStatus>{CredentialStore::WriteStatus::NotAnswered});
         QCOMPARE(read->status, CredentialStore::ReadStatus::Failed);
+    }
+
+    // A keyring slower than the bound: the write is first told as not
+    // answered, then as stored once the keyring answers; a late answer to a
+    // read is dropped, the read having failed at the bound.
+    void aLateAnswerToAWriteIsToldToo()
+    {
+        LateKeychain slow;
+        QObject context;
+        QList<CredentialStore::WriteStatus> told;
+        QList<CredentialStore::ReadStatus> read;
+        QTest::ignoreMessage(QtWarningMsg, "The keyring did not answer in time.");
+        QTest::ignoreMessage(QtWarningMsg, "The keyring did not answer in time.");
+        slow.writePasswordLater(QStringLiteral("late-but-stored"), &context,
+                                [&](CredentialStore::WriteStatus status) { told.append(status); });
+        slow.readPasswordLater(&context, [&](const CredentialStore::Reading &answer) { read.append(answer.status); });
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 2, 30000);
+        QCOMPARE(told, (QList<CredentialStore::WriteStatus>{CredentialStore::WriteStatus::NotAnswered,
+                                                             CredentialStore::WriteStatus::Written}));
+        QTest::qWait(100); // past the read's own late answer
+        QCOMPARE(read, QList<CredentialStore::ReadStatus>{CredentialStore::ReadStatus::Failed});
     }
 
     void storageLogsInWithTheKeyringPassword()

@@ -2,6 +2,7 @@
 #include "DeferredStoreWrite.h"
 #include "LogCapture.h"
 #include "MachineSettings.h"
+#include "RoasterSelector.h"
 #include "StoreSnapshot.h"
 #include "TestEnvironment.h"
 
@@ -10,6 +11,20 @@
 
 using MS = MachineSettings;
 using Use = MachineSettings::Default;
+
+namespace {
+// An array as a hand-edited or damaged file may hold it: any size, and the
+// numbered elements given (1-based, as stored), each with one value.
+void writeRawArray(const QString &path, int size, const QMap<int, QPair<QString, QVariant>> &elements)
+{
+    QSettings raw;
+    raw.remove(path);
+    raw.setValue(path + "/size", size);
+    for (auto it = elements.cbegin(); it != elements.cend(); ++it)
+        raw.setValue(QStringLiteral("%1/%2/%3").arg(path, QString::number(it.key()), it.value().first),
+                     it.value().second);
+}
+} // namespace
 
 class MachineSettingsTest : public QObject
 {
@@ -415,6 +430,84 @@ private Q_SLOTS:
             MS::update(group, MS::GraphDuration, 30);
         }
         QCOMPARE(StoreSnapshot::fileId(), after);
+    }
+
+    // The stored size is a claim; the lists hold what the store holds.
+    void listsReadOnlyTheElementsHeld_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QList<int>>("numbers"); // elements held, 1-based
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("warning");
+        const QString devices = MS::entryListPath("m", MS::Entry::Device);
+        QTest::newRow("machines, absurd size") << "machineList" << 2147483647 << QList<int>{1}
+                                               << QStringList{"k1"} << "holds 1 elements";
+        QTest::newRow("devices, absurd size") << devices << 2147483647 << QList<int>{1, 2}
+                                              << QStringList{"k1", "k2"} << "holds 2 elements";
+        QTest::newRow("ranges, size past the last") << MS::rangeListPath("m") << 5 << QList<int>{1, 2}
+                                                    << QStringList{"k1", "k2"} << "holds 2 elements";
+        QTest::newRow("controls, a gap") << MS::entryListPath("m", MS::Entry::Control) << 4
+                                         << QList<int>{1, 3, 4} << QStringList{"k1", "", "k3", "k4"}
+                                         << "each gap reads as one empty element";
+        QTest::newRow("machines, a long gap is one") << "machineList" << 2147483647
+                                                     << QList<int>{1, 2147483647}
+                                                     << QStringList{"k1", "", "k2147483647"}
+                                                     << "each gap reads as one empty element";
+        QTest::newRow("elements past the size stay unread") << devices << 1 << QList<int>{1, 2}
+                                                            << QStringList{"k1"} << QString();
+    }
+    void listsReadOnlyTheElementsHeld()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, size);
+        QFETCH(QList<int>, numbers);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, warning);
+        QMap<int, QPair<QString, QVariant>> elements;
+        for (int number : numbers)
+            elements.insert(number, {"key", QStringLiteral("k%1").arg(number)});
+        writeRawArray(path, size, elements);
+        LogCapture log;
+        QCOMPARE(MS::readKeyList(path), expected);
+        if (warning.isEmpty())
+            QVERIFY(log.messages().isEmpty());
+        else
+            QCOMPARE(log.messages().filter(warning).size(), 1);
+        QCOMPARE(MS::readKeyList(path), expected);
+        QVERIFY(log.messages().size() <= 1); // once per damaged list, not at every read
+    }
+
+    // The value lists go through the same reader.
+    void valueListsReadOnlyTheElementsHeld()
+    {
+        const QString colours = MS::referenceColorsPath("m");
+        writeRawArray(colours, 2147483647, {{1, {"Series", "Bean"}}});
+        QSettings().setValue(colours + "/1/Color", QColor(Qt::blue));
+        const QString channel = MS::channelGroup(MS::deviceGroup("m", "d"), 1);
+        const QString points = channel + "/ControlPoints";
+        writeRawArray(points, 2147483647, {{1, {"Input", 100.0}}, {3, {"Input", 300.0}}});
+        QSettings().setValue(points + "/1/Output", 90.0);
+        QSettings().setValue(points + "/3/Output", 310.0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("referenceColors gives its size"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ControlPoints gives its size"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ControlPoints misses elements"));
+        const QList<MS::SeriesColor> read = MS::seriesColors(colours);
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first().color, QColor(Qt::blue));
+        const QList<MS::ControlPoint> calibration = MS::controlPoints(channel);
+        QCOMPARE(calibration.size(), 2); // a gap is no point
+        QCOMPARE(calibration.at(1).output, 310.0);
+    }
+
+    // The launch window's selector is built from this list at start-up.
+    void aSelectorOverAnAbsurdListShowsTheMachinesHeld()
+    {
+        const QString machine = MS::createMachine("Held");
+        QSettings().setValue("machineList/size", 2147483647);
+        RoasterSelector selector;
+        QCOMPARE(selector.count(), 1);
+        QCOMPARE(selector.itemData(0).toString(), machine);
     }
 
     void nonFiniteNumbersReadAsAbsent_data()

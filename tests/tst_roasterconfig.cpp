@@ -4,6 +4,8 @@
 #include "RoasterConfigWidget.h"
 #include "RoasterConfigWindow.h"
 #include "RoasterSelector.h"
+#include "Roaster.h"
+#include "RoastingWindow.h"
 #include "TestEnvironment.h"
 
 #include <QInputDialog>
@@ -13,7 +15,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -46,6 +50,22 @@ QStringList itemTexts(const QComboBox *selector)
     for (int i = 0; i < selector->count(); ++i)
         texts.append(selector->itemText(i));
     return texts;
+}
+
+QList<RoastingWindow *> roastingWindows()
+{
+    QList<RoastingWindow *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<RoastingWindow *>(widget); window && window->isVisible())
+            windows.append(window);
+    return windows;
+}
+
+void closeRoastingWindows()
+{
+    for (RoastingWindow *window : roastingWindows())
+        window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 RoasterSelector *selectorOf(QWidget *window)
@@ -214,6 +234,100 @@ private Q_SLOTS:
         }
         QCOMPARE(editedKey(first.get()), keys.at(0));
         QCOMPARE(editedKey(second.get()), keys.at(0));
+    }
+
+    // A gap in the stored list shows as a blank entry; deleting it removes
+    // that list element only.
+    void deletingABlankEntryRemovesOnlyIt()
+    {
+        for (const char *name : {"A", "B", "C"})
+            MS::createMachine(name);
+        const QStringList keys = MS::machineKeys();
+        // C's element one further up: a gap before it, as a hand edit leaves it.
+        QSettings().setValue("machineList/4/key", keys.at(2));
+        QSettings().remove("machineList/3");
+        QSettings().setValue("machineList/size", 4);
+        auto window = openWindow();
+        QCOMPARE(itemTexts(selectorOf(window.get())), QStringList({"A", "B", "", "C"}));
+        selectorOf(window.get())->setCurrentIndex(2);
+
+        answerDelete(window.get(), QMessageBox::Yes);
+        QCOMPARE(MS::machineKeys(), keys);
+        QStringList names;
+        for (const QString &key : keys)
+            names.append(MS::read(MS::machineGroup(key), MS::MachineName, MS::Default::Shown));
+        QCOMPARE(names, QStringList({"A", "B", "C"}));
+        QCOMPARE(itemTexts(selectorOf(window.get())), QStringList({"A", "B", "C"}));
+        QVERIFY(window->findChild<QPushButton *>("deleteMachine")->isEnabled());
+    }
+
+    // The launch window's stored row follows the machine it named; when that
+    // machine is deleted, it moves to the first listed one, so the next
+    // start offers a machine to roast.
+    void deletingAMachineKeepsTheStoredSelectionListed_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<QString>("selectedAfter");
+        QTest::newRow("the selected last one") << 2 << 2 << "A";
+        QTest::newRow("the selected middle one") << 1 << 1 << "A";
+        QTest::newRow("one before the selected") << 2 << 0 << "C";
+        QTest::newRow("one after the selected") << 0 << 1 << "A";
+    }
+    void deletingAMachineKeepsTheStoredSelectionListed()
+    {
+        QFETCH(int, selected);
+        QFETCH(int, deleted);
+        QFETCH(QString, selectedAfter);
+        for (const char *name : {"A", "B", "C"})
+            MS::createMachine(name);
+        QSettings().setValue(MS::MachineSelectionIndex, selected);
+        {
+            auto window = openWindow();
+            selectorOf(window.get())->setCurrentIndex(deleted);
+            answerDelete(window.get(), QMessageBox::Yes);
+        }
+        QCOMPARE(MS::machineKeys().size(), 2);
+        LaunchWindow next;
+        QCOMPARE(selectorOf(&next)->currentText(), selectedAfter);
+        QVERIFY(next.findChild<QPushButton *>("roastCoffee")->isEnabled());
+    }
+
+    // A changed configuration takes effect with the next session: Roast
+    // Coffee builds a new one once no roasting window uses the old one, and
+    // until then every window of the machine says so.
+    void aChangedConfigurationTakesEffectWithTheNextSession()
+    {
+        const QString machine = MS::createMachine("A");
+        auto launch = std::make_unique<LaunchWindow>();
+        launch->show();
+        auto *roast = launch->findChild<QPushButton *>("roastCoffee");
+        QTest::mouseClick(roast, Qt::LeftButton);
+        QCOMPARE(roastingWindows().size(), 1);
+        QPointer<Roaster> first = roastingWindows().first()->roaster();
+        QCOMPARE(first->databaseId(), 0);
+
+        MS::write(MS::machineGroup(machine), MS::DatabaseId, 7); // as the Roaster page writes it
+        QTest::mouseClick(roast, Qt::LeftButton);
+        QCOMPARE(roastingWindows().size(), 2);
+        for (RoastingWindow *window : roastingWindows()) {
+            QCOMPARE(window->roaster(), first.data());
+            QVERIFY2(window->statusBar()->currentMessage().contains("applies once"),
+                     qPrintable(window->statusBar()->currentMessage()));
+        }
+
+        closeRoastingWindows();
+        QTest::mouseClick(roast, Qt::LeftButton);
+        QVERIFY(!first);
+        QPointer<Roaster> second = roastingWindows().first()->roaster();
+        QCOMPARE(second->databaseId(), 7);
+        QVERIFY(roastingWindows().first()->statusBar()->currentMessage().isEmpty());
+
+        // Unchanged: the same session again.
+        closeRoastingWindows();
+        QTest::mouseClick(roast, Qt::LeftButton);
+        QCOMPARE(roastingWindows().first()->roaster(), second.data());
+        closeRoastingWindows();
     }
 
     void renamingShowsInEverySelectorAtEachKeystroke()

@@ -1,10 +1,12 @@
 #include "Application.h"
 #include "LaunchWindow.h"
+#include "MachineSettings.h"
 #include "QuirelWindow.h"
 #include "TestEnvironment.h"
 #include "TestMachine.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -126,22 +128,54 @@ private Q_SLOTS:
         QVERIFY(window.centralWidget()->findChild<QComboBox *>());
     }
 
-    void roastCoffeeWithoutMachineOpensNothing()
+    // Without a listed machine no roasting session can be built: Roast Coffee
+    // is off, the window says why, and nothing is written.
+    void roastCoffeeWithoutMachineIsOffAndSaysWhy_data()
     {
-        QSettings().setValue("machineSelectionIndex", 4);
+        QTest::addColumn<int>("machines");
+        QTest::addColumn<bool>("gapSelected");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("none configured") << 0 << false << "No roaster is configured";
+        QTest::newRow("stored row beyond the list") << 2 << false << "No roaster is selected";
+        QTest::newRow("an empty entry") << 3 << true << "names no roaster";
+    }
+    void roastCoffeeWithoutMachineIsOffAndSaysWhy()
+    {
+        QFETCH(int, machines);
+        QFETCH(bool, gapSelected);
+        QFETCH(QString, reason);
+        for (int i = 0; i < machines; ++i)
+            TestMachine(QStringLiteral("Roaster %1").arg(i + 1));
+        if (gapSelected) { // the third machine's element moved up by one: a gap before it
+            QSettings().setValue("machineList/4/key", MachineSettings::machineKeys().last());
+            QSettings().remove("machineList/3");
+            QSettings().setValue("machineList/size", 4);
+        }
+        QSettings().setValue("machineSelectionIndex", gapSelected ? 2 : 4);
         auto *window = new LaunchWindow;
         window->show();
         auto *selector = window->centralWidget()->findChild<QComboBox *>();
-        QCOMPARE(selector->currentIndex(), -1); // beyond the (empty) machine list
+        QCOMPARE(selector->currentIndex(), gapSelected ? 2 : -1);
         const QList<QWidget *> before = openWindows();
 
         auto *roast = window->findChild<QPushButton *>(QStringLiteral("roastCoffee"));
-        QTest::ignoreMessage(QtDebugMsg, "Roast Coffee: no machine selected.");
+        auto *status = window->findChild<QLabel *>(QStringLiteral("roastCoffeeStatus"));
+        QVERIFY(!roast->isEnabled());
+        QVERIFY(status->isVisible());
+        QVERIFY2(status->text().contains(reason), qPrintable(status->text()));
         QTest::mouseClick(roast, Qt::LeftButton);
         QCoreApplication::processEvents();
         QCOMPARE(openWindows(), before);
-        // The index is written even when nothing could be opened.
-        QCOMPARE(QSettings().value("machineSelectionIndex").toInt(), -1);
+        QCOMPARE(QSettings().value("machineSelectionIndex").toInt(), gapSelected ? 2 : 4);
+
+        // Choosing a listed machine turns it on.
+        if (machines > 0) {
+            selector->setCurrentIndex(0);
+            QVERIFY(roast->isEnabled());
+            QVERIFY(!status->isVisible());
+        }
+        window->close();
+        runDeferredDeletes();
     }
 
     void launchWindowRestoresSelection_data()

@@ -23,17 +23,24 @@ public:
         ReadStatus status = ReadStatus::Failed;
         QString password;
     };
+    enum class WriteStatus {
+        Written,
+        Failed,      // the store answered that it did not keep the password
+        NotAnswered, // no answer within the wait bound; one may still come
+    };
 
     virtual ~CredentialStore();
 
     virtual Reading readPassword() = 0;
     virtual bool writePassword(const QString &password) = 0;
     // The later calls never block: they call done on context's thread once
-    // the store answered or the wait bound passed (a failure then); done is
-    // dropped when context is gone by then.
+    // the store answered or the wait bound passed; done is dropped when
+    // context is gone by then. A read not answered in time is a failure. A
+    // write not answered in time gets NotAnswered, and then its answer,
+    // Written or Failed, if the store gives one later.
     virtual void readPasswordLater(QObject *context, std::function<void(Reading)> done) = 0;
     virtual void writePasswordLater(const QString &password, QObject *context,
-                                    std::function<void(bool)> done) = 0;
+                                    std::function<void(WriteStatus)> done) = 0;
 
     // The process-wide store: the platform keyring unless another one was
     // installed (tests install an in-memory one before storage starts).

@@ -11,10 +11,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 const char *const TestConnectionName = "testConnection";
@@ -55,6 +60,13 @@ DatabaseConfigWindow::DatabaseConfigWindow() : QuirelWindow(QStringLiteral("Data
     form->addRow(tr("Password:"), m_password);
     form->addRow(m_passwordStatus);
 
+    // Plain text: the driver's message may hold anything.
+    m_testOutcome = new QLabel;
+    m_testOutcome->setObjectName(QStringLiteral("connectionTestOutcome"));
+    m_testOutcome->setTextFormat(Qt::PlainText);
+    m_testOutcome->setWordWrap(true);
+    m_testOutcome->hide();
+
     auto *testButton = new QPushButton(tr("Test Settings"));
     testButton->setObjectName(QStringLiteral("testSettings"));
     m_saveButton = new QPushButton(tr("Save Settings"));
@@ -66,6 +78,7 @@ DatabaseConfigWindow::DatabaseConfigWindow() : QuirelWindow(QStringLiteral("Data
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
     layout->addLayout(form);
+    layout->addWidget(m_testOutcome);
     layout->addLayout(buttons);
     setCentralWidget(central);
 
@@ -84,10 +97,16 @@ void DatabaseConfigWindow::testSettings()
         db.setPassword(m_password->text());
         // The test blocks the window; an unreachable server must not hold it long.
         db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(StorageWorker::ConnectTimeoutSeconds));
-        if (db.open())
+        if (db.open()) {
             qDebug() << "Connection Test Passed";
-        else
+            m_testOutcome->setText(tr("Connection test passed."));
+        } else {
             qDebug() << "Connection Test Failed";
+            const QString reason = db.lastError().text().trimmed();
+            m_testOutcome->setText(reason.isEmpty() ? tr("Connection test failed.")
+                                                    : tr("Connection test failed: %1").arg(reason));
+        }
+        m_testOutcome->show();
         db.close();
     }
     QSqlDatabase::removeDatabase(QString::fromLatin1(TestConnectionName));
@@ -108,23 +127,84 @@ void DatabaseConfigWindow::saveSettings()
         return;
     }
     // The store answers later; the storage thread must not reconnect with
-    // the old password meanwhile.
+    // the old password meanwhile. The application as context: a slow store's
+    // answer is told even once the window is closed.
     m_saveButton->setEnabled(false);
-    CredentialStore::instance().writePasswordLater(m_password->text(), this,
-                                                   [this](bool written) { passwordWritten(written); });
+    QPointer<DatabaseConfigWindow> window(this);
+    auto noAnswerYet = std::make_shared<bool>(false);
+    CredentialStore::instance().writePasswordLater(
+        m_password->text(), qApp, [window, noAnswerYet](CredentialStore::WriteStatus status) {
+            const bool afterNoAnswer = *noAnswerYet;
+            if (status == CredentialStore::WriteStatus::NotAnswered)
+                *noAnswerYet = true;
+            if (window)
+                window->passwordWritten(status, afterNoAnswer);
+            else
+                passwordWrittenWithoutWindow(status, afterNoAnswer);
+        });
 }
 
-void DatabaseConfigWindow::passwordWritten(bool written)
+void DatabaseConfigWindow::passwordWritten(CredentialStore::WriteStatus status, bool afterNoAnswer)
 {
-    m_saveButton->setEnabled(true);
+    using WriteStatus = CredentialStore::WriteStatus;
+    switch (status) {
+    case WriteStatus::NotAnswered:
+        // Neither stored nor refused: Save stays off while the write is out.
+        qWarning() << "The credential store has not answered yet; the database password may still be stored.";
+        showPasswordStatus(tr("The credential store has not answered yet, so the password may or may not "
+                              "be stored. Its answer will be shown here when it comes."));
+        return;
+    case WriteStatus::Written:
+        m_saveButton->setEnabled(true);
+        DatabasePassword::forgetLegacyPassword();
+        if (!afterNoAnswer) {
+            finishSaving();
+            return;
+        }
+        qInfo() << "The credential store has stored the database password after all.";
+        showPasswordStatus(tr("The credential store has now stored the password."));
+        Application::instance()->resetStorage();
+        return;
+    case WriteStatus::Failed:
+        m_saveButton->setEnabled(true);
+        qWarning() << "The database password could not be stored; the window stays open.";
+        showPasswordStatus(tr("The database password could not be stored in the credential store. "
+                              "Save again to retry."));
+        Application::instance()->resetStorage();
+        return;
+    }
+}
+
+void DatabaseConfigWindow::passwordWrittenWithoutWindow(CredentialStore::WriteStatus status, bool afterNoAnswer)
+{
+    using WriteStatus = CredentialStore::WriteStatus;
+    if (status == WriteStatus::NotAnswered) {
+        qWarning() << "The credential store has not answered yet; the database password may still be stored.";
+        return;
+    }
+    const bool written = status == WriteStatus::Written;
     if (written)
         DatabasePassword::forgetLegacyPassword();
     else
-        qWarning() << "The database password could not be stored; the window stays open.";
-    if (written)
-        finishSaving();
-    else
-        Application::instance()->resetStorage();
+        qWarning() << "The database password could not be stored.";
+    Application::instance()->resetStorage();
+    if (written && !afterNoAnswer)
+        return; // the save went as the operator saw it
+    auto *message = new QMessageBox(written ? QMessageBox::Information : QMessageBox::Warning,
+                                    tr("Database Password"),
+                                    written ? tr("The credential store has now stored the database password.")
+                                            : tr("The database password could not be stored in the credential "
+                                                 "store. Save it again under Settings > Databases."));
+    message->setObjectName(QStringLiteral("passwordWriteOutcome"));
+    message->setTextFormat(Qt::PlainText);
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->show();
+}
+
+void DatabaseConfigWindow::showPasswordStatus(const QString &text)
+{
+    m_passwordStatus->setText(text);
+    m_passwordStatus->show();
 }
 
 void DatabaseConfigWindow::finishSaving()

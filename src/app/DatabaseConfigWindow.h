@@ -10,7 +10,9 @@ class QPushButton;
 // Edits, tries and saves the database connection settings; the password
 // goes to the credential store only. The stored password is read without
 // blocking; one that could not be read is never overwritten unless the user
-// typed a new one.
+// typed a new one. A store slow to answer a save is said to be so, and its
+// answer is shown when it comes: here, or in a message once the window is
+// gone.
 class DatabaseConfigWindow : public QuirelWindow
 {
     Q_OBJECT
@@ -21,7 +23,10 @@ public:
 private:
     void testSettings();
     void saveSettings();
-    void passwordWritten(bool written);
+    void passwordWritten(CredentialStore::WriteStatus status, bool afterNoAnswer);
+    // The store's answer to a save whose window was closed meanwhile.
+    static void passwordWrittenWithoutWindow(CredentialStore::WriteStatus status, bool afterNoAnswer);
+    void showPasswordStatus(const QString &text);
     void passwordRead(const CredentialStore::Reading &reading);
     void finishSaving();
 
@@ -30,6 +35,7 @@ private:
     QLineEdit *m_user = nullptr;
     QLineEdit *m_password = nullptr;
     QLabel *m_passwordStatus = nullptr;
+    QLabel *m_testOutcome = nullptr;
     QPushButton *m_saveButton = nullptr;
     bool m_passwordKnown = false;
     bool m_passwordTyped = false;

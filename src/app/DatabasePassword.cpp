@@ -46,7 +46,9 @@ CredentialStore::Reading DatabasePassword::settle(CredentialStore &store, const 
         if (!hasLegacy)
             return reading;
         if (context)
-            store.writePasswordLater(legacy, context, legacyMoved);
+            store.writePasswordLater(legacy, context, [](CredentialStore::WriteStatus status) {
+                legacyMoved(status == CredentialStore::WriteStatus::Written);
+            });
         else
             legacyMoved(store.writePassword(legacy));
         return fromLegacy;

@@ -7,6 +7,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <atomic>
 #include <future>
 
 namespace {
@@ -80,6 +81,13 @@ struct KeychainCredentialStore::Answer
             qWarning() << "The keyring could not store the password, error" << int(error);
         return answered && error == QKeychain::NoError;
     }
+
+    WriteStatus writeStatus() const
+    {
+        if (!answered)
+            return WriteStatus::NotAnswered;
+        return written() ? WriteStatus::Written : WriteStatus::Failed;
+    }
 };
 
 KeychainCredentialStore::KeychainCredentialStore(int answerTimeoutMs) : m_answerTimeoutMs(answerTimeoutMs)
@@ -123,14 +131,16 @@ bool KeychainCredentialStore::writePassword(const QString &password)
 
 void KeychainCredentialStore::readPasswordLater(QObject *context, std::function<void(Reading)> done)
 {
-    answerLater(readJob, context, [done](const Answer &answer) { done(answer.reading()); });
+    answerLater(readJob, context, LateAnswer::Dropped,
+                [done](const Answer &answer) { done(answer.reading()); });
 }
 
 void KeychainCredentialStore::writePasswordLater(const QString &password, QObject *context,
-                                                 std::function<void(bool)> done)
+                                                 std::function<void(WriteStatus)> done)
 {
-    answerLater([password] { return writeJob(password); }, context,
-                [done](const Answer &answer) { done(answer.written()); });
+    // A slow keyring may still store the password: its late answer is told.
+    answerLater([password] { return writeJob(password); }, context, LateAnswer::Delivered,
+                [done](const Answer &answer) { done(answer.writeStatus()); });
 }
 
 KeychainCredentialStore::Answer KeychainCredentialStore::answerNow(std::function<QKeychain::Job *()> makeJob)
@@ -152,27 +162,48 @@ KeychainCredentialStore::Answer KeychainCredentialStore::answerNow(std::function
 }
 
 void KeychainCredentialStore::answerLater(std::function<QKeychain::Job *()> makeJob, QObject *context,
-                                          std::function<void(const Answer &)> done)
+                                          LateAnswer late, std::function<void(const Answer &)> done)
 {
-    // The answer crosses back as the relay's destroyed signal: a queued call
+    // Each delivery crosses back as a relay's destroyed signal: a queued call
     // on context's thread, which Qt drops when context is gone first. The
-    // relay goes at the job's answer or at the bound, whichever comes first.
+    // bound's relay goes at the bound, or silently at an answer in time; the
+    // answer's relay goes at the answer, at the bound when a late answer is
+    // dropped, or with the keyring thread.
+    struct Deliveries
+    {
+        Answer answer;
+        std::atomic<bool> boundPassed{false};
+    };
     QObject *jobs = jobContext();
-    auto answer = std::make_shared<Answer>();
-    auto *relay = new QObject;
-    QObject::connect(relay, &QObject::destroyed, context, [done, answer] { done(*answer); },
-                     Qt::QueuedConnection);
-    relay->moveToThread(&m_thread);
+    auto state = std::make_shared<Deliveries>();
+    auto *boundRelay = new QObject;
+    auto *answerRelay = new QObject;
+    QObject::connect(boundRelay, &QObject::destroyed, context, [done, state] {
+        if (state->boundPassed)
+            done(Answer());
+    }, Qt::QueuedConnection);
+    QObject::connect(answerRelay, &QObject::destroyed, context, [done, state] {
+        if (state->answer.answered)
+            done(state->answer);
+    }, Qt::QueuedConnection);
+    boundRelay->moveToThread(&m_thread);
+    answerRelay->moveToThread(&m_thread);
     const int timeoutMs = m_answerTimeoutMs;
-    QMetaObject::invokeMethod(jobs, [this, relay, answer, makeJob, timeoutMs] {
+    QMetaObject::invokeMethod(jobs, [this, jobs, boundRelay, answerRelay, state, makeJob, late, timeoutMs] {
+        answerRelay->setParent(jobs); // gone with the keyring thread, if no answer ever comes
+        QPointer<QObject> bound(boundRelay);
         QKeychain::Job *job = makeJob();
-        QObject::connect(job, &QKeychain::Job::finished, relay, [relay, answer, job] {
-            *answer = Answer::of(job);
-            delete relay;
+        QObject::connect(job, &QKeychain::Job::finished, answerRelay, [answerRelay, bound, state, job] {
+            state->answer = Answer::of(job);
+            delete answerRelay;
+            delete bound.data(); // in time: nothing to tell for the bound
         });
-        QTimer::singleShot(timeoutMs, relay, [relay] {
+        QTimer::singleShot(timeoutMs, boundRelay, [boundRelay, answerRelay, state, late] {
             warnTimedOut();
-            delete relay;
+            state->boundPassed = true;
+            delete boundRelay;
+            if (late == LateAnswer::Dropped)
+                delete answerRelay;
         });
         startJob(job);
     });

@@ -27,7 +27,7 @@ public:
     bool writePassword(const QString &password) override;
     void readPasswordLater(QObject *context, std::function<void(Reading)> done) override;
     void writePasswordLater(const QString &password, QObject *context,
-                            std::function<void(bool)> done) override;
+                            std::function<void(WriteStatus)> done) override;
 
 protected:
     // Runs on the keyring thread.
@@ -37,9 +37,11 @@ private:
     struct Answer;
     QObject *jobContext();
     Answer answerNow(std::function<QKeychain::Job *()> makeJob);
+    enum class LateAnswer { Dropped, Delivered };
     // Runs the job made by makeJob on the keyring thread; done gets its
-    // answer on context's thread, or a failure once the bound passed.
-    void answerLater(std::function<QKeychain::Job *()> makeJob, QObject *context,
+    // answer on context's thread, or an unanswered one once the bound passed,
+    // and then, when late answers are delivered, the answer if it comes.
+    void answerLater(std::function<QKeychain::Job *()> makeJob, QObject *context, LateAnswer late,
                      std::function<void(const Answer &)> done);
 
     const int m_answerTimeoutMs;

@@ -13,15 +13,17 @@
 #include "UpdateInventoryWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <QtDebug>
 
 namespace {
 const char *const MachineSelectionKey = MachineSettings::MachineSelectionIndex;
@@ -55,34 +57,80 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
         button->setObjectName(QString::fromLatin1(name));
         connect(button, &QPushButton::clicked, this, slot);
         layout->addWidget(button);
+        return button;
     };
-    addButton(tr("Roast Coffee"), "roastCoffee", &LaunchWindow::roastCoffee);
+    m_roastCoffee = addButton(tr("Roast Coffee"), "roastCoffee", &LaunchWindow::roastCoffee);
+    m_roastCoffeeStatus = new QLabel;
+    m_roastCoffeeStatus->setObjectName(QStringLiteral("roastCoffeeStatus"));
+    m_roastCoffeeStatus->setTextFormat(Qt::PlainText);
+    m_roastCoffeeStatus->setWordWrap(true);
+    layout->addWidget(m_roastCoffeeStatus);
     addButton(tr("Purchase Green Coffee"), "purchaseGreenCoffee", &LaunchWindow::openPurchaseWindow);
     addButton(tr("Roasted Coffee Items"), "roastedCoffeeItems", &LaunchWindow::openRoastedItemsWindow);
     addButton(tr("Update Inventory"), "updateInventory", &LaunchWindow::openUpdateInventoryWindow);
     setCentralWidget(central);
 
     m_machineSelector->setCurrentIndex(QSettings().value(MachineSelectionKey, 0).toInt());
+    connect(m_machineSelector, &QComboBox::currentIndexChanged, this, &LaunchWindow::updateRoastCoffee);
+    connect(m_machineSelector, &RoasterSelector::hasItems, this, &LaunchWindow::updateRoastCoffee);
+    updateRoastCoffee();
 }
 
 LaunchWindow::~LaunchWindow() = default;
 
 void LaunchWindow::roastCoffee()
 {
-    QSettings().setValue(MachineSelectionKey, m_machineSelector->currentIndex());
     const QString key = m_machineSelector->currentData(Qt::UserRole).toString();
     if (key.isEmpty()) {
-        qDebug() << "Roast Coffee: no machine selected.";
-        return; // a roasting window always needs a Roaster
+        updateRoastCoffee(); // a roasting window always needs a Roaster
+        return;
     }
-    if (key != m_machineKey) {
+    QSettings().setValue(MachineSelectionKey, m_machineSelector->currentIndex());
+    const QMap<QString, QString> configuration = MachineSettings::configuration(key);
+    const bool changed = key == m_machineKey && configuration != m_configuration;
+    const bool inUse = m_roaster && !openWindowsOf(m_roaster.get()).isEmpty();
+    if (key != m_machineKey || (changed && !inUse)) {
         m_machineKey = key;
+        m_configuration = configuration;
         // Released first, so a session without windows frees its devices
         // (a serial port, say) before the new session opens them.
         m_roaster.reset();
         m_roaster = std::make_shared<Roaster>(key);
     }
     (new RoastingWindow(m_roaster))->show();
+    if (changed && inUse) {
+        // The session's devices and channels stay as they were built.
+        for (RoastingWindow *window : openWindowsOf(m_roaster.get()))
+            window->statusBar()->showMessage(
+                tr("This roaster's configuration has changed. The change applies once all of its "
+                   "roasting windows are closed and Roast Coffee is pressed again."));
+    }
+}
+
+QList<RoastingWindow *> LaunchWindow::openWindowsOf(const Roaster *roaster) const
+{
+    QList<RoastingWindow *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *window = qobject_cast<RoastingWindow *>(widget);
+        if (window && window->roaster() == roaster && window->isVisible())
+            windows.append(window);
+    }
+    return windows;
+}
+
+void LaunchWindow::updateRoastCoffee()
+{
+    QString reason;
+    if (m_machineSelector->count() == 0)
+        reason = tr("No roaster is configured. Add one under Settings > Roasters to roast coffee.");
+    else if (m_machineSelector->currentIndex() < 0)
+        reason = tr("No roaster is selected. Choose one above to roast coffee.");
+    else if (m_machineSelector->currentData(Qt::UserRole).toString().isEmpty())
+        reason = tr("The selected entry names no roaster. Choose another one, or delete the empty "
+                    "entry under Settings > Roasters.");
+    m_roastCoffee->setEnabled(reason.isEmpty());
+    m_roastCoffeeStatus->setText(reason);
+    m_roastCoffeeStatus->setVisible(!reason.isEmpty());
 }
 
 void LaunchWindow::openPurchaseWindow()

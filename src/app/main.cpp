@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "LaunchWindow.h"
+#include "TerminationSignals.h"
 
 #include <QIcon>
 #include <QSurfaceFormat>
@@ -12,6 +13,9 @@ int main(int argc, char **argv)
 
     auto *app = new Application(argc, argv);
     app->setWindowIcon(QIcon(QStringLiteral(":/appicons/logo.svg")));
+
+    // A kill or a logout quits as "Quit" does.
+    new TerminationSignals(app);
 
     auto *window = new LaunchWindow;
     window->show();

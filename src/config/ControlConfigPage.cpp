@@ -45,8 +45,8 @@ void ControlConfigPage::newButton()
     if (m_key.isEmpty())
         return;
     const QString controlKey = MS::newKey();
-    EntryListPanel::openDialog<ButtonDialog>(this, MS::Entry::Control,
-                                             MS::controlGroup(m_key, controlKey), controlKey);
+    EntryListPanel::openDialog<ButtonDialog>(this, MS::Entry::Control, m_key, controlKey,
+                                             EntryListPanel::Opening::New);
 }
 
 void ControlConfigPage::editControl(const QModelIndex &index)
@@ -57,7 +57,8 @@ void ControlConfigPage::editControl(const QModelIndex &index)
     const QString group = MS::controlGroup(m_key, controlKey);
     if (MS::read(group, MS::ControlType, MS::Default::Shown) != QLatin1String(MS::ButtonControlType))
         return; // no editor for any other kind
-    EntryListPanel::openDialog<ButtonDialog>(this, MS::Entry::Control, group);
+    EntryListPanel::openDialog<ButtonDialog>(this, MS::Entry::Control, m_key, controlKey,
+                                             EntryListPanel::Opening::Existing);
 }
 
 void ControlConfigPage::handleEditButton()

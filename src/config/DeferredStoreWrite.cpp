@@ -51,9 +51,12 @@ QSettings *DeferredStoreWrite::heldStore()
 
 DeferredStoreWrite::DeferredStoreWrite(QObject *application) : QObject(application)
 {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(WriteDelayMs);
-    connect(&m_timer, &QTimer::timeout, this, &DeferredStoreWrite::flush);
+    for (QTimer *timer : {&m_pause, &m_deadline}) {
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &DeferredStoreWrite::flush);
+    }
+    m_pause.setInterval(WriteDelayMs);
+    m_deadline.setInterval(LongestWaitMs);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
             &DeferredStoreWrite::flush);
 }
@@ -72,12 +75,15 @@ QSettings &DeferredStoreWrite::store()
 
 void DeferredStoreWrite::edited()
 {
-    m_timer.start();
+    m_pause.start();
+    if (!m_deadline.isActive())
+        m_deadline.start();
 }
 
 void DeferredStoreWrite::flush()
 {
-    m_timer.stop();
+    m_pause.stop();
+    m_deadline.stop();
     if (!m_store)
         return;
     m_store->sync();

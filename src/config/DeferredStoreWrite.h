@@ -12,8 +12,10 @@ class QSettings;
 // Every store object of the process shares one parsed copy of the file, so a
 // value set through the store object held here is seen at once by every
 // other store object, the roasting session's included. The file itself is
-// written a short while after the last edit, when the configuration window
-// closes and when the application quits. Opening any other store object
+// written a short while after the last edit, and never later than a second
+// after the first edit not yet written, however fast edits follow (a held-down
+// spin box key); also when the configuration window closes and when the
+// application quits. Opening any other store object
 // meanwhile writes the file with the held values too (that is how the store
 // opens), so an edit is never lost to another write and never read stale.
 //
@@ -26,6 +28,7 @@ class DeferredStoreWrite : public QObject
 
 public:
     static constexpr int WriteDelayMs = 400;
+    static constexpr int LongestWaitMs = 1000;
 
     // The application's deferral, made on first use; null where there is none.
     static DeferredStoreWrite *instance();
@@ -40,7 +43,7 @@ public:
 
     // The store object an edit is set through; call edited() after setting.
     QSettings &store();
-    // Starts the wait for the file write again.
+    // Starts the wait for the file write again, within the longest wait.
     void edited();
     // Writes the held edits to the file now and lets the store object go.
     void flush();
@@ -50,5 +53,6 @@ private:
     explicit DeferredStoreWrite(QObject *application);
 
     std::unique_ptr<QSettings> m_store;
-    QTimer m_timer;
+    QTimer m_pause;    // restarted by every edit
+    QTimer m_deadline; // from the first edit not yet written
 };

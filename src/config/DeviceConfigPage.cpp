@@ -1,6 +1,7 @@
 #include "DeviceConfigPage.h"
 
 #include "DI145ConfigDialog.h"
+#include "EntryListPanel.h"
 #include "MachineSettings.h"
 #include "Phidget22TemperatureDialog.h"
 #include "TextHelpers.h"
@@ -113,11 +114,8 @@ void DeviceConfigPage::openDialog(const QString &deviceKey)
     auto *dialog = new Dialog;
     dialog->setSettingsGroup(group);
     QPointer<DeviceConfigPage> page(this);
-    connect(dialog, &QDialog::accepted, dialog, [page, machineKey, deviceKey, group] {
-        // Deleted while the dialog was open: what it just wrote would lie
-        // there unread for good.
-        if (!MS::entryKeys(machineKey, MS::Entry::Device).contains(deviceKey))
-            MS::removeGroup(group);
+    EntryListPanel::dropWhenAcceptedUnlisted(dialog, MS::Entry::Device, machineKey, deviceKey);
+    connect(dialog, &QDialog::accepted, dialog, [page, machineKey] {
         if (page && page->key() == machineKey)
             page->setKey(machineKey);
     });

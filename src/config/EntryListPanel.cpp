@@ -68,13 +68,20 @@ void EntryListPanel::updateButtons()
     m_delete->setEnabled(selected);
 }
 
-void EntryListPanel::appendWhenAccepted(QDialog *dialog, MS::Entry entry, const QString &entryGroup,
+void EntryListPanel::appendWhenAccepted(QDialog *dialog, MS::Entry entry, const QString &machineKey,
                                         const QString &entryKey)
 {
-    const QString machineKey = MS::machineKeyOfGroup(entryGroup);
     // The dialog as context: the handler needs nothing of the page.
     QObject::connect(dialog, &QDialog::accepted, dialog, [machineKey, entry, entryKey] {
         if (MS::machineExists(machineKey))
             MS::appendEntry(machineKey, entry, entryKey);
+    });
+}
+
+void EntryListPanel::dropWhenAcceptedUnlisted(QDialog *dialog, MS::Entry entry, const QString &machineKey,
+                                              const QString &entryKey)
+{
+    QObject::connect(dialog, &QDialog::accepted, dialog, [machineKey, entry, entryKey] {
+        MS::removeGroupUnlessListed(machineKey, entry, entryKey);
     });
 }

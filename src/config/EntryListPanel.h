@@ -57,19 +57,27 @@ public:
     // to, whichever machine the page shows by then, and only while that
     // machine exists.
     static void appendWhenAccepted(QDialog *dialog, MachineSettings::Entry entry,
-                                   const QString &entryGroup, const QString &entryKey);
+                                   const QString &machineKey, const QString &entryKey);
+    // Once the dialog of a listed entry is accepted (after it wrote the
+    // entry's group), removes that group again if the entry was deleted
+    // while the dialog was open.
+    static void dropWhenAcceptedUnlisted(QDialog *dialog, MachineSettings::Entry entry,
+                                         const QString &machineKey, const QString &entryKey);
 
-    // Opens a fresh dialog on an entry group without blocking. A new entry
-    // (newKey given) is listed once accepted; either way the page reloads
-    // then, unless it is gone by then.
+    enum class Opening { Existing, New };
+    // Opens a fresh dialog on an entry's group without blocking. A new entry
+    // is listed once accepted, a deleted one leaves no group; either way the
+    // page reloads then, unless it is gone by then.
     template <typename Dialog, typename Page>
-    static void openDialog(Page *page, MachineSettings::Entry entry, const QString &entryGroup,
-                           const QString &newKey = QString())
+    static void openDialog(Page *page, MachineSettings::Entry entry, const QString &machineKey,
+                           const QString &entryKey, Opening opening)
     {
         auto *dialog = new Dialog;
-        dialog->setSettingsGroup(entryGroup);
-        if (!newKey.isEmpty())
-            appendWhenAccepted(dialog, entry, entryGroup, newKey);
+        dialog->setSettingsGroup(MachineSettings::entryGroup(machineKey, entry, entryKey));
+        if (opening == Opening::New)
+            appendWhenAccepted(dialog, entry, machineKey, entryKey);
+        else
+            dropWhenAcceptedUnlisted(dialog, entry, machineKey, entryKey);
         QObject::connect(dialog, &QDialog::accepted, page, [page] { page->setKey(page->key()); });
         dialog->open();
     }

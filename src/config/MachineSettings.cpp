@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 const MachineSettings::ColorKey MachineSettings::DI145ChannelColor{"color", QColor(Qt::red), QColor()};
@@ -281,15 +284,68 @@ QStringList MachineSettings::readKeyList(const QString &arrayPath)
 {
     return readThrough([&](QSettings &settings) {
         QStringList keys;
-        const int size = settings.beginReadArray(arrayPath);
-        keys.reserve(size);
-        for (int i = 0; i < size; ++i) {
-            settings.setArrayIndex(i);
-            keys.append(settings.value(QLatin1String(KeyElement)).toString());
-        }
-        settings.endArray();
+        visitArray(settings, arrayPath, [&](bool held) {
+            keys.append(held ? settings.value(QLatin1String(KeyElement)).toString() : QString());
+        });
         return keys;
     });
+}
+
+void MachineSettings::visitArray(QSettings &settings, const QString &arrayPath,
+                                 const std::function<void(bool held)> &visit)
+{
+    settings.beginGroup(arrayPath);
+    const QStringList groups = settings.childGroups();
+    settings.endGroup();
+    const int size = settings.beginReadArray(arrayPath);
+    // The stored size is only a claim: a hand-edited or damaged store may
+    // give any number, so the loop runs over what the store holds.
+    QList<int> held; // element numbers, 1-based as stored
+    for (const QString &name : groups) {
+        bool ok = false;
+        const int number = name.toInt(&ok);
+        if (ok && number >= 1 && number <= size && name == QString::number(number))
+            held.append(number);
+    }
+    std::sort(held.begin(), held.end());
+    int next = 1;
+    bool gaps = false;
+    for (int number : std::as_const(held)) {
+        if (number > next) {
+            gaps = true;
+            visit(false);
+        }
+        settings.setArrayIndex(number - 1);
+        visit(true);
+        next = number + 1;
+    }
+    settings.endArray();
+    const QString path = settings.group().isEmpty() ? arrayPath
+                                                    : settings.group() + QLatin1Char('/') + arrayPath;
+    const int last = held.isEmpty() ? 0 : held.last();
+    if (size > last)
+        warnOnce(QStringLiteral("MachineSettings: %1 gives its size as %2 but holds %3 elements; "
+                                "the elements held are read")
+                     .arg(path, QString::number(size), QString::number(held.size())));
+    if (gaps)
+        warnOnce(QStringLiteral("MachineSettings: %1 misses elements below its last one; each gap "
+                                "reads as one empty element")
+                     .arg(path));
+}
+
+// The lists are read at every keystroke of a name; one warning per damaged
+// list is enough.
+void MachineSettings::warnOnce(const QString &message)
+{
+    static QMutex mutex;
+    static QSet<QString> warned;
+    {
+        QMutexLocker locker(&mutex);
+        if (warned.contains(message))
+            return;
+        warned.insert(message);
+    }
+    qWarning().noquote() << message;
 }
 
 void MachineSettings::writeKeyList(const QString &arrayPath, const QStringList &keys)
@@ -336,15 +392,51 @@ QString MachineSettings::createMachine(const QString &name)
 
 bool MachineSettings::removeMachine(const QString &machineKey)
 {
+    const QStringList listed = machineKeys();
+    QStringList kept = listed;
     if (machineKey.isEmpty()) {
-        qWarning() << "MachineSettings: no machine key given; nothing removed";
-        return false;
+        if (!kept.removeOne(QString())) {
+            qWarning() << "MachineSettings: no machine key given; nothing removed";
+            return false;
+        }
+        qInfo() << "MachineSettings: an empty element of the machine list was removed";
+    } else {
+        removeGroup(machineGroup(machineKey));
+        kept.removeAll(machineKey);
     }
-    removeGroup(machineGroup(machineKey));
-    QStringList kept = machineKeys();
-    kept.removeAll(machineKey);
     replaceKeyList(QLatin1String(MachineList), kept);
+    keepSelection(listed, kept, machineKey);
     return true;
+}
+
+void MachineSettings::keepSelection(const QStringList &listed, const QStringList &kept,
+                                    const QString &removedKey)
+{
+    QSettings settings;
+    const QString indexKey = QLatin1String(MachineSelectionIndex);
+    const int stored = settings.value(indexKey, 0).toInt();
+    const bool named = stored >= 0 && stored < listed.size();
+    const int selection = named && listed.at(stored) != removedKey
+                              ? qMax(0, int(kept.indexOf(listed.at(stored))))
+                              : 0; // the removed one, or none: the first listed
+    if (selection != stored)
+        settings.setValue(indexKey, selection);
+}
+
+QMap<QString, QString> MachineSettings::configuration(const QString &machineKey)
+{
+    return readThrough([&](QSettings &settings) {
+        QMap<QString, QString> values;
+        settings.beginGroup(machineGroup(machineKey));
+        for (const QString &key : settings.allKeys()) {
+            const QVariant value = settings.value(key);
+            values.insert(key, value.metaType().id() == QMetaType::QColor
+                                   ? value.value<QColor>().name(QColor::HexArgb)
+                                   : value.toString());
+        }
+        settings.endGroup();
+        return values;
+    });
 }
 
 QStringList MachineSettings::entryKeys(const QString &machineKey, Entry entry)
@@ -377,17 +469,24 @@ void MachineSettings::removeEntries(const QString &machineKey, Entry entry,
     writeKeyList(listPath, keys);
 }
 
+void MachineSettings::removeGroupUnlessListed(const QString &machineKey, Entry entry,
+                                              const QString &entryKey)
+{
+    if (machineKey.isEmpty() || entryKey.isEmpty())
+        return; // the group path would be a whole machine's or kind's
+    if (!entryKeys(machineKey, entry).contains(entryKey))
+        removeGroup(entryGroup(machineKey, entry, entryKey));
+}
+
 QList<MachineSettings::SeriesColor> MachineSettings::seriesColors(const QString &arrayPath)
 {
     QSettings settings;
     QList<SeriesColor> colors;
-    const int size = settings.beginReadArray(arrayPath);
-    for (int i = 0; i < size; ++i) {
-        settings.setArrayIndex(i);
-        colors.append({settings.value(QLatin1String(SeriesElement)).toString(),
-                       toColor(settings.value(QLatin1String(ColorElement)))});
-    }
-    settings.endArray();
+    visitArray(settings, arrayPath, [&](bool held) {
+        if (held)
+            colors.append({settings.value(QLatin1String(SeriesElement)).toString(),
+                           toColor(settings.value(QLatin1String(ColorElement)))});
+    });
     return colors;
 }
 
@@ -411,9 +510,11 @@ QList<MachineSettings::ControlPoint> MachineSettings::controlPoints(const QStrin
     QSettings settings;
     settings.beginGroup(channelGroup);
     QList<ControlPoint> points;
-    const int size = settings.beginReadArray(QLatin1String(ControlPoints));
-    for (int i = 0; i < size; ++i) {
-        settings.setArrayIndex(i);
+    int element = 0;
+    visitArray(settings, QLatin1String(ControlPoints), [&](bool held) {
+        ++element;
+        if (!held)
+            return;
         const ControlPoint point{settings.value(QLatin1String(InputElement)).toDouble(),
                                  settings.value(QLatin1String(OutputElement)).toDouble()};
         // "nan" and "inf" read as numbers; such a point would calibrate
@@ -421,10 +522,9 @@ QList<MachineSettings::ControlPoint> MachineSettings::controlPoints(const QStrin
         if (std::isfinite(point.input) && std::isfinite(point.output))
             points.append(point);
         else
-            qWarning().noquote() << "MachineSettings: control point" << i + 1 << "of" << channelGroup
-                                 << "is not a pair of finite numbers and is left out";
-    }
-    settings.endArray();
+            qWarning().noquote() << "MachineSettings: control point" << element << "of"
+                                 << channelGroup << "is not a pair of finite numbers and is left out";
+    });
     return points;
 }
 

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 // The layout of the machine configurations in the settings store: every key
@@ -287,9 +288,17 @@ public:
     static QStringList machineKeys();
     // Writes the new machine's name and appends its key; returns the key.
     static QString createMachine(const QString &name);
-    // Removes the machine's group and its list entry; refuses an empty key,
-    // whose group path would be every machine's.
+    // Removes the machine's group and its list entry. An empty key removes
+    // the first empty list element only (a gap, or a key lost to editing by
+    // hand), never a group: its group path would be every machine's. The
+    // stored selection follows the machine it named, and moves to the first
+    // listed machine when that one is the one removed. False when nothing
+    // was removed.
     static bool removeMachine(const QString &machineKey);
+    // Everything stored below the machine's group, by relative key path, as
+    // text (a value reads back from the file as text, whatever type it was
+    // set as): a roasting session built on it sees a change as a difference.
+    static QMap<QString, QString> configuration(const QString &machineKey);
 
     // A machine's devices, controls and ranges.
     static QString entryListPath(const QString &machineKey, Entry entry);
@@ -298,6 +307,10 @@ public:
     // Removes each entry's group and drops the first equal key from the list;
     // empty keys are skipped, as their group path would be the whole kind's.
     static void removeEntries(const QString &machineKey, Entry entry, const QStringList &entryKeys);
+    // Removes the entry's group when its key is no longer listed: a dialog
+    // accepted after its entry was deleted wrote a group that no list names,
+    // which would lie there for good, or be read by a range naming it.
+    static void removeGroupUnlessListed(const QString &machineKey, Entry entry, const QString &entryKey);
 
     // The series colour list, as stored, and as a name-ordered map in which a
     // repeated name keeps its later colour.
@@ -402,6 +415,17 @@ private:
         QSettings own;
         return read(own);
     }
+    // Visits the elements of the array at the path that the store holds, in
+    // stored order, with the array index set on each, never past the stored
+    // size nor past the elements held, whatever the size claims. A run of
+    // missing elements below the last one held is visited once, as a gap
+    // (held false, nothing to read). Every list reader goes through here.
+    static void visitArray(QSettings &settings, const QString &arrayPath,
+                           const std::function<void(bool held)> &visit);
+    static void warnOnce(const QString &message);
+    // After a machine was removed from the list.
+    static void keepSelection(const QStringList &listed, const QStringList &kept,
+                              const QString &removedKey);
     static bool holds(const QSettings &settings, const char *keyName, const QVariant &value);
     static double finiteOr(double stored, double fallback, const QSettings &settings, const char *keyName);
     static void updateValue(const QString &group, const char *keyName, const QVariant &value);

@@ -40,8 +40,8 @@ void RangeConfigPage::newRange()
     if (m_key.isEmpty())
         return;
     const QString rangeKey = MS::newKey();
-    EntryListPanel::openDialog<RangeSettingsDialog>(this, MS::Entry::Range,
-                                                    MS::rangeGroup(m_key, rangeKey), rangeKey);
+    EntryListPanel::openDialog<RangeSettingsDialog>(this, MS::Entry::Range, m_key, rangeKey,
+                                                    EntryListPanel::Opening::New);
 }
 
 void RangeConfigPage::editRange(const QModelIndex &index)
@@ -49,7 +49,8 @@ void RangeConfigPage::editRange(const QModelIndex &index)
     const QString rangeKey = index.data(EntryListPanel::KeyRole).toString();
     if (m_key.isEmpty() || rangeKey.isEmpty())
         return;
-    EntryListPanel::openDialog<RangeSettingsDialog>(this, MS::Entry::Range, MS::rangeGroup(m_key, rangeKey));
+    EntryListPanel::openDialog<RangeSettingsDialog>(this, MS::Entry::Range, m_key, rangeKey,
+                                                    EntryListPanel::Opening::Existing);
 }
 
 void RangeConfigPage::handleEditButton()

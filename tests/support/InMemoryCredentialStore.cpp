@@ -32,39 +32,69 @@ void InMemoryCredentialStore::readPasswordLater(QObject *context, std::function<
         if (target)
             QMetaObject::invokeMethod(target, [done, reading] { done(reading); }, Qt::QueuedConnection);
     };
-    {
-        QMutexLocker locker(&m_mutex);
-        if (m_holdReads) {
-            m_heldReads.append(answer);
-            return;
-        }
-    }
-    answer();
+    if (!keep(m_heldReads, answer))
+        answer();
 }
 
 void InMemoryCredentialStore::holdLaterReads(bool hold)
 {
-    QMutexLocker locker(&m_mutex);
-    m_holdReads = hold;
+    setHolding(m_heldReads, hold);
 }
 
 void InMemoryCredentialStore::releaseLaterReads()
 {
-    QList<std::function<void()>> held;
+    release(m_heldReads);
+}
+
+bool InMemoryCredentialStore::keep(Held &held, const std::function<void()> &answer)
+{
+    QMutexLocker locker(&m_mutex);
+    if (held.hold)
+        held.answers.append(answer);
+    return held.hold;
+}
+
+void InMemoryCredentialStore::setHolding(Held &held, bool hold)
+{
+    QMutexLocker locker(&m_mutex);
+    held.hold = hold;
+}
+
+void InMemoryCredentialStore::release(Held &held)
+{
+    QList<std::function<void()>> answers;
     {
         QMutexLocker locker(&m_mutex);
-        held.swap(m_heldReads);
+        answers.swap(held.answers);
     }
-    for (const auto &answer : held)
+    for (const auto &answer : answers)
         answer();
 }
 
 void InMemoryCredentialStore::writePasswordLater(const QString &password, QObject *context,
-                                                 std::function<void(bool)> done)
+                                                 std::function<void(WriteStatus)> done)
 {
-    const bool written = writePassword(password);
-    // Answers later, as a real keyring does.
-    QMetaObject::invokeMethod(context, [done, written] { done(written); }, Qt::QueuedConnection);
+    QPointer<QObject> target(context);
+    auto answer = [this, target, done, password] {
+        const WriteStatus status = writePassword(password) ? WriteStatus::Written : WriteStatus::Failed;
+        // Answers later, as a real keyring does.
+        if (target)
+            QMetaObject::invokeMethod(target, [done, status] { done(status); }, Qt::QueuedConnection);
+    };
+    if (!keep(m_heldWrites, answer))
+        answer();
+    else if (target) // as at the wait bound
+        QMetaObject::invokeMethod(target, [done] { done(WriteStatus::NotAnswered); }, Qt::QueuedConnection);
+}
+
+void InMemoryCredentialStore::holdLaterWrites(bool hold)
+{
+    setHolding(m_heldWrites, hold);
+}
+
+void InMemoryCredentialStore::releaseLaterWrites()
+{
+    release(m_heldWrites);
 }
 
 void InMemoryCredentialStore::setStoredPassword(const std::optional<QString> &password)

@@ -6,14 +6,19 @@
 TestEnvironment::TestEnvironment()
 {
     QStandardPaths::setTestModeEnabled(true);
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
-    qputenv("XDG_CONFIG_HOME", m_folder.path().toLocal8Bit());
+    placeSettingsIn(m_folder.path());
     // The program sets no port, so the driver's default (PGPORT) must lead
     // to the test server; set before any thread can read the environment.
     if (qEnvironmentVariableIsSet("QUIREL_TEST_PGPORT"))
         qputenv("PGPORT", qgetenv("QUIREL_TEST_PGPORT"));
+}
+
+void TestEnvironment::placeSettingsIn(const QString &folder)
+{
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    qputenv("XDG_CONFIG_HOME", folder.toLocal8Bit());
 }
 
 void TestEnvironment::clearSettings()

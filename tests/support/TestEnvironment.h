@@ -11,6 +11,9 @@ public:
     TestEnvironment();
 
     QString settingsFolder() const { return m_folder.path(); }
+    // Points the settings store at a folder that outlives this process (a
+    // child process's store, read by the test after the child ended).
+    static void placeSettingsIn(const QString &folder);
     // Removes every key of the settings store.
     static void clearSettings();
 
