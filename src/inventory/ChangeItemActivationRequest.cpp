@@ -1,28 +1,21 @@
 #include "ChangeItemActivationRequest.h"
 
-#include <QSqlError>
+#include "WriteTransaction.h"
+
 #include <QSqlQuery>
 #include <QVariant>
-#include <QtDebug>
 
 namespace {
 const char *const ActivateStatement = "INSERT INTO current_items (item) VALUES (:id)";
 const char *const DeactivateStatement = "DELETE FROM current_items WHERE item = :id";
 }
 
-ChangeItemActivationRequest::ChangeItemActivationRequest() : RequestInfo(Request_Run) {}
+ChangeItemActivationRequest::ChangeItemActivationRequest() = default;
 
-void ChangeItemActivationRequest::run(QSqlDatabase &db)
+bool ChangeItemActivationRequest::write(WriteTransaction &transaction)
 {
-    m_succeeded = false;
-    m_errorMessage.clear();
-    QSqlQuery query(db);
+    QSqlQuery query(transaction.database());
     query.prepare(QString::fromLatin1(m_active ? ActivateStatement : DeactivateStatement));
     query.bindValue(QStringLiteral(":id"), m_item);
-    if (!query.exec()) {
-        m_errorMessage = query.lastError().text();
-        qDebug().noquote() << m_errorMessage;
-        return;
-    }
-    m_succeeded = true;
+    return transaction.exec(query);
 }

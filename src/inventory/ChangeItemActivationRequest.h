@@ -1,11 +1,11 @@
 #pragma once
 
-#include "RequestInfo.h"
+#include "WriteRequest.h"
 
 #include <QString>
 
 // Makes one item active (in current use) or inactive.
-class ChangeItemActivationRequest : public RequestInfo
+class ChangeItemActivationRequest : public WriteRequest
 {
     Q_OBJECT
 
@@ -16,14 +16,10 @@ public:
     void setActive(bool active) { m_active = active; }
     int item() const { return m_item; }
     bool active() const { return m_active; }
-    bool succeeded() const { return m_succeeded; }
-    QString errorMessage() const { return m_errorMessage; }
-
-    void run(QSqlDatabase &db) override;
 
 private:
+    bool write(WriteTransaction &transaction) override;
+
     int m_item = 0;
     bool m_active = false;
-    bool m_succeeded = false;
-    QString m_errorMessage;
 };

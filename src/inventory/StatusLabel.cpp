@@ -4,6 +4,8 @@ StatusLabel::StatusLabel()
 {
     setObjectName(QStringLiteral("status"));
     setWordWrap(true);
+    // Statuses carry database texts, which must show as written.
+    setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     hide();
 }
