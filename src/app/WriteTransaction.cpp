@@ -99,9 +99,10 @@ WriteTransaction::Outcome WriteTransaction::commit()
     m_active = false;
     if (m_db.commit())
         return Outcome::Committed;
-    fail(m_db.isOpen() ? m_db.lastError()
-                       : QSqlError(QStringLiteral("No connection to the database"), QString(),
-                                   QSqlError::ConnectionError));
+    const QSqlError error = m_db.lastError();
+    fail(error.type() != QSqlError::NoError
+             ? error
+             : QSqlError(QStringLiteral("No connection to the database"), QString(), QSqlError::ConnectionError));
     if (!ConnectionHealth::isConnectionFailure(m_error) && !ConnectionHealth::isBroken(m_db)) {
         // The server answered: it refused the commit.
         m_db.rollback();
