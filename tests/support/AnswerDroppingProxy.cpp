@@ -127,6 +127,7 @@ void AnswerDroppingProxy::serve()
             continue;
         if (watched[0].revents)
             break;
+        const size_t polled = pipes.size(); // a session accepted now waits for the next poll
         if (watched[1].revents & POLLIN) {
             int client = ::accept(m_listener, nullptr, nullptr);
             if (client >= 0 && m_refuseAfterDrop && m_drops > 0)
@@ -139,7 +140,7 @@ void AnswerDroppingProxy::serve()
                     pipes.push_back({client, server, false});
             }
         }
-        for (size_t i = 0; i < pipes.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             Pipe &pipe = pipes[i];
             const pollfd &client = watched[2 + 2 * i];
             const pollfd &server = watched[3 + 2 * i];
