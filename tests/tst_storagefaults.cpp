@@ -3,6 +3,7 @@
 #include "CredentialStore.h"
 #include "InMemoryCredentialStore.h"
 #include "LogCapture.h"
+#include "NewOperatorRequest.h"
 #include "RequestInfo.h"
 #include "SchemaStatementRunner.h"
 #include "StorageInterface.h"
@@ -54,7 +55,7 @@ private:
         return delivered.wait(30000) || !delivered.isEmpty();
     }
 
-    // Sends one write of the given kind; batch, purchase or count.
+    // Sends one write of the given kind; batch, purchase, operator or count.
     WriteReport write(const QString &kind)
     {
         WriteReport report;
@@ -74,6 +75,12 @@ private:
             report.stored = request.succeeded();
             report.unknown = request.outcomeUnknown();
             report.text = request.errorMessage();
+        } else if (kind == QLatin1String("operator")) {
+            NewOperatorRequest request(QStringLiteral("Ana"));
+            report.delivered = send(&request);
+            report.stored = request.succeeded();
+            report.unknown = request.outcomeUnknown();
+            report.text = request.errorMessage();
         } else {
             UpdateInventoryRequest request(1, 12.5);
             report.delivered = send(&request);
@@ -88,6 +95,7 @@ private:
     {
         const QString table = kind == QLatin1String("batch")      ? QStringLiteral("roasting_log")
                               : kind == QLatin1String("purchase") ? QStringLiteral("invoices")
+                              : kind == QLatin1String("operator") ? QStringLiteral("quirel_users")
                                                                    : QStringLiteral("inventory");
         return m_database->scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt();
     }
@@ -200,6 +208,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::newRow("count") << "count";
         QTest::newRow("purchase") << "purchase";
+        QTest::newRow("operator") << "operator";
     }
     void readOnlySessionIsReplacedAfterItsRefusal()
     {

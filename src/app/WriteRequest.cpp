@@ -18,7 +18,8 @@ void WriteRequest::run(QSqlDatabase &db)
     m_outcome = Outcome::NotStored;
     m_errorMessage.clear();
     if (!isWritable()) {
-        qDebug().noquote() << m_errorMessage;
+        if (!m_errorMessage.isEmpty())
+            qDebug().noquote() << m_errorMessage;
         return;
     }
     WriteTransaction transaction(db);
