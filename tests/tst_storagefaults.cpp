@@ -1,4 +1,5 @@
 #include "AnswerDroppingProxy.h"
+#include "CheckDatabase.h"
 #include "CoffeePurchaseRequest.h"
 #include "CredentialStore.h"
 #include "InMemoryCredentialStore.h"
@@ -280,6 +281,30 @@ private Q_SLOTS:
         RequestInfo after(Request_ConnectionTest);
         QVERIFY(send(&after));
         QVERIFY(m_database->scalar(QStringLiteral("SELECT to_regclass('purchase_item') IS NOT NULL")).toBool());
+    }
+
+    // An upgrade step that needs a table another station writes to stops
+    // after a bounded wait and says why; nothing of it is kept, and the
+    // next check completes it.
+    void upgradeBlockedByALockSaysSoAndIsDoneLater()
+    {
+        const QString version = QStringLiteral("SELECT version FROM QuirelFeatures WHERE feature = 'base-features'");
+        QVERIFY(m_database->exec(QStringLiteral("UPDATE QuirelFeatures SET version = 7 WHERE feature = 'base-features'")));
+        {
+            QSqlQuery lock(openHolder(m_database->name()));
+            QVERIFY(lock.exec(QStringLiteral("LOCK TABLE roasting_specification IN ROW EXCLUSIVE MODE")));
+        }
+        QSqlDatabase db = m_database->connection();
+        // A guard that ends the test should the check wait without bound.
+        QVERIFY(m_database->exec(QStringLiteral("SET statement_timeout = '20s'")));
+        LogCapture log;
+        CheckDatabase().run(db);
+        QCOMPARE(log.messages().filter(QStringLiteral("held a lock on a table of the upgrade")).size(), 1);
+        QCOMPARE(m_database->scalar(version).toInt(), 7);
+
+        closeHolder();
+        CheckDatabase().run(db);
+        QCOMPARE(m_database->scalar(version).toInt(), 8);
     }
 };
 
