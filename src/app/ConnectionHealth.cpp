@@ -75,7 +75,13 @@ bool ConnectionHealth::isBroken(const QSqlDatabase &db)
 
 void ConnectionHealth::noteFailure(const QSqlDatabase &db, const QSqlError &error)
 {
-    if (db.driver() && isSessionFailure(error))
+    if (isSessionFailure(error))
+        markForReconnect(db);
+}
+
+void ConnectionHealth::markForReconnect(const QSqlDatabase &db)
+{
+    if (db.driver())
         db.driver()->setProperty(ReconnectMark, true);
 }
 

@@ -24,6 +24,7 @@ public:
     // failure. Kept with the connection's driver, which every handle of the
     // connection shares, so a request's run() can tell the storage worker.
     static void noteFailure(const QSqlDatabase &db, const QSqlError &error);
+    static void markForReconnect(const QSqlDatabase &db);
     // Marked, or broken.
     static bool needsReconnect(const QSqlDatabase &db);
     // For a connection that has just been opened again.

@@ -109,7 +109,7 @@ WriteTransaction::Outcome WriteTransaction::commit()
         return Outcome::NotCommitted;
     }
     // The answer was lost with the connection; a new session can tell.
-    ConnectionHealth::noteFailure(m_db, QSqlError(QString(), QString(), QSqlError::ConnectionError));
+    ConnectionHealth::markForReconnect(m_db);
     const Outcome outcome = lookUpOutcome();
     qWarning().noquote() << "The answer to a commit was lost:" << m_error.text().simplified()
                          << "- the server reports transaction" << m_transactionId
