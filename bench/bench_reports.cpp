@@ -73,8 +73,8 @@ private:
         if (!GeneratedRoastery(LastDay).write(m_database))
             return;
         // What the schema check adds on every connection.
-        for (const QString &index : SchemaSteps::reportIndexes())
-            m_database.exec(index);
+        for (const SchemaIndex &index : SchemaSteps::reportIndexes())
+            m_database.exec(index.statement);
         m_database.exec(QStringLiteral("ANALYZE"));
         qInfo("roastery written in %lld ms", timer.elapsed());
         m_ready = true;

@@ -1,3 +1,4 @@
+#include "AnswerDroppingProxy.h"
 #include "ActionControlModel.h"
 #include "Application.h"
 #include "Batch.h"
@@ -562,6 +563,34 @@ private Q_SLOTS:
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM use WHERE time = '%1'").arg(BatchStart))
                      .toInt(),
                  0);
+    }
+
+    // The commit went out and its answer was lost, and no new session can
+    // ask the server: the window says the batch may be stored, not that it
+    // could not be saved, and the save is not tried again.
+    void aSaveWhoseAnswerIsLostSaysItMayBeStored()
+    {
+        AnswerDroppingProxy proxy(TestDatabaseServer::host(), TestDatabaseServer::port());
+        QVERIFY(proxy.isListening());
+        proxy.writeSettings(m_database->name());
+        app()->resetStorage();
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        roastedWeight(window)->setText(QStringLiteral("12.5"));
+        proxy.dropAnswerTo("COMMIT");
+        proxy.refuseSessionsAfterDrop(true);
+
+        saveButton(window)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!status(window)->text().isEmpty(), 20000);
+        QCOMPARE(proxy.drops(), 1);
+        QVERIFY(window && window->isVisible());
+        QVERIFY2(status(window)->text().contains(QStringLiteral("not known whether the batch was saved")),
+                 qPrintable(status(window)->text()));
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM roasting_log WHERE time = '%1'")
+                                        .arg(QLatin1String(BatchStart)))
+                     .toInt(),
+                 1);
     }
 
     void failedListsAreToldInTheWindow()

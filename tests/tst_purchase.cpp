@@ -1,3 +1,4 @@
+#include "AnswerDroppingProxy.h"
 #include "Application.h"
 #include "CoffeePurchaseRequest.h"
 #include "DatabaseTestMain.h"
@@ -512,6 +513,41 @@ private Q_SLOTS:
         QVERIFY(lineNames(window).isEmpty());
         QVERIFY(button(window, "newFee")->isEnabled());
         QCOMPARE(rows(QStringLiteral("SELECT description FROM invoice_items")), QStringList{"Shipping"});
+    }
+
+    // The connection breaks after the commit went out and before its answer
+    // came back: the window says what the database holds, never "not
+    // stored" for a stored invoice.
+    void aSaveWhoseAnswerIsLostSaysWhatIsStored_data()
+    {
+        QTest::addColumn<bool>("nobodyToAsk");
+        QTest::newRow("the server tells") << false;
+        QTest::newRow("nobody to ask") << true;
+    }
+    void aSaveWhoseAnswerIsLostSaysWhatIsStored()
+    {
+        QFETCH(bool, nobodyToAsk);
+        AnswerDroppingProxy proxy(TestDatabaseServer::host(), TestDatabaseServer::port());
+        QVERIFY(proxy.isListening());
+        proxy.writeSettings(m_database->name());
+        Application::instance()->resetStorage();
+        QVERIFY(StorageDrain::drain());
+        QPointer<PurchaseWindow> window = openPurchaseWindow();
+        addFee(window, QStringLiteral("Shipping"), QStringLiteral("25"));
+        proxy.dropAnswerTo("COMMIT");
+        proxy.refuseSessionsAfterDrop(nobodyToAsk);
+        QVERIFY(saveAndWait(window));
+        QCOMPARE(proxy.drops(), 1);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM invoice_items")).toInt(), 1);
+        if (!nobodyToAsk) {
+            QVERIFY2(window.isNull(), qPrintable(window ? status(window) : QString()));
+            return;
+        }
+        QVERIFY(window);
+        QVERIFY2(status(window).contains(QStringLiteral("not known whether the invoice was stored")),
+                 qPrintable(status(window)));
+        QVERIFY2(status(window).contains(QStringLiteral("INV-7")), qPrintable(status(window)));
+        QVERIFY(!status(window).contains(QStringLiteral("was not stored")));
     }
 
     // What Save could store, and why it cannot, stand in the window; a

@@ -593,6 +593,35 @@ private Q_SLOTS:
         QVERIFY(!running);
     }
 
+    // Requests whose senders let go of them (the inventory windows' posted
+    // requests) are freed once delivered, and those still in flight when
+    // the storage stops are freed with the front.
+    void postedRequestsGoWithTheStoppingFront()
+    {
+        QList<QPointer<RequestInfo>> posted;
+        auto *slow = new RequestInfo(Request_CustomQuery);
+        slow->setParameters({QVariant(statement(QStringLiteral("SELECT pg_sleep(0.5)")))});
+        posted.append(slow);
+        m_storage->postRequest(slow);
+        for (int i = 0; i < 50; ++i) {
+            auto *queued = i % 2 ? new RequestInfo(Request_ConnectionTest) : new ProbeRequest;
+            posted.append(queued);
+            m_storage->postRequest(queued);
+        }
+        QTest::qWait(100);
+        m_storage.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(std::count_if(posted.cbegin(), posted.cend(), [](const QPointer<RequestInfo> &r) { return bool(r); }),
+                 0);
+
+        startStorage();
+        QPointer<RequestInfo> delivered = new RequestInfo(Request_ConnectionTest);
+        QSignalSpy finished(delivered.data(), &RequestInfo::requestFinished);
+        m_storage->postRequest(delivered);
+        QVERIFY(finished.wait(10000));
+        QTRY_VERIFY(!delivered);
+    }
+
     void hangingServerIsBoundedByTheConnectTimeout()
     {
         QVERIFY(send(Request_ConnectionTest).succeeded()); // the first connect is done

@@ -3,14 +3,9 @@
 #include "SchemaStatementRunner.h"
 #include "SchemaSteps.h"
 
-CheckDatabase::CheckDatabase() : RequestInfo(Request_Run)
+namespace {
+void check(SchemaStatementRunner &runner)
 {
-}
-
-void CheckDatabase::run(QSqlDatabase &db)
-{
-    SchemaStatementRunner runner(db);
-    runner.run(QStringLiteral("SET client_min_messages = warning"));
     runner.run(SchemaSteps::createFeatureTable());
     const std::optional<qint64> baseVersion = runner.readVersion(QStringLiteral(
         "SELECT feature, enabled, version FROM QuirelFeatures WHERE feature = 'base-features'"));
@@ -20,6 +15,19 @@ void CheckDatabase::run(QSqlDatabase &db)
     const QList<SchemaStep> steps = SchemaSteps::upgradePath(baseVersion, sampleVersion);
     if (!steps.isEmpty() && !runner.runSteps(steps))
         return; // a schema only half there gets nothing more
-    for (const QString &index : SchemaSteps::reportIndexes())
-        runner.run(index);
+    runner.createMissingIndexes(SchemaSteps::reportIndexes());
+}
+} // namespace
+
+CheckDatabase::CheckDatabase() : RequestInfo(Request_Run)
+{
+}
+
+void CheckDatabase::run(QSqlDatabase &db)
+{
+    SchemaStatementRunner runner(db);
+    runner.run(QStringLiteral("SET client_min_messages = warning"));
+    runner.beginLockLimit();
+    check(runner);
+    runner.endLockLimit();
 }

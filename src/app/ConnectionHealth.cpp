@@ -3,9 +3,29 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QStringList>
 #include <QVariant>
 
 #include <libpq-fe.h>
+
+namespace {
+const char *const ReconnectMark = "quirelReconnectNeeded";
+
+// False when the driver is not the PostgreSQL one; connection may be null.
+bool libpqConnection(const QSqlDatabase &db, PGconn *&connection)
+{
+    connection = nullptr;
+    if (!db.driver())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    // The driver hands out its libpq connection under the struct's own name.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return false;
+    connection = *static_cast<PGconn *const *>(handle.constData());
+    return true;
+}
+} // namespace
 
 bool ConnectionHealth::isConnectionFailure(const QSqlError &error)
 {
@@ -20,16 +40,25 @@ bool ConnectionHealth::isConnectionFailure(const QSqlError &error)
     return error.type() != QSqlError::NoError && code.isEmpty();
 }
 
+bool ConnectionHealth::isSessionFailure(const QSqlError &error)
+{
+    // The session keeps what it was started with: a database made
+    // read-only and then writable again still refuses every write here.
+    static const QStringList codes = {
+        QStringLiteral("25006"), // read_only_sql_transaction
+        QStringLiteral("25P03"), // idle_in_transaction_session_timeout
+        QStringLiteral("57P05"), // idle_session_timeout
+    };
+    return isConnectionFailure(error) || codes.contains(error.nativeErrorCode());
+}
+
 bool ConnectionHealth::isBroken(const QSqlDatabase &db)
 {
     if (!db.isOpen())
         return true;
-    const QVariant handle = db.driver()->handle();
-    // The driver hands out its libpq connection under the struct's own name.
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+    PGconn *connection = nullptr;
+    if (!libpqConnection(db, connection))
         return false;
-    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
     if (!connection)
         return true;
     if (PQstatus(connection) != CONNECTION_OK)
@@ -42,4 +71,33 @@ bool ConnectionHealth::isBroken(const QSqlDatabase &db)
             return true;
     }
     return false;
+}
+
+void ConnectionHealth::noteFailure(const QSqlDatabase &db, const QSqlError &error)
+{
+    if (isSessionFailure(error))
+        markForReconnect(db);
+}
+
+void ConnectionHealth::markForReconnect(const QSqlDatabase &db)
+{
+    if (db.driver())
+        db.driver()->setProperty(ReconnectMark, true);
+}
+
+bool ConnectionHealth::needsReconnect(const QSqlDatabase &db)
+{
+    return (db.driver() && db.driver()->property(ReconnectMark).toBool()) || isBroken(db);
+}
+
+void ConnectionHealth::clearMark(const QSqlDatabase &db)
+{
+    if (db.driver())
+        db.driver()->setProperty(ReconnectMark, QVariant());
+}
+
+int ConnectionHealth::serverVersion(const QSqlDatabase &db)
+{
+    PGconn *connection = nullptr;
+    return libpqConnection(db, connection) && connection ? PQserverVersion(connection) : 0;
 }

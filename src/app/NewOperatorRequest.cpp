@@ -1,17 +1,17 @@
 #include "NewOperatorRequest.h"
 
+#include "WriteTransaction.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
-NewOperatorRequest::NewOperatorRequest(const QString &name) : RequestInfo(Request_Run), m_name(name) {}
+NewOperatorRequest::NewOperatorRequest(const QString &name) : m_name(name) {}
 
-void NewOperatorRequest::run(QSqlDatabase &db)
+bool NewOperatorRequest::write(WriteTransaction &transaction)
 {
-    if (m_name.isEmpty())
-        return;
-    QSqlQuery query(db);
+    QSqlQuery query(transaction.database());
     query.prepare(QStringLiteral(
         "INSERT INTO quirel_users (name, password, active, auto_login) VALUES (:name, NULL, true, false)"));
     query.bindValue(QStringLiteral(":name"), m_name);
-    query.exec(); // a duplicate name is simply not added
+    return transaction.exec(query); // a duplicate name is simply not added
 }

@@ -1,19 +1,20 @@
 #pragma once
 
-#include "RequestInfo.h"
+#include "WriteRequest.h"
 
 #include <QString>
 
 // Adds an active operator. A name that exists already is left as it is.
-class NewOperatorRequest : public RequestInfo
+class NewOperatorRequest : public WriteRequest
 {
     Q_OBJECT
 
 public:
     explicit NewOperatorRequest(const QString &name);
 
-    void run(QSqlDatabase &db) override;
-
 private:
+    bool isWritable() override { return !m_name.isEmpty(); }
+    bool write(WriteTransaction &transaction) override;
+
     const QString m_name;
 };

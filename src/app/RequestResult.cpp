@@ -30,6 +30,23 @@ void RequestResult::setDatabaseError(const QSqlError &error)
     qDebug() << int(error.type());
 }
 
+namespace {
+const char *const CommitUnknownCode = "QUIREL_COMMIT_UNKNOWN";
+}
+
+bool RequestResult::outcomeUnknown() const
+{
+    return errorCode == QLatin1String(CommitUnknownCode);
+}
+
+void RequestResult::setCommitUnknown(const QSqlError &error)
+{
+    setDatabaseError(error);
+    errorType = TransactionError;
+    errorCode = QString::fromLatin1(CommitUnknownCode);
+    errorDetail = QStringLiteral("The answer to the commit was lost; its outcome is not known.");
+}
+
 QVariant RequestResult::value(int table, int row, int column) const
 {
     if (table < 0 || table >= tables.size())

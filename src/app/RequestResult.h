@@ -24,6 +24,10 @@ public:
     };
 
     bool succeeded() const { return errorType == NoError; }
+    // A write whose commit went out but whose answer was lost, and whose
+    // outcome the server could not be asked for: it may be stored.
+    bool outcomeUnknown() const;
+    void setCommitUnknown(const QSqlError &error);
 
     // Takes over a database error (a "no error" leaves errorType alone) and
     // writes its parts to the debug log.

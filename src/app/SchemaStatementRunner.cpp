@@ -1,7 +1,9 @@
 #include "SchemaStatementRunner.h"
 
 #include <QDebug>
+#include <QSet>
 #include <QSqlError>
+#include <QVariant>
 
 namespace {
 
@@ -9,6 +11,11 @@ const QString Savepoint = QStringLiteral("schema_statement");
 
 // SQLSTATE codes of the server.
 const QString InsufficientPrivilege = QStringLiteral("42501");
+const QString LockNotAvailable = QStringLiteral("55P03");
+
+const char *const ExistingIndexesStatement =
+    "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+    "WHERE n.nspname = current_schema() AND c.relkind IN ('i', 'I')";
 
 bool isAlreadyExists(const QString &sqlState)
 {
@@ -49,9 +56,39 @@ bool SchemaStatementRunner::run(const QString &statement)
     if (m_query.exec(statement))
         return true;
     const QSqlError error = m_query.lastError();
+    if (error.nativeErrorCode() == LockNotAvailable) {
+        qWarning().noquote() << QStringLiteral("Schema check: \"%1\" not done: another session has "
+                                               "held a lock on its table for more than %2 s. The "
+                                               "next connection tries again.")
+                                    .arg(firstLine(statement), QString::number(LockTimeoutSeconds));
+        return false;
+    }
     qDebug().noquote() << "Schema check statement failed:" << firstLine(statement) << "-"
                        << error.nativeErrorCode() << error.databaseText().simplified();
     return false;
+}
+
+void SchemaStatementRunner::beginLockLimit()
+{
+    run(QStringLiteral("SET lock_timeout = '%1s'").arg(LockTimeoutSeconds));
+}
+
+void SchemaStatementRunner::endLockLimit()
+{
+    run(QStringLiteral("RESET lock_timeout"));
+}
+
+void SchemaStatementRunner::createMissingIndexes(const QList<SchemaIndex> &indexes)
+{
+    if (!run(QString::fromLatin1(ExistingIndexesStatement)))
+        return; // nothing known: better no index than a wait on every table
+    QSet<QString> existing;
+    while (m_query.next())
+        existing.insert(m_query.value(0).toString());
+    for (const SchemaIndex &index : indexes) {
+        if (!existing.contains(index.name))
+            run(index.statement);
+    }
 }
 
 std::optional<qint64> SchemaStatementRunner::readVersion(const QString &query)
@@ -123,6 +160,11 @@ void SchemaStatementRunner::reportStop(const SchemaStep &step, int number,
                                      error.databaseText().isEmpty()
                                          ? error.text()
                                          : error.databaseText().simplified());
+    if (error.nativeErrorCode() == LockNotAvailable)
+        qWarning().noquote() << QStringLiteral("Another session has held a lock on a table of the "
+                                               "upgrade for more than %1 s; the upgrade does not wait "
+                                               "longer, so that no station stalls behind it.")
+                                    .arg(LockTimeoutSeconds);
     if (error.nativeErrorCode() == InsufficientPrivilege)
         qWarning().noquote() << QStringLiteral("The login \"%1\" may not create or change the "
                                                "schema objects of database \"%2\"; connect once "

@@ -29,6 +29,18 @@ public:
     std::optional<qint64> readVersion(const QString &query);
     // Runs the steps in order; returns whether all of them were kept.
     bool runSteps(const QList<SchemaStep> &steps);
+    // Creates those of the indexes that the catalog does not list. One
+    // that exists is not touched: CREATE INDEX takes a lock on its table
+    // even when it then finds the index there.
+    void createMissingIndexes(const QList<SchemaIndex> &indexes);
+
+    // How long a statement of the check waits for a lock that another
+    // session holds, so that one station's open transaction stalls neither
+    // this station nor every writer that queues behind the waiting one.
+    static constexpr int LockTimeoutSeconds = 2;
+    // Limits lock waits from now until endLockLimit().
+    void beginLockLimit();
+    void endLockLimit();
 
     // Whether a failure is one that re-running a step is expected to meet.
     static bool isExpectedOnRerun(const QString &statement, const QString &sqlState);

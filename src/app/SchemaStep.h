@@ -10,3 +10,10 @@ struct SchemaStep
     QString name;
     QStringList statements;
 };
+
+// An index the schema check keeps in place on every connection.
+struct SchemaIndex
+{
+    QString name;
+    QString statement;
+};

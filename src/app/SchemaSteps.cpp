@@ -465,17 +465,20 @@ const SchemaStep &SchemaSteps::sampleRoasting()
     return step;
 }
 
-QStringList SchemaSteps::reportIndexes()
+QList<SchemaIndex> SchemaSteps::reportIndexes()
 {
+    const auto index = [](const char *name, const char *definition) {
+        return SchemaIndex{QString::fromLatin1(name),
+                           QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
+                               .arg(QLatin1String(name), QLatin1String(definition))};
+    };
     return {
-        QStringLiteral("CREATE INDEX IF NOT EXISTS coffees_id ON coffees USING btree (id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS decaf_coffees_id ON decaf_coffees USING btree (id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS use_item_time ON use USING btree (item, \"time\")"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS purchase_item ON purchase USING btree (item)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS roasting_log_roasted_unroasted "
-                       "ON roasting_log USING btree (roasted_id, unroasted_id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS invoice_items_invoice "
-                       "ON invoice_items USING btree (invoice_id)"),
+        index("coffees_id", "coffees USING btree (id)"),
+        index("decaf_coffees_id", "decaf_coffees USING btree (id)"),
+        index("use_item_time", "use USING btree (item, \"time\")"),
+        index("purchase_item", "purchase USING btree (item)"),
+        index("roasting_log_roasted_unroasted", "roasting_log USING btree (roasted_id, unroasted_id)"),
+        index("invoice_items_invoice", "invoice_items USING btree (invoice_id)"),
     };
 }
 

@@ -21,9 +21,9 @@ public:
 
     // Indexes the reports need on the tables that inherit from items and
     // transactions (indexes do not inherit). Idempotent; the schema check
-    // runs them on every connection, without a feature version, so older
-    // databases and older programs are unaffected.
-    static QStringList reportIndexes();
+    // creates the missing ones on every connection, without a feature
+    // version, so older databases and older programs are unaffected.
+    static QList<SchemaIndex> reportIndexes();
 
     // The steps to run, in order, for the stored versions of the
     // 'base-features' and 'sample-roasting' rows (nullopt: no row).

@@ -34,6 +34,18 @@ void StorageInterface::sendRequest(RequestInfo *request)
     Q_EMIT newRequest(request);
 }
 
+void StorageInterface::postRequest(RequestInfo *request)
+{
+    if (!request)
+        return;
+    // A child of the front: freed with it if no delivery comes any more.
+    request->setParent(this);
+    // Connected after the sender's handler, and deferred: the handler reads
+    // the request before it goes.
+    connect(request, &RequestInfo::requestFinished, request, &QObject::deleteLater);
+    sendRequest(request);
+}
+
 void StorageInterface::sendReset()
 {
     Q_EMIT reset();

@@ -5,6 +5,7 @@
 #include "CredentialStore.h"
 #include "DatabasePassword.h"
 #include "RequestInfo.h"
+#include "WriteTransaction.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -98,6 +99,7 @@ void StorageWorker::connectDatabase()
     m_db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds));
 
     m_connectionBroken = false;
+    ConnectionHealth::clearMark(m_db);
     if (!m_db.open()) {
         qWarning().noquote() << "Database connection failed:" << m_db.lastError().text().simplified();
         return;
@@ -125,7 +127,7 @@ void StorageWorker::receiveRequest(RequestInfo *request)
         return; // dropped: the program is closing
     // A dropped connection is mended before serving, so that kinds that are
     // never retried do not fail on it; this is not a retry of the request.
-    if (m_connectionBroken || ConnectionHealth::isBroken(m_db))
+    if (m_connectionBroken || ConnectionHealth::needsReconnect(m_db))
         reconnect();
     serve(request);
 }
@@ -204,7 +206,8 @@ bool StorageWorker::execute(QSqlQuery &query, const QString &statement, const Bi
 bool StorageWorker::noteFailure(const QSqlError &error)
 {
     m_lastError = error;
-    if (ConnectionHealth::isConnectionFailure(m_lastError) || ConnectionHealth::isBroken(m_db))
+    ConnectionHealth::noteFailure(m_db, m_lastError);
+    if (ConnectionHealth::needsReconnect(m_db))
         m_connectionBroken = true;
     return false;
 }
@@ -280,13 +283,24 @@ bool StorageWorker::serveSaveBatch(RequestInfo *request, RequestResult &result)
     }
 
     // File, batch and plan are stored together or not at all.
-    if (!beginTransaction())
+    WriteTransaction transaction(m_db);
+    if (!transaction.begin()) {
+        noteFailure(transaction.lastError());
         return settleFailure(request, result);
-    const SaveStep failed = insertBatch(p);
+    }
+    const SaveStep failed = insertBatch(transaction, p);
     if (failed == SaveStep::None) {
-        if (commitTransaction())
+        switch (transaction.commit()) {
+        case WriteTransaction::Outcome::Committed:
             return true;
-        rollbackTransaction();
+        case WriteTransaction::Outcome::Unknown:
+            // Never tried again: it may be stored.
+            result.setCommitUnknown(transaction.lastError());
+            return true;
+        case WriteTransaction::Outcome::NotCommitted:
+            noteFailure(transaction.lastError());
+            break;
+        }
     }
     // The whole save is tried again after a broken connection, and after
     // any failure of its first statement; a refused batch or plan row is
@@ -297,12 +311,12 @@ bool StorageWorker::serveSaveBatch(RequestInfo *request, RequestResult &result)
     return true;
 }
 
-StorageWorker::SaveStep StorageWorker::insertBatch(const QList<QVariant> &p)
+StorageWorker::SaveStep StorageWorker::insertBatch(WriteTransaction &transaction, const QList<QVariant> &p)
 {
     // Rolled back while the statements are alive: their clean-up would
     // fail inside the aborted transaction.
-    const auto failed = [this](SaveStep step) {
-        rollbackTransaction();
+    const auto failed = [&transaction](SaveStep step) {
+        transaction.rollback();
         return step;
     };
     QSqlQuery file(m_db);
@@ -342,28 +356,6 @@ StorageWorker::SaveStep StorageWorker::insertBatch(const QList<QVariant> &p)
     return SaveStep::None;
 }
 
-bool StorageWorker::beginTransaction()
-{
-    if (!m_db.isOpen())
-        return noteFailure(closedConnectionError());
-    return m_db.transaction() || noteFailure(m_db.lastError());
-}
-
-bool StorageWorker::commitTransaction()
-{
-    return m_db.commit() || noteFailure(m_db.isOpen() ? m_db.lastError() : closedConnectionError());
-}
-
-void StorageWorker::rollbackTransaction()
-{
-    // Keeps the error that made the save fail; a lost connection rolls
-    // back on the server by itself.
-    const QSqlError error = m_lastError;
-    if (m_db.isOpen())
-        m_db.rollback();
-    m_lastError = error;
-}
-
 bool StorageWorker::serveSingleTable(RequestInfo *request, RequestResult &result,
                                      const QString &statement, const Bindings &bindings)
 {
@@ -397,7 +389,8 @@ void StorageWorker::serveRun(RequestInfo *request)
 {
     request->run(m_db);
     // The request keeps its own errors; learn from the connection whether
-    // it broke meanwhile, so the next request reconnects first.
-    if (ConnectionHealth::isBroken(m_db))
+    // it broke or was marked unusable meanwhile, so the next request
+    // reconnects first.
+    if (ConnectionHealth::needsReconnect(m_db))
         m_connectionBroken = true;
 }

@@ -12,6 +12,7 @@
 
 class QSqlQuery;
 class RequestInfo;
+class WriteTransaction;
 
 // Lives on the storage thread and owns the program's one database
 // connection. Requests are served one at a time, in arrival order; a failed
@@ -60,17 +61,12 @@ private:
     enum class SaveStep { None, File, Roasting, Plan };
     // Runs the three statements of a save; returns the one that failed,
     // after rolling back.
-    SaveStep insertBatch(const QList<QVariant> &parameters);
+    SaveStep insertBatch(WriteTransaction &transaction, const QList<QVariant> &parameters);
     bool serveLoadFile(RequestInfo *request, RequestResult &result);
     bool serveProductionSummary(RequestInfo *request, RequestResult &result);
     bool serveSingleTable(RequestInfo *request, RequestResult &result, const QString &statement,
                           const Bindings &bindings);
     void serveRun(RequestInfo *request);
-
-    // On failure m_lastError tells why.
-    bool beginTransaction();
-    bool commitTransaction();
-    void rollbackTransaction();
 
     // Prepares, binds and runs; on failure m_lastError tells why.
     bool execute(QSqlQuery &query, const QString &statement, const Bindings &bindings = {});

@@ -2,14 +2,11 @@
 
 #include "Application.h"
 #include "TextHelpers.h"
+#include "WriteTransaction.h"
 
 #include <QAbstractItemModel>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <memory>
 
 namespace {
 const int NumberDecimals = 12;
@@ -60,7 +57,7 @@ QString text(const QString &entered)
 
 CoffeePurchaseRequest::CoffeePurchaseRequest(const QString &invoice, const QString &vendor,
                                              const QDate &date, const QAbstractItemModel *lines)
-    : RequestInfo(Request_Run), m_invoice(invoice), m_vendor(vendor), m_date(date)
+    : m_invoice(invoice), m_vendor(vendor), m_date(date)
 {
     InvoiceItem::registerMetaType();
     if (lines) {
@@ -71,84 +68,68 @@ CoffeePurchaseRequest::CoffeePurchaseRequest(const QString &invoice, const QStri
         m_operator = application->userName();
 }
 
-void CoffeePurchaseRequest::run(QSqlDatabase &db)
+bool CoffeePurchaseRequest::isWritable()
 {
-    m_succeeded = false;
-    m_errorMessage.clear();
     if (!m_date.isValid()) {
-        m_errorMessage = tr("The purchase date is not a valid date");
-        return;
+        fail(tr("The purchase date is not a valid date"));
+        return false;
     }
     for (const InvoiceItem &line : std::as_const(m_lines)) {
         if (!line.hasFiniteNumbers()) {
-            m_errorMessage = tr("The line \"%1\" holds a number that is not finite").arg(line.name);
-            return;
+            fail(tr("The line \"%1\" holds a number that is not finite").arg(line.name));
+            return false;
         }
     }
-    if (!db.transaction()) {
-        m_errorMessage = db.lastError().text();
-        return;
-    }
-    // Rolled back while the query still exists, released before the commit.
-    auto query = std::make_unique<QSqlQuery>(db);
+    return true;
+}
+
+bool CoffeePurchaseRequest::write(WriteTransaction &transaction)
+{
+    QSqlQuery query(transaction.database());
     int invoiceId = 0;
-    bool stored = storeInvoice(*query, invoiceId);
+    bool stored = storeInvoice(transaction, query, invoiceId);
     for (int i = 0; stored && i < m_lines.size(); ++i) {
         const InvoiceItem &line = m_lines.at(i);
-        stored = line.isCoffee() ? storeCoffee(*query, invoiceId, line) : storeFee(*query, invoiceId, line);
+        stored = line.isCoffee() ? storeCoffee(transaction, query, invoiceId, line)
+                                 : storeFee(transaction, query, invoiceId, line);
     }
-    if (!stored) {
-        db.rollback();
-        return;
-    }
-    query.reset();
-    if (!db.commit()) {
-        m_errorMessage = db.lastError().text();
-        db.rollback();
-        return;
-    }
-    m_succeeded = true;
+    return stored;
 }
 
-bool CoffeePurchaseRequest::execute(QSqlQuery &query)
+bool CoffeePurchaseRequest::insertedId(WriteTransaction &transaction, QSqlQuery &query,
+                                       const QString &missingText, int &id)
 {
-    if (query.exec())
-        return true;
-    m_errorMessage = query.lastError().text();
-    return false;
-}
-
-bool CoffeePurchaseRequest::insertedId(QSqlQuery &query, const QString &missingText, int &id)
-{
-    if (!execute(query))
+    if (!transaction.exec(query))
         return false;
     if (!query.next()) {
-        m_errorMessage = missingText;
+        fail(missingText);
         return false;
     }
     id = query.value(0).toInt();
     return true;
 }
 
-bool CoffeePurchaseRequest::storeInvoice(QSqlQuery &query, int &invoiceId)
+bool CoffeePurchaseRequest::storeInvoice(WriteTransaction &transaction, QSqlQuery &query, int &invoiceId)
 {
     query.prepare(QString::fromLatin1(InvoiceStatement));
     query.bindValue(QStringLiteral(":invoice"), text(m_invoice));
     query.bindValue(QStringLiteral(":vendor"), text(m_vendor));
     query.bindValue(QStringLiteral(":date"), m_date);
-    return insertedId(query, QStringLiteral("No invoice ID returned from insert"), invoiceId);
+    return insertedId(transaction, query, QStringLiteral("No invoice ID returned from insert"), invoiceId);
 }
 
-bool CoffeePurchaseRequest::storeFee(QSqlQuery &query, int invoiceId, const InvoiceItem &line)
+bool CoffeePurchaseRequest::storeFee(WriteTransaction &transaction, QSqlQuery &query, int invoiceId,
+                                     const InvoiceItem &line)
 {
     query.prepare(QString::fromLatin1(FeeStatement));
     query.bindValue(QStringLiteral(":id"), invoiceId);
     query.bindValue(QStringLiteral(":description"), text(line.name));
     query.bindValue(QStringLiteral(":cost"), decimalText(line.totalCost));
-    return execute(query);
+    return transaction.exec(query);
 }
 
-bool CoffeePurchaseRequest::storeCoffee(QSqlQuery &query, int invoiceId, const InvoiceItem &line)
+bool CoffeePurchaseRequest::storeCoffee(WriteTransaction &transaction, QSqlQuery &query, int invoiceId,
+                                        const InvoiceItem &line)
 {
     query.prepare(QString::fromLatin1(line.decaf ? DecafStatement : CoffeeStatement));
     query.bindValue(QStringLiteral(":name"), text(line.name));
@@ -162,7 +143,7 @@ bool CoffeePurchaseRequest::storeCoffee(QSqlQuery &query, int invoiceId, const I
     if (line.decaf)
         query.bindValue(QStringLiteral(":decafMethod"), text(line.decafMethod));
     int itemId = 0;
-    if (!insertedId(query, QStringLiteral("No item ID returned from insert"), itemId))
+    if (!insertedId(transaction, query, QStringLiteral("No item ID returned from insert"), itemId))
         return false;
 
     query.prepare(QString::fromLatin1(PurchaseStatement));
@@ -173,20 +154,20 @@ bool CoffeePurchaseRequest::storeCoffee(QSqlQuery &query, int invoiceId, const I
     query.bindValue(QStringLiteral(":vendor"), text(m_vendor));
     // Without an operator the schema records the session user.
     query.bindValue(QStringLiteral(":user"), textOrNull(m_operator));
-    if (!execute(query))
+    if (!transaction.exec(query))
         return false;
 
     query.prepare(QString::fromLatin1(BagSizeStatement));
     query.bindValue(QStringLiteral(":item"), itemId);
     query.bindValue(QStringLiteral(":conversion"), decimalText(line.weight / line.bags));
-    if (!execute(query))
+    if (!transaction.exec(query))
         return false;
 
     for (const QString &certification : line.certifications) {
         query.prepare(QString::fromLatin1(CertificationStatement));
         query.bindValue(QStringLiteral(":item"), itemId);
         query.bindValue(QStringLiteral(":certification"), text(certification));
-        if (!execute(query))
+        if (!transaction.exec(query))
             return false;
     }
 
@@ -195,5 +176,5 @@ bool CoffeePurchaseRequest::storeCoffee(QSqlQuery &query, int invoiceId, const I
     query.bindValue(QStringLiteral(":item"), itemId);
     query.bindValue(QStringLiteral(":description"), text(line.name));
     query.bindValue(QStringLiteral(":cost"), decimalText(line.totalCost));
-    return execute(query);
+    return transaction.exec(query);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "InvoiceItem.h"
-#include "RequestInfo.h"
+#include "WriteRequest.h"
 
 #include <QDate>
 #include <QList>
@@ -17,8 +17,8 @@ class QSqlQuery;
 //
 // Built on the GUI thread, which copies the lines and the operator's name;
 // run() touches only this object and the connection. The outcome is read
-// from succeeded() and errorMessage() once requestFinished arrived.
-class CoffeePurchaseRequest : public RequestInfo
+// from outcome() and errorMessage() once requestFinished arrived.
+class CoffeePurchaseRequest : public WriteRequest
 {
     Q_OBJECT
 
@@ -28,24 +28,19 @@ public:
     CoffeePurchaseRequest(const QString &invoice, const QString &vendor, const QDate &date,
                           const QAbstractItemModel *lines);
 
-    void run(QSqlDatabase &db) override;
-
-    bool succeeded() const { return m_succeeded; }
-    QString errorMessage() const { return m_errorMessage; }
-
     QList<InvoiceItem> lines() const { return m_lines; }
     QString operatorName() const { return m_operator; }
 
 private:
-    // Each returns false after setting the error text; the caller rolls back.
-    bool storeInvoice(QSqlQuery &query, int &invoiceId);
-    bool storeFee(QSqlQuery &query, int invoiceId, const InvoiceItem &line);
-    bool storeCoffee(QSqlQuery &query, int invoiceId, const InvoiceItem &line);
-    bool execute(QSqlQuery &query);
-    bool insertedId(QSqlQuery &query, const QString &missingText, int &id);
+    bool isWritable() override;
+    bool write(WriteTransaction &transaction) override;
+    // Each returns false after a failure; the transaction is rolled back.
+    bool storeInvoice(WriteTransaction &transaction, QSqlQuery &query, int &invoiceId);
+    bool storeFee(WriteTransaction &transaction, QSqlQuery &query, int invoiceId, const InvoiceItem &line);
+    bool storeCoffee(WriteTransaction &transaction, QSqlQuery &query, int invoiceId,
+                     const InvoiceItem &line);
+    bool insertedId(WriteTransaction &transaction, QSqlQuery &query, const QString &missingText, int &id);
 
-    bool m_succeeded = false;
-    QString m_errorMessage;
     const QString m_invoice;
     const QString m_vendor;
     // Bound as a date: the text a date edit shows depends on the locale.

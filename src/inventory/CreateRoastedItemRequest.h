@@ -1,13 +1,11 @@
 #pragma once
 
-#include "RequestInfo.h"
+#include "WriteRequest.h"
 
 #include <QString>
 
-class QSqlQuery;
-
 // Creates a roasted coffee item and makes it active, both or neither.
-class CreateRoastedItemRequest : public RequestInfo
+class CreateRoastedItemRequest : public WriteRequest
 {
     Q_OBJECT
 
@@ -17,16 +15,10 @@ public:
     void setName(const QString &name) { m_name = name; }
     QString name() const { return m_name; }
     int itemId() const { return m_itemId; }
-    bool succeeded() const { return m_succeeded; }
-    QString errorMessage() const { return m_errorMessage; }
-
-    void run(QSqlDatabase &db) override;
 
 private:
-    bool insert(QSqlQuery &query);
+    bool write(WriteTransaction &transaction) override;
 
-    bool m_succeeded = false;
     int m_itemId = 0;
     QString m_name;
-    QString m_errorMessage;
 };

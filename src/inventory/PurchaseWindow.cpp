@@ -279,7 +279,12 @@ void PurchaseWindow::saveFinished(CoffeePurchaseRequest *request)
         return;
     }
     qDebug().noquote() << request->errorMessage();
-    QString text = tr("The invoice was not stored: %1").arg(request->errorMessage());
+    QString text = request->outcomeUnknown()
+                       ? tr("It is not known whether the invoice was stored: the database's answer "
+                            "was lost (%1). Look for invoice \"%2\" in the invoices report before "
+                            "saving it again.")
+                             .arg(request->errorMessage(), m_invoice->text())
+                       : tr("The invoice was not stored: %1").arg(request->errorMessage());
     if (!m_refusedWhileSaving.isEmpty())
         text += QLatin1Char(' ') + tr("Not taken while it was stored: %1.")
                                        .arg(m_refusedWhileSaving.join(QStringLiteral(", ")));

@@ -14,10 +14,7 @@ bool RequestPoster::post(RequestInfo *request)
         delete request;
         return false;
     }
-    // Connected after the sender's handler, and deferred: the handler reads
-    // the request before it goes.
-    QObject::connect(request, &RequestInfo::requestFinished, request, &QObject::deleteLater);
-    front->sendRequest(request);
+    front->postRequest(request);
     return true;
 }
 

@@ -4,9 +4,10 @@ class RequestInfo;
 class StorageInterface;
 
 // Hands a request of the inventory windows to the storage thread. The
-// request deletes itself once its requestFinished has been delivered, so a
-// window that closed meanwhile leaves nothing behind; the sender connects
-// its handler (with itself as the context) before posting.
+// request deletes itself once its requestFinished has been delivered, and
+// goes with the storage front when that stops first, so neither a window
+// that closed meanwhile nor the quit leaves anything behind; the sender
+// connects its handler (with itself as the context) before posting.
 class RequestPoster
 {
 public:

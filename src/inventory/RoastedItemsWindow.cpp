@@ -143,6 +143,10 @@ void RoastedItemsWindow::itemCreated(CreateRoastedItemRequest *request)
         m_active->appendRow(RoastedItemRows::item(request->name(), request->itemId()));
         m_active->sort(0, Qt::AscendingOrder);
         m_name->clear();
+    } else if (request->outcomeUnknown()) {
+        m_status->setStatus(tr("It is not known whether the item %1 was created: the database's "
+                               "answer was lost (%2). Open this window again to see what is stored.")
+                                .arg(request->name(), request->errorMessage()));
     } else {
         m_status->setStatus(tr("The item %1 was not created: %2")
                                 .arg(request->name(), request->errorMessage()));
@@ -232,6 +236,13 @@ void RoastedItemsWindow::moveSelected()
 
 void RoastedItemsWindow::activationChanged(ChangeItemActivationRequest *request)
 {
+    if (request->outcomeUnknown()) {
+        m_status->setStatus(tr("It is not known whether the change was stored: the database's "
+                               "answer was lost (%1). The lists are read again to show what is stored.")
+                                .arg(request->errorMessage()));
+        requestLists();
+        return;
+    }
     if (!request->succeeded()) {
         undoMove(request->item(), request->active(), request->errorMessage());
         requestLists();

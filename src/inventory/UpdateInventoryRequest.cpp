@@ -1,11 +1,10 @@
 #include "UpdateInventoryRequest.h"
 
 #include "Application.h"
+#include "WriteTransaction.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <QtDebug>
 
 #include <cmath>
 
@@ -15,22 +14,23 @@ const char *const InventoryStatement =
 }
 
 UpdateInventoryRequest::UpdateInventoryRequest(int item, double quantity)
-    : RequestInfo(Request_Run), m_item(item), m_quantity(quantity)
+    : m_item(item), m_quantity(quantity)
 {
     if (Application *application = Application::instance())
         m_operator = application->userName();
 }
 
-void UpdateInventoryRequest::run(QSqlDatabase &db)
+bool UpdateInventoryRequest::isWritable()
 {
-    m_succeeded = false;
-    m_errorMessage.clear();
-    if (!std::isfinite(m_quantity)) {
-        m_errorMessage = tr("The counted quantity is not a finite number");
-        qDebug().noquote() << m_errorMessage;
-        return;
-    }
-    QSqlQuery query(db);
+    if (std::isfinite(m_quantity))
+        return true;
+    fail(tr("The counted quantity is not a finite number"));
+    return false;
+}
+
+bool UpdateInventoryRequest::write(WriteTransaction &transaction)
+{
+    QSqlQuery query(transaction.database());
     query.prepare(QString::fromLatin1(InventoryStatement));
     query.bindValue(QStringLiteral(":id"), m_item);
     query.bindValue(QStringLiteral(":qty"), m_quantity);
@@ -38,10 +38,5 @@ void UpdateInventoryRequest::run(QSqlDatabase &db)
     query.bindValue(QStringLiteral(":op"), m_operator.isEmpty()
                                                ? QVariant(QMetaType::fromType<QString>())
                                                : QVariant(m_operator));
-    if (!query.exec()) {
-        m_errorMessage = query.lastError().text();
-        qDebug().noquote() << m_errorMessage;
-        return;
-    }
-    m_succeeded = true;
+    return transaction.exec(query);
 }

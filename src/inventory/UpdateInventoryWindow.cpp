@@ -124,6 +124,12 @@ void UpdateInventoryWindow::save()
 
 void UpdateInventoryWindow::countStored(UpdateInventoryRequest *request)
 {
+    if (request->outcomeUnknown()) {
+        m_status->setStatus(tr("It is not known whether the count was stored: the database's answer "
+                               "was lost (%1). Check the coffee's stock before counting it again.")
+                                .arg(request->errorMessage()));
+        return;
+    }
     if (!request->succeeded()) {
         m_status->setStatus(tr("The count was not stored: %1").arg(request->errorMessage()));
         return;

@@ -494,7 +494,12 @@ void NewBatchWindow::receiveSaveResult(const RequestResult &result)
         close();
         return;
     }
-    showStatus(tr("The batch could not be saved: %1").arg(result.errorText));
+    if (result.outcomeUnknown())
+        showStatus(tr("It is not known whether the batch was saved: the database's answer was lost "
+                      "(%1). Look for the batch in the batch log before saving it again.")
+                       .arg(result.errorText));
+    else
+        showStatus(tr("The batch could not be saved: %1").arg(result.errorText));
     updateSaveState();
 }
 
