@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 using namespace InventoryTestDatabase;
 
@@ -288,6 +289,50 @@ private Q_SLOTS:
             station.close();
         }
         QSqlDatabase::removeDatabase(stationName);
+    }
+
+    // Two stations press "<" at the same instant: the second's check runs
+    // while the first's row is written but not yet committed. A trigger that
+    // stalls the first insert holds that moment open.
+    void simultaneousActivationsLeaveTheItemCurrentOnce()
+    {
+        QVERIFY(m_database->exec(QStringLiteral(
+            "CREATE FUNCTION stall_insert() RETURNS trigger AS $$ BEGIN "
+            "PERFORM pg_sleep(1); RETURN NEW; END $$ LANGUAGE plpgsql")));
+        QVERIFY(m_database->exec(QStringLiteral(
+            "CREATE TRIGGER stall_insert BEFORE INSERT ON current_items "
+            "FOR EACH ROW EXECUTE FUNCTION stall_insert()")));
+        const QString databaseName = m_database->name();
+        auto activateOnOwnConnection = [databaseName](const QString &stationName, bool *succeeded) {
+            {
+                QSqlDatabase station = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), stationName);
+                station.setHostName(TestDatabaseServer::host());
+                station.setPort(TestDatabaseServer::port());
+                station.setUserName(TestDatabaseServer::userName());
+                station.setDatabaseName(databaseName);
+                if (station.open()) {
+                    ChangeItemActivationRequest request;
+                    request.setItem(32);
+                    request.setActive(true);
+                    request.run(station);
+                    *succeeded = request.succeeded();
+                    station.close();
+                }
+            }
+            QSqlDatabase::removeDatabase(stationName);
+        };
+        bool firstSucceeded = false;
+        bool secondSucceeded = false;
+        std::thread first(activateOnOwnConnection, QStringLiteral("first_station"), &firstSucceeded);
+        QTest::qWait(300); // the first is inside its stalled insert by now
+        std::thread second(activateOnOwnConnection, QStringLiteral("second_station"), &secondSucceeded);
+        first.join();
+        second.join();
+        QVERIFY(firstSucceeded);
+        QVERIFY(secondSucceeded);
+        QVERIFY(m_database->exec(QStringLiteral("DROP TRIGGER stall_insert ON current_items")));
+        QVERIFY(m_database->exec(QStringLiteral("DROP FUNCTION stall_insert()")));
+        QCOMPARE(currentItems(), (QStringList{"31", "32", "33", "34"}));
     }
 
     // Databases written before activation checked may hold an item twice:
