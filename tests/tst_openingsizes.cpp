@@ -11,6 +11,7 @@
 #include "CredentialStore.h"
 #include "DI145ConfigDialog.h"
 #include "DatabaseConfigWindow.h"
+#include "GraphWidget.h"
 #include "InMemoryCredentialStore.h"
 #include "InvoiceItem.h"
 #include "InvoicesReport.h"
@@ -266,6 +267,22 @@ private Q_SLOTS:
         // Read from across the roaster: well above the default font.
         QVERIFY2(drawn.pointSizeF() >= QApplication::font().pointSizeF() * 2,
                  qPrintable(QStringLiteral("%1 pt").arg(drawn.pointSizeF())));
+        window->close();
+    }
+
+    // The table opens wide enough for its columns; the graphs still get
+    // about the room they ask for (the splitter's rounding aside), not what
+    // is left.
+    void graphsOpenAsWideAsTheyAsk()
+    {
+        QWidget *window = show(new RoastingWindow(session(*m_machine)));
+        const QList<GraphWidget *> graphs = window->findChildren<GraphWidget *>();
+        QVERIFY(!graphs.isEmpty());
+        for (const GraphWidget *graph : graphs) {
+            QVERIFY(graph->sizeHint().width() > graph->minimumWidth());
+            QVERIFY2(graph->width() >= graph->sizeHint().width() * 95 / 100,
+                     qPrintable(QStringLiteral("%1 px of %2").arg(graph->width()).arg(graph->sizeHint().width())));
+        }
         window->close();
     }
 

@@ -77,6 +77,11 @@ GraphWidget::GraphWidget(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+QSize GraphWidget::sizeHint() const
+{
+    return {600, 150};
+}
+
 void GraphWidget::setDuration(int s)
 {
     m_scale.duration = s;

@@ -69,6 +69,10 @@ public Q_SLOTS:
     // size; its font is the widget's.
     void paintWhole(QPainter &painter);
 
+    // Room to read a roast's curves: a window opens at least this large
+    // per graph, however wide its table.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;

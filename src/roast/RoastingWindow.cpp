@@ -217,7 +217,8 @@ void RoastingWindow::setDefaultSizes()
         indicatorSizes.append(200);
     indicatorSizes.append(5);
     m_indicatorsSplit->setSizes(indicatorSizes);
-    m_dataViewsSplit->setSizes({std::max(400, m_table->sizeHint().width()), 600});
+    m_dataViewsSplit->setSizes(
+        {std::max(400, m_table->sizeHint().width()), std::max(600, m_graphsSplit->sizeHint().width())});
     QList<int> graphSizes{800};
     for (int i = 1; i < m_roaster->graphs().size(); ++i)
         graphSizes.append(100);
