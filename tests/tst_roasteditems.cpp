@@ -261,11 +261,7 @@ private Q_SLOTS:
     {
         const QString stationName = QStringLiteral("second_station");
         {
-            QSqlDatabase station = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), stationName);
-            station.setHostName(TestDatabaseServer::host());
-            station.setPort(TestDatabaseServer::port());
-            station.setUserName(TestDatabaseServer::userName());
-            station.setDatabaseName(m_database->name());
+            QSqlDatabase station = TestDatabase::openConnection(stationName, m_database->name());
             QVERIFY2(station.open(), qPrintable(station.lastError().text()));
             QSqlDatabase office = m_database->connection();
             const QList<QSqlDatabase *> turns = {&office, &station, &office};
@@ -305,12 +301,8 @@ private Q_SLOTS:
         const QString databaseName = m_database->name();
         auto activateOnOwnConnection = [databaseName](const QString &stationName, bool *succeeded) {
             {
-                QSqlDatabase station = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), stationName);
-                station.setHostName(TestDatabaseServer::host());
-                station.setPort(TestDatabaseServer::port());
-                station.setUserName(TestDatabaseServer::userName());
-                station.setDatabaseName(databaseName);
-                if (station.open()) {
+                QSqlDatabase station = TestDatabase::openConnection(stationName, databaseName);
+                if (station.isOpen()) {
                     ChangeItemActivationRequest request;
                     request.setItem(32);
                     request.setActive(true);

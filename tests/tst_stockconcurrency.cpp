@@ -58,12 +58,8 @@ public:
     {
         const QString connectionName = QStringLiteral("station_%1").arg(m_number);
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-            db.setHostName(TestDatabaseServer::host());
-            db.setPort(TestDatabaseServer::port());
-            db.setUserName(TestDatabaseServer::userName());
-            db.setDatabaseName(m_databaseName);
-            if (!db.open()) {
+            QSqlDatabase db = TestDatabase::openConnection(connectionName, m_databaseName);
+            if (!db.isOpen()) {
                 errors.append(db.lastError().text());
                 return;
             }

@@ -112,12 +112,8 @@ private:
     // A second station's connection, with a write transaction left open.
     static QSqlDatabase openHolder(const QString &databaseName)
     {
-        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("holder"));
-        holder.setHostName(TestDatabaseServer::host());
-        holder.setPort(TestDatabaseServer::port());
-        holder.setUserName(TestDatabaseServer::userName());
-        holder.setDatabaseName(databaseName);
-        if (holder.open())
+        QSqlDatabase holder = TestDatabase::openConnection(QStringLiteral("holder"), databaseName);
+        if (holder.isOpen())
             holder.transaction();
         return holder;
     }

@@ -1,3 +1,4 @@
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "TextHelpers.h"
 
@@ -282,12 +283,8 @@ private Q_SLOTS:
         if (!TestDatabaseServer::isAvailable())
             QSKIP("no test database server");
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("arrays"));
-            db.setHostName(TestDatabaseServer::host());
-            db.setPort(TestDatabaseServer::port());
-            db.setUserName(TestDatabaseServer::userName());
-            db.setDatabaseName(QStringLiteral("postgres"));
-            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            QSqlDatabase db = TestDatabase::openConnection(QStringLiteral("arrays"), QStringLiteral("postgres"));
+            QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
 
             const QStringList names{"Colombia, Huila", "The \"Best\" Lot", "{braced}", "back\\slash",
                                     "NULL", "", " padded ", QString(), "Kenya"};

@@ -16,25 +16,9 @@ const char *const AdminConnection = "quirel_test_admin";
 const char *const TemplateName = "quirel_test_template";
 const int TemplateLock = 715517;
 
-QSqlDatabase openOn(const QString &connectionName, const QString &databaseName)
-{
-    QSqlDatabase db = QSqlDatabase::contains(connectionName)
-                          ? QSqlDatabase::database(connectionName, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-    if (!db.isOpen()) {
-        db.setHostName(TestDatabaseServer::host());
-        db.setPort(TestDatabaseServer::port());
-        db.setUserName(TestDatabaseServer::userName());
-        db.setDatabaseName(databaseName);
-        if (!db.open())
-            qWarning() << "Test server connection failed:" << db.lastError().text();
-    }
-    return db;
-}
-
 QSqlDatabase adminConnection()
 {
-    return openOn(QString::fromLatin1(AdminConnection), QStringLiteral("postgres"));
+    return TestDatabase::openConnection(QString::fromLatin1(AdminConnection), QStringLiteral("postgres"));
 }
 
 // Every test process of a run shares one template; the first one to get the
@@ -51,7 +35,7 @@ bool ensureTemplate()
     ready = server.next();
     if (!ready && TestDatabase::execOnServer(QStringLiteral("CREATE DATABASE %1").arg(QLatin1String(TemplateName)))) {
         {
-            QSqlDatabase db = openOn(QStringLiteral("quirel_test_template"), QLatin1String(TemplateName));
+            QSqlDatabase db = TestDatabase::openConnection(QStringLiteral("quirel_test_template"), QLatin1String(TemplateName));
             CheckDatabase().run(db);
             db.close();
         }
@@ -111,7 +95,7 @@ void TestDatabase::writeSettings() const
 
 QSqlDatabase TestDatabase::connection()
 {
-    return openOn(m_connectionName, m_name);
+    return TestDatabase::openConnection(m_connectionName, m_name);
 }
 
 QVariant TestDatabase::scalar(const QString &statement)
@@ -157,4 +141,20 @@ bool TestDatabase::execOnServer(const QString &statement)
         return true;
     qWarning() << "Server statement failed:" << statement << query.lastError().text();
     return false;
+}
+
+QSqlDatabase TestDatabase::openConnection(const QString &connectionName, const QString &databaseName)
+{
+    QSqlDatabase db = QSqlDatabase::contains(connectionName)
+                          ? QSqlDatabase::database(connectionName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    if (!db.isOpen()) {
+        db.setHostName(TestDatabaseServer::host());
+        db.setPort(TestDatabaseServer::port());
+        db.setUserName(TestDatabaseServer::userName());
+        db.setDatabaseName(databaseName);
+        if (!db.open())
+            qWarning() << "Test server connection failed:" << db.lastError().text();
+    }
+    return db;
 }

@@ -49,6 +49,11 @@ public:
     // returns how many ended.
     int terminateOtherSessions();
 
+    // A connection of its own, under the given name, to a database of the
+    // test server (another station's, a thread's), opened if it is not; a
+    // failure is logged and the handle comes back closed.
+    static QSqlDatabase openConnection(const QString &connectionName, const QString &databaseName);
+
     // Runs a statement on the server's maintenance database "postgres".
     static bool execOnServer(const QString &statement);
 
