@@ -370,14 +370,16 @@ public:
 
     // Runs `action`, then the event loop until nothing has changed in the
     // view for a while; the longest pass on the way, in milliseconds.
-    double longestPass(const std::function<void()> &action)
+    enum Passes { WithTheAction, AfterTheAction };
+
+    double longestPass(const std::function<void()> &action, Passes passes = WithTheAction)
     {
-        PassWatch watch;
-        watch.start();
         QElapsedTimer pass;
         pass.start();
         action();
-        qint64 longest = pass.elapsed();
+        qint64 longest = passes == WithTheAction ? pass.elapsed() : 0;
+        PassWatch watch;
+        watch.start();
         m_lastChange = m_clock.elapsed();
         while (!m_view.isComplete() || !m_view.isLaidOut() || m_clock.elapsed() - m_lastChange < QuietMilliseconds) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -422,12 +424,17 @@ void batchLogViewActions(benchmark::State &state)
         showView(view);
         QuietView quiet(view);
         const ReportTable table = BatchLogRequest::tableOf(rows);
-        state.counters["first_screen_ms"] = quiet.longestPass([&] {
+        // The first screen is the pass of the action itself; filling, the
+        // longest of the passes after it.
+        double firstScreen = 0;
+        state.counters["filling_ms"] = quiet.longestPass([&] {
+            QElapsedTimer pass;
+            pass.start();
             view.setTable(table);
             view.viewport()->repaint();
-        });
-        // The first screen's pass is the action itself; filling is the rest.
-        state.counters["filling_ms"] = quiet.longestPass([] {});
+            firstScreen = double(pass.elapsed());
+        }, QuietView::AfterTheAction);
+        state.counters["first_screen_ms"] = firstScreen;
         state.counters["narrowing_ms"] = quiet.longestPass([&] { view.resize(700, 800); });
         state.counters["widening_ms"] = quiet.longestPass([&] { view.resize(1000, 800); });
         state.counters["page_down_ms"] = quiet.longestPass([&] { postKey(&view, Qt::Key_PageDown); });

@@ -1,5 +1,6 @@
 #include "QuirelReport.h"
 
+#include "DocumentRelease.h"
 #include "ProgramImageHandler.h"
 #include "ReportDocument.h"
 #include "ReportTableBuilder.h"
@@ -150,7 +151,7 @@ void QuirelReport::finishBuild()
     watch(m_document);
     m_pacer.pace(m_document);
     holdPageWidth();
-    delete shown;
+    DocumentRelease::release(shown);
     // The head is the same in both, so a place near the top stays; one far
     // down would have the whole page above it laid out at once.
     if (keepPlace)
@@ -161,7 +162,7 @@ void QuirelReport::finishBuild()
 void QuirelReport::dropBuild()
 {
     m_builder.reset();
-    delete m_nextDocument;
+    DocumentRelease::release(m_nextDocument);
     m_nextDocument = nullptr;
 }
 
