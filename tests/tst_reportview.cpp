@@ -429,14 +429,18 @@ private Q_SLOTS:
             QCOMPARE(tables.at(t)->format().headerRowCount(), 1);
             QCOMPARE(tables.at(t)->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("Time"));
             QCOMPARE(tables.at(t)->format().columnWidthConstraints(), tables.first()->format().columnWidthConstraints());
+            // Every row on one line: the titles break rather than the rows.
             for (int r = 1; r < tables.at(t)->rows(); ++r) {
-                const QTextBlock time = tables.at(t)->cellAt(r, 0).firstCursorPosition().block();
-                if (time.layout()->lineCount() != 1) { QFont f = time.charFormat().font(); QTextCursor c(time); c.movePosition(QTextCursor::NextCharacter); QFont f2 = c.charFormat().font().resolve(printed.defaultFont()); qWarning() << f2 << QFontMetricsF(f2, &printer).horizontalAdvance(time.text()) << QFontMetricsF(f2).horizontalAdvance(time.text()) << tables.at(t)->format().columnWidthConstraints().at(0).rawValue() << layout->blockBoundingRect(time) << time.layout()->lineAt(0).naturalTextWidth() << time.layout()->lineAt(0).textLength() << tables.at(t)->format().cellPadding() << tables.at(t)->cellAt(r,0).format().toTableCellFormat().leftPadding(); }
-                QCOMPARE(time.layout()->lineCount(), 1);
+                for (int c = 0; c < tables.at(t)->columns(); ++c) {
+                    const QTextBlock cell = tables.at(t)->cellAt(r, c).firstCursorPosition().block();
+                    QVERIFY2(cell.layout()->lineCount() <= 1, qPrintable(cell.text()));
+                }
             }
         }
         if (rows > 100)
             QVERIFY(tables.size() > 1);
+        // Some forty rows of one line to an A4 sheet.
+        QVERIFY(tables.size() <= rows / 30 + 1);
 
         // The sheets' titles, then the rows of the page in order.
         QStringList cells = cellsOf(&printed);

@@ -22,6 +22,8 @@ const int MeasuredPerColumn = 64;
 // line, and each column no narrower than its widest word.
 const int NaturalWidths = QTextFormat::UserProperty + 1;
 const int MinimumWidths = QTextFormat::UserProperty + 2;
+// Each row on one line, the column titles broken between words.
+const int RowWidths = QTextFormat::UserProperty + 3;
 const qreal SparePixels = 2.0;
 // The resolution fixed widths are given in; the layout scales them to the
 // device's.
@@ -153,14 +155,16 @@ ReportTableBuilder::Widths ReportTableBuilder::columnWidths(QPaintDevice *device
         const size_t measured = std::min<size_t>(MeasuredPerColumn, texts.size());
         std::partial_sort(texts.begin(), texts.begin() + measured, texts.end(), longer);
         const QString &title = m_table.columns().at(c);
-        qreal natural = headMetrics.horizontalAdvance(title);
         qreal minimum = widestWord(headMetrics, title);
+        qreal rowsWide = minimum;
         for (size_t i = 0; i < measured; ++i) {
             const qreal whole = cellMetrics.horizontalAdvance(*texts[i]);
-            natural = std::max(natural, whole);
+            rowsWide = std::max(rowsWide, whole);
             minimum = std::max(minimum, isFigure(*texts[i]) ? whole : widestWord(cellMetrics, *texts[i]));
         }
+        const qreal natural = std::max(rowsWide, headMetrics.horizontalAdvance(title));
         widths.natural.append(QTextLength(QTextLength::FixedLength, natural * toFixed + extra));
+        widths.rows.append(QTextLength(QTextLength::FixedLength, rowsWide * toFixed + extra));
         widths.minimum.append(QTextLength(QTextLength::FixedLength, minimum * toFixed + extra));
     }
     return widths;
@@ -178,6 +182,7 @@ void ReportTableBuilder::fitColumns(const Widths &widths)
     m_tableFormat.setColumnWidthConstraints(widths.natural);
     m_tableFormat.setProperty(NaturalWidths, widths.natural);
     m_tableFormat.setProperty(MinimumWidths, widths.minimum);
+    m_tableFormat.setProperty(RowWidths, widths.rows);
 }
 
 void ReportTableBuilder::startWithFormats(int firstRows)
@@ -199,17 +204,37 @@ QVector<QTextLength> ReportTableBuilder::fittedWidths(const QTextTableFormat &fo
 {
     if (!format.hasProperty(NaturalWidths))
         return {};
-    const QVector<QTextLength> natural = format.lengthVectorProperty(NaturalWidths);
+    const QVector<QTextLength> whole = format.lengthVectorProperty(NaturalWidths);
+    const QVector<QTextLength> rows = format.lengthVectorProperty(RowWidths);
     const QVector<QTextLength> minimum = format.lengthVectorProperty(MinimumWidths);
-    if (minimum.size() != natural.size())
+    if (minimum.size() != whole.size() || rows.size() != whole.size())
         return {};
-    qreal naturalTotal = 0;
-    for (const QTextLength &length : natural)
-        naturalTotal += length.rawValue();
-    // Too wide for its place: the widest columns give up room first, down
-    // to a common cap, and none below its widest word; the narrow ones
-    // (times, weights) stay on one line.
-    const qreal room = width - (natural.size() + 1) * format.cellSpacing() - 2 * format.border();
+    const qreal room = width - (whole.size() + 1) * format.cellSpacing() - 2 * format.border();
+    const auto total = [](const QVector<QTextLength> &lengths) {
+        qreal sum = 0;
+        for (const QTextLength &length : lengths)
+            sum += length.rawValue();
+        return sum;
+    };
+    if (total(whole) <= room)
+        return whole;
+    // Too wide for its place: the column titles break first, a line more
+    // once a sheet, rather than a line more on every row.
+    qreal rowsTotal = total(rows);
+    if (rowsTotal <= room) {
+        QVector<QTextLength> fitted = rows;
+        for (qsizetype i = 0; i < fitted.size(); ++i) {
+            const qreal more = std::min(whole.at(i).rawValue() - rows.at(i).rawValue(), room - rowsTotal);
+            fitted[i] = QTextLength(QTextLength::FixedLength, std::floor(rows.at(i).rawValue() + more));
+            rowsTotal += more;
+        }
+        return fitted;
+    }
+    const QVector<QTextLength> &natural = rows;
+    const qreal naturalTotal = rowsTotal;
+    // Then the widest columns give up room, down to a common cap, and none
+    // below its widest word; the narrow ones (times, weights) stay on one
+    // line.
     const auto widthsUnder = [&](qreal cap) {
         QVector<QTextLength> capped;
         for (qsizetype i = 0; i < natural.size(); ++i) {

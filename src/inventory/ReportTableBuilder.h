@@ -51,8 +51,8 @@ public:
     // Gives every table of the page its natural column widths when they fit
     // into `width` (in the units of the document's fixed lengths), else the
     // same shares of the full width, so that all tables of the page keep
-    // lining up and none runs off the page or the view. Names wrap between
-    // words; times and numbers stay whole.
+    // lining up and none runs off the page or the view. Column titles wrap
+    // first, then names between words; times and numbers stay whole.
     static void fitToWidth(QTextDocument *document, qreal width);
     // The width the tables of a page take, in the units of fixed widths; 0
     // for a document of no page table.
@@ -80,6 +80,7 @@ private:
     struct Widths
     {
         QVector<QTextLength> natural;
+        QVector<QTextLength> rows; // every row on one line, the titles wrapped
         QVector<QTextLength> minimum;
     };
     // Measured with the metrics of `device`, or the screen's.
