@@ -20,7 +20,10 @@
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QPrinter>
 #include <QSqlQuery>
@@ -244,6 +247,25 @@ BENCHMARK_CAPTURE(recentProductionStatement, lifetime, 3000)->Unit(benchmark::kM
 
 // --- Pages ----------------------------------------------------------------
 
+// The newest `state.range(0)` batches of the lifetime log; false (and the
+// benchmark skipped) without the roastery.
+bool batchLogRows(benchmark::State &state, QList<BatchLogRequest::Row> &rows)
+{
+    Roastery &roastery = Roastery::instance();
+    if (!roastery.ready(state))
+        return false;
+    rows = roastery.lifetimeRows().mid(0, state.range(0));
+    return true;
+}
+
+// A view of a report window's size, on screen.
+void showView(QuirelReport &view)
+{
+    view.resize(1000, 800);
+    view.show();
+    QCoreApplication::processEvents();
+}
+
 // Measures the gaps between passes of the event loop.
 class PassWatch
 {
@@ -285,9 +307,7 @@ void pageTiming(benchmark::State &state, qsizetype rows, const std::function<Rep
     double whole = 0;
     for (auto _ : state) {
         QuirelReport view;
-        view.resize(1000, 800);
-        view.show();
-        QCoreApplication::processEvents();
+        showView(view);
         PassWatch watch;
         QElapsedTimer clock;
         clock.start();
@@ -312,10 +332,9 @@ void pageTiming(benchmark::State &state, qsizetype rows, const std::function<Rep
 
 void batchLogPage(benchmark::State &state)
 {
-    Roastery &roastery = Roastery::instance();
-    if (!roastery.ready(state))
+    QList<BatchLogRequest::Row> rows;
+    if (!batchLogRows(state, rows))
         return;
-    const QList<BatchLogRequest::Row> rows = roastery.lifetimeRows().mid(0, state.range(0));
     pageTiming(state, rows.size(), [&] { return BatchLogRequest::tableOf(rows); });
 }
 BENCHMARK(batchLogPage)->Arg(1000)->Arg(8500)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -324,14 +343,12 @@ BENCHMARK(batchLogPage)->Arg(1000)->Arg(8500)->Arg(50000)->Unit(benchmark::kMill
 // GUI thread at once).
 void batchLogPageAsOneTable(benchmark::State &state)
 {
-    Roastery &roastery = Roastery::instance();
-    if (!roastery.ready(state))
+    QList<BatchLogRequest::Row> rows;
+    if (!batchLogRows(state, rows))
         return;
-    const QList<BatchLogRequest::Row> rows = roastery.lifetimeRows().mid(0, state.range(0));
     for (auto _ : state) {
         QuirelReport view;
-        view.resize(1000, 800);
-        view.show();
+        showView(view);
         view.setHtml(BatchLogRequest::tableOf(rows).html());
         view.viewport()->repaint();
     }
@@ -339,13 +356,103 @@ void batchLogPageAsOneTable(benchmark::State &state)
 }
 BENCHMARK(batchLogPageAsOneTable)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The lifetime log complete in a window, then what the operator does with
+// it: the longest single event-loop pass of each action, until the view has
+// gone quiet again (page built, laid out, repainted).
+class QuietView
+{
+public:
+    explicit QuietView(QuirelReport &view) : m_view(view)
+    {
+        m_clock.start();
+        watchLayout();
+    }
+
+    // Runs `action`, then the event loop until nothing has changed in the
+    // view for a while; the longest pass on the way, in milliseconds.
+    enum Passes { WithTheAction, AfterTheAction };
+
+    double longestPass(const std::function<void()> &action, Passes passes = WithTheAction)
+    {
+        QElapsedTimer pass;
+        pass.start();
+        action();
+        qint64 longest = passes == WithTheAction ? pass.elapsed() : 0;
+        PassWatch watch;
+        watch.start();
+        m_lastChange = m_clock.elapsed();
+        while (!m_view.isComplete() || !m_view.isLaidOut() || m_clock.elapsed() - m_lastChange < QuietMilliseconds) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (m_view.document()->documentLayout() != m_layout)
+                watchLayout();
+        }
+        watch.stop();
+        return double(std::max(longest, watch.longest()));
+    }
+
+private:
+    static constexpr qint64 QuietMilliseconds = 400;
+
+    void watchLayout()
+    {
+        m_layout = m_view.document()->documentLayout();
+        const auto changed = [this] { m_lastChange = m_clock.elapsed(); };
+        QObject::connect(m_layout, &QAbstractTextDocumentLayout::documentSizeChanged, m_layout, changed);
+        QObject::connect(m_layout, &QAbstractTextDocumentLayout::update, m_layout, changed);
+        QObject::connect(m_view.verticalScrollBar(), &QScrollBar::rangeChanged, m_layout, changed);
+    }
+
+    QuirelReport &m_view;
+    QAbstractTextDocumentLayout *m_layout = nullptr;
+    QElapsedTimer m_clock;
+    qint64 m_lastChange = 0;
+};
+
+void postKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+}
+
+void batchLogViewActions(benchmark::State &state)
+{
+    QList<BatchLogRequest::Row> rows;
+    if (!batchLogRows(state, rows))
+        return;
+    for (auto _ : state) {
+        QuirelReport view;
+        showView(view);
+        QuietView quiet(view);
+        const ReportTable table = BatchLogRequest::tableOf(rows);
+        // The first screen is the pass of the action itself; filling, the
+        // longest of the passes after it.
+        double firstScreen = 0;
+        state.counters["filling_ms"] = quiet.longestPass([&] {
+            QElapsedTimer pass;
+            pass.start();
+            view.setTable(table);
+            view.viewport()->repaint();
+            firstScreen = double(pass.elapsed());
+        }, QuietView::AfterTheAction);
+        state.counters["first_screen_ms"] = firstScreen;
+        state.counters["narrowing_ms"] = quiet.longestPass([&] { view.resize(700, 800); });
+        state.counters["widening_ms"] = quiet.longestPass([&] { view.resize(1000, 800); });
+        state.counters["page_down_ms"] = quiet.longestPass([&] { postKey(&view, Qt::Key_PageDown); });
+        state.counters["end_ms"] = quiet.longestPass([&] { postKey(&view, Qt::Key_End); });
+        state.counters["page_up_at_end_ms"] = quiet.longestPass([&] { postKey(&view, Qt::Key_PageUp); });
+        state.counters["narrowing_at_end_ms"] = quiet.longestPass([&] { view.resize(700, 800); });
+        state.counters["home_ms"] = quiet.longestPass([&] { postKey(&view, Qt::Key_Home); });
+    }
+    state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(batchLogViewActions)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // Printing the log to a PDF file (a month, a year).
 void batchLogPrint(benchmark::State &state)
 {
-    Roastery &roastery = Roastery::instance();
-    if (!roastery.ready(state))
+    QList<BatchLogRequest::Row> rows;
+    if (!batchLogRows(state, rows))
         return;
-    const QList<BatchLogRequest::Row> rows = roastery.lifetimeRows().mid(0, state.range(0));
     QTemporaryDir dir;
     for (auto _ : state) {
         QuirelReport view;

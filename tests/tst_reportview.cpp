@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -31,6 +32,23 @@ ReportTable batchTable(int rows)
         table.addRow({ReportCell(time, QStringLiteral("quirel:/batchDetails/1/row%1").arg(i)),
                       QStringLiteral("{%1}").arg(i), i == 3 ? Hostile : QStringLiteral("Coffee %1").arg(i),
                       QStringLiteral("10"), QStringLiteral("8.5"), QStringLiteral("15%")});
+    }
+    return table;
+}
+
+// A batch log as a roastery's: times to the millisecond, two files a batch.
+ReportTable batchLog(int rows)
+{
+    ReportTable table(QStringLiteral("Batch Log"),
+                      {QStringLiteral("Time"), QStringLiteral("Files"), QStringLiteral("Roasted Coffee"),
+                       QStringLiteral("Green Weight"), QStringLiteral("Roasted Weight"), QStringLiteral("% Loss")});
+    const QDateTime last(QDate(2026, 3, 29), QTime(10, 40));
+    for (int i = 0; i < rows; ++i) {
+        const QString stored = last.addSecs(-1300 * i).toString(Qt::ISODateWithMs);
+        table.addRow({ReportCell(QString(stored).replace(u'T', u' '), QStringLiteral("quirel:/batchDetails/1/") + stored),
+                      QStringLiteral("{%1,%2}").arg(90000 - 2 * i).arg(90001 - 2 * i),
+                      QStringLiteral("House Espresso %1").arg(i % 30), QStringLiteral("22.5"), QStringLiteral("19.125"),
+                      QStringLiteral("15%")});
     }
     return table;
 }
@@ -60,6 +78,17 @@ QStringList cellsOf(QTextDocument *document)
         }
     }
     return cells;
+}
+
+// A PDF file's bytes but for the times it keeps of its making.
+QByteArray pdfWithoutDates(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray data = file.readAll();
+    static const QRegularExpression dates(QStringLiteral("/(CreationDate|ModDate) \\([^)]*\\)|<x:CreateDate>[^<]*|<xmp:CreateDate>[^<]*|<xmp:ModifyDate>[^<]*|<xmp:MetadataDate>[^<]*|/ID \\[[^\\]]*\\]"));
+    return QString::fromLatin1(data).remove(dates).toLatin1();
 }
 
 int pdfPages(const QString &path)
@@ -335,14 +364,15 @@ private Q_SLOTS:
         QCOMPARE(printer.docName(), QStringLiteral("Batch Log"));
         QCOMPARE(printer.creator(), QStringLiteral("Quirel"));
 
-        // The sheets of the page's own HTML laid out for the printer: a
-        // table page prints as that one table, however it is shown.
+        // The sheets of the page laid out for the printer: a table page
+        // prints from its rows, however it is shown.
         auto expected = std::make_unique<ReportDocument>();
-        expected->setHtml(batchTable(rows).html());
-        expected->documentLayout()->setPaintDevice(&printer);
-        expected->setUseDesignMetrics(true);
-        expected->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
-        expected->setDocumentMargin(0);
+        if (asTable) {
+            ReportTableBuilder(expected.get(), batchTable(rows)).buildForPrint(printer);
+        } else {
+            expected->setHtml(batchTable(rows).html());
+            ReportTableBuilder::layOutForSheets(expected.get(), printer);
+        }
         const int sheets = expected->pageCount();
         if (rows <= 3)
             QCOMPARE(sheets, 1);
@@ -364,42 +394,95 @@ private Q_SLOTS:
         QCOMPARE(layout->paintDevice(), device);
     }
 
-    void longPagesPrintAsSheetsWithTheirTitles()
+    void sheetsEndBetweenRowsWithEveryTimeOnOneLine_data()
     {
-        const int rows = ReportTableBuilder::PrintRowsPerTable * 2 + 17;
-        const ReportTable table = batchTable(rows);
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one sheet") << 3;
+        QTest::newRow("a thousand batches") << 1000;
+        QTest::newRow("past the measured tables") << ReportTableBuilder::PrintRowsPerTable + 17;
+    }
+    void sheetsEndBetweenRowsWithEveryTimeOnOneLine()
+    {
+        QFETCH(int, rows);
+        ReportTable table = batchLog(rows);
+        table.setFooter(QStringLiteral("Totals:"), {QString(), QString(), QStringLiteral("10"), QString(), QString()});
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
         ReportDocument printed;
-        ReportTableBuilder(&printed, table).buildForPrint();
+        ReportTableBuilder(&printed, table).buildForPrint(printer);
+        QAbstractTextDocumentLayout *layout = printed.documentLayout();
+        const qreal sheet = printed.pageSize().height();
+
         QList<QTextTable *> tables;
         for (QTextFrame *frame : printed.rootFrame()->childFrames()) {
             if (auto *found = qobject_cast<QTextTable *>(frame))
                 tables.append(found);
         }
-        QCOMPARE(tables.size(), 3);
+        QCOMPARE(printed.pageCount(), int(tables.size()));
+        for (int t = 0; t < tables.size(); ++t) {
+            // Each sheet's rows in a table of their own, wholly on that sheet,
+            // under the column titles.
+            const QRectF box = layout->frameBoundingRect(tables.at(t));
+            QVERIFY2(box.top() >= t * sheet && box.bottom() <= (t + 1) * sheet,
+                     qPrintable(QStringLiteral("table %1 runs from %2 to %3 on sheets of %4")
+                                    .arg(t).arg(box.top()).arg(box.bottom()).arg(sheet)));
+            QCOMPARE(tables.at(t)->format().headerRowCount(), 1);
+            QCOMPARE(tables.at(t)->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("Time"));
+            QCOMPARE(tables.at(t)->format().columnWidthConstraints(), tables.first()->format().columnWidthConstraints());
+            // Every row on one line: the titles break rather than the rows.
+            for (int r = 1; r < tables.at(t)->rows(); ++r) {
+                for (int c = 0; c < tables.at(t)->columns(); ++c) {
+                    const QTextBlock cell = tables.at(t)->cellAt(r, c).firstCursorPosition().block();
+                    QVERIFY2(cell.layout()->lineCount() <= 1, qPrintable(cell.text()));
+                }
+            }
+        }
+        if (rows > 100)
+            QVERIFY(tables.size() > 1);
+        // Some forty rows of one line to an A4 sheet.
+        QVERIFY(tables.size() <= rows / 30 + 1);
+
+        // The sheets' titles, then the rows of the page in order.
         QStringList cells = cellsOf(&printed);
         const QString titles = cells.first();
-        for (int t = 0; t < tables.size(); ++t) {
-            QCOMPARE(tables.at(t)->format().headerRowCount(), 1);
-            QCOMPARE(tables.at(t)->format().pageBreakPolicy(),
-                     t == 0 ? QTextFormat::PageBreak_Auto : QTextFormat::PageBreak_AlwaysBefore);
-            QCOMPARE(tables.at(t)->format().columnWidthConstraints(), tables.first()->format().columnWidthConstraints());
-        }
-        // Every sheet's titles, then the rows of the page in order.
-        QCOMPARE(cells.count(titles), 3);
+        QCOMPARE(cells.count(titles), tables.size());
         cells.removeAll(titles);
         ReportDocument page;
         page.setHtml(table.html());
         QStringList expected = cellsOf(&page);
         expected.removeFirst();
         QCOMPARE(cells, expected);
+    }
 
-        // A short page prints as the one table of its HTML.
-        ReportDocument shortPage;
-        ReportTableBuilder(&shortPage, batchTable(30)).buildForPrint();
-        QCOMPARE(shortPage.rootFrame()->childFrames().size(), 1);
-        ReportDocument shortHtml;
-        shortHtml.setHtml(batchTable(30).html());
-        QCOMPARE(cellsOf(&shortPage), cellsOf(&shortHtml));
+    void printedPageDoesNotDependOnTheView()
+    {
+        // However the view shows the page, and whatever it has laid out, the
+        // sheets come from the page alone.
+        const ReportTable table = batchTable(ReportTableBuilder::FirstRows + 3 * ReportTableBuilder::RowsPerTable);
+        QTemporaryDir dir;
+        const auto printedBy = [&](QuirelReport &view, const QString &name) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(dir.filePath(name));
+            view.printTo(printer);
+            return pdfWithoutDates(dir.filePath(name));
+        };
+        QuirelReport wide;
+        wide.setTitle(QStringLiteral("Batch Log"));
+        wide.resize(1400, 600);
+        wide.show();
+        wide.setTable(table);
+        const QByteArray atOnce = printedBy(wide, QStringLiteral("wide.pdf"));
+
+        QuirelReport narrow;
+        narrow.setTitle(QStringLiteral("Batch Log"));
+        narrow.resize(500, 300);
+        narrow.show();
+        narrow.setTable(table);
+        QTRY_VERIFY(narrow.isComplete() && narrow.isLaidOut());
+        narrow.verticalScrollBar()->setValue(narrow.verticalScrollBar()->maximum());
+        QVERIFY(!atOnce.isEmpty());
+        QCOMPARE(printedBy(narrow, QStringLiteral("narrow.pdf")), atOnce);
     }
 
     void clickedLinkNeverNavigates()

@@ -1,5 +1,6 @@
 #include "QuirelReport.h"
 
+#include "DocumentRelease.h"
 #include "ProgramImageHandler.h"
 #include "ReportDocument.h"
 #include "ReportTableBuilder.h"
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -28,6 +30,7 @@ QuirelReport::QuirelReport(QWidget *parent) : QTextBrowser(parent), m_title(tr("
     setDocument(m_document);
     ProgramImageHandler::install(m_document);
     watch(m_document);
+    m_pacer.pace(m_document);
     m_fitTimer.setSingleShot(true);
     m_fitTimer.setInterval(FitDelayMilliseconds);
     connect(&m_fitTimer, &QTimer::timeout, this, &QuirelReport::refit);
@@ -43,7 +46,10 @@ void QuirelReport::watch(ReportDocument *document)
         if (!m_ownEdit && document == m_document) {
             dropBuild();
             m_table.reset();
+            // Not from within the document's own change.
+            QMetaObject::invokeMethod(this, &QuirelReport::followViewWidth, Qt::QueuedConnection);
         }
+        m_pacer.restart();
     });
 }
 
@@ -67,6 +73,7 @@ void QuirelReport::setTable(const ReportTable &table)
     head.start();
     fitTables(m_document);
     m_ownEdit = false;
+    holdPageWidth();
     if (head.isComplete()) {
         Q_EMIT tableComplete();
         return;
@@ -79,6 +86,7 @@ void QuirelReport::buildAside()
     m_nextDocument = new ReportDocument(this);
     m_builder = std::make_unique<ReportTableBuilder>(m_nextDocument, *m_table);
     m_builder->start();
+    m_builder->fitTo(availableWidth());
     queueSlice();
 }
 
@@ -129,25 +137,32 @@ void QuirelReport::finishBuild()
     m_builder.reset();
     ReportDocument *shown = m_document;
     const int scrolled = verticalScrollBar()->value();
+    // The new page is laid out from the top down to the place in view:
+    // from the top only, unless that place is near.
+    const bool keepPlace = scrolled <= 4 * viewport()->height();
+    verticalScrollBar()->setValue(0);
     m_document = m_nextDocument;
     m_nextDocument = nullptr;
-    fitTables(m_document); // still without a layout: no cost
+    fitTables(m_document); // fitted as it was built: nothing to change
     m_ownEdit = true;
     setDocument(m_document);
     ProgramImageHandler::install(m_document);
     m_ownEdit = false;
     watch(m_document);
-    delete shown;
+    m_pacer.pace(m_document);
+    holdPageWidth();
+    DocumentRelease::release(shown);
     // The head is the same in both, so a place near the top stays; one far
     // down would have the whole page above it laid out at once.
-    verticalScrollBar()->setValue(scrolled <= 4 * viewport()->height() ? scrolled : 0);
+    if (keepPlace)
+        verticalScrollBar()->setValue(scrolled);
     Q_EMIT tableComplete();
 }
 
 void QuirelReport::dropBuild()
 {
     m_builder.reset();
-    delete m_nextDocument;
+    DocumentRelease::release(m_nextDocument);
     m_nextDocument = nullptr;
 }
 
@@ -169,6 +184,26 @@ QSize QuirelReport::sizeHint() const
     return QSize(800, 600);
 }
 
+void QuirelReport::holdPageWidth()
+{
+    const qreal tables = ReportTableBuilder::pageWidth(m_document);
+    if (tables <= 0) {
+        followViewWidth();
+        return;
+    }
+    setLineWrapColumnOrWidth(int(std::ceil(tables + 2 * m_document->documentMargin())));
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    m_pacer.restart();
+}
+
+void QuirelReport::followViewWidth()
+{
+    if (m_table)
+        return;
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    m_pacer.restart();
+}
+
 void QuirelReport::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
@@ -185,7 +220,9 @@ void QuirelReport::refit()
     // each one changed (half a minute for years of batches).
     if (m_builder || m_table->rows().size() <= ReportTableBuilder::FirstRows) {
         fitTables(m_document);
-        return;
+        holdPageWidth();
+        if (!m_builder)
+            return;
     }
     dropBuild();
     buildAside();
@@ -209,25 +246,19 @@ void QuirelReport::printTo(QPrinter &printer)
     printer.setCreator(QStringLiteral("Quirel"));
     printer.setDocName(m_title);
 
-    // Parented to the view's document only so that its resources, too, come
-    // from the program alone; released here.
     std::unique_ptr<QTextDocument> clone;
     if (m_table) {
         auto copy = std::make_unique<ReportDocument>();
-        ReportTableBuilder(copy.get(), *m_table).buildForPrint();
+        ProgramImageHandler::install(copy.get());
+        ReportTableBuilder(copy.get(), *m_table).buildForPrint(printer);
         clone = std::move(copy);
     } else {
+        // Parented to the view's document only so that its resources, too,
+        // come from the program alone; released here.
         clone.reset(m_document->clone(m_document));
+        ProgramImageHandler::install(clone.get());
+        ReportTableBuilder::layOutForSheets(clone.get(), printer);
     }
-    ProgramImageHandler::install(clone.get());
-    clone->setUseDesignMetrics(true);
-    clone->documentLayout()->setPaintDevice(&printer);
-    clone->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
-    clone->setDocumentMargin(0);
-    // Tables of a long page share their column widths, fitted to the sheet:
-    // the page width in the units of fixed widths, which the layout scales
-    // from the screen's resolution to the printer's.
-    ReportTableBuilder::fitToWidth(clone.get(), clone->pageSize().width() * 96.0 / printer.logicalDpiX());
 
     QPainter painter;
     if (!painter.begin(&printer))

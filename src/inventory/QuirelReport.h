@@ -4,6 +4,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include "ReportLayoutPacer.h"
 #include "ReportTable.h"
 
 #include <memory>
@@ -21,7 +22,13 @@ class ReportTableBuilder;
 // a document of its own, a slice per event-loop pass, which then replaces
 // the head. A document that the view shows lays out every edit as it is
 // made, which costs twenty times the edit itself; a document built aside
-// and then shown is laid out only as far as it is in view.
+// and then shown is laid out only as far as it is in view, the rest in the
+// short steps of a ReportLayoutPacer.
+//
+// A table page keeps the width of its tables whatever the width of the
+// view: its columns are fitted to the view once a resize is over, and a
+// resize alone lays nothing out again (years of batches take half a minute
+// to lay out).
 class QuirelReport : public QTextBrowser
 {
     Q_OBJECT
@@ -38,6 +45,9 @@ public:
     // Whether the whole page is in the view's document (always so after
     // setHtml).
     bool isComplete() const;
+    // Whether the page shown is laid out to its end (the scroll bar then
+    // spans all of it).
+    bool isLaidOut() const { return m_pacer.isLaidOut(); }
     // Builds the rest of the page at once.
     void completeTable();
 
@@ -71,6 +81,8 @@ private:
     void fitTables(QTextDocument *document);
     void buildAside();
     void refit();
+    void holdPageWidth();
+    void followViewWidth();
 
     QString m_title;
     ReportDocument *m_document = nullptr;      // the one shown
@@ -80,4 +92,5 @@ private:
     bool m_sliceQueued = false;
     bool m_ownEdit = false;
     QTimer m_fitTimer;
+    ReportLayoutPacer m_pacer;
 };

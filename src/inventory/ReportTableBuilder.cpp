@@ -2,7 +2,9 @@
 
 #include "ReportDocument.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -20,7 +22,22 @@ const int MeasuredPerColumn = 64;
 // line, and each column no narrower than its widest word.
 const int NaturalWidths = QTextFormat::UserProperty + 1;
 const int MinimumWidths = QTextFormat::UserProperty + 2;
+// Each row on one line, the column titles broken between words.
+const int RowWidths = QTextFormat::UserProperty + 3;
 const qreal SparePixels = 2.0;
+// The resolution fixed widths are given in; the layout scales them to the
+// device's.
+const qreal ScreenDpi = 96.0;
+// Room kept free at the foot of a sheet for the line between two tables
+// and a little to spare, in screen pixels.
+const qreal SheetFootPixels = 4.0;
+
+// A time, a weight or a list of file numbers: read as one, never broken
+// over two lines.
+bool isFigure(const QString &text)
+{
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+}
 
 QTextTable *firstTable(QTextDocument *document)
 {
@@ -104,10 +121,12 @@ void ReportTableBuilder::takeFormats()
         m_padding += m_plainColumns.first().cell.leftPadding() + m_plainColumns.first().cell.rightPadding();
 }
 
-ReportTableBuilder::Widths ReportTableBuilder::columnWidths() const
+ReportTableBuilder::Widths ReportTableBuilder::columnWidths(QPaintDevice *device) const
 {
-    const QFontMetricsF cellMetrics(m_cellFont);
-    const QFontMetricsF headMetrics(m_headFont);
+    const QFontMetricsF cellMetrics = device ? QFontMetricsF(m_cellFont, device) : QFontMetricsF(m_cellFont);
+    const QFontMetricsF headMetrics = device ? QFontMetricsF(m_headFont, device) : QFontMetricsF(m_headFont);
+    // Fixed widths are in screen pixels, whatever the device.
+    const qreal toFixed = device ? ScreenDpi / device->logicalDpiX() : 1.0;
     const QList<ReportRow> &rows = m_table.rows();
     const QString footerLabel = m_table.footerLabel();
     const QStringList footerCells = m_table.footerCells();
@@ -136,14 +155,17 @@ ReportTableBuilder::Widths ReportTableBuilder::columnWidths() const
         const size_t measured = std::min<size_t>(MeasuredPerColumn, texts.size());
         std::partial_sort(texts.begin(), texts.begin() + measured, texts.end(), longer);
         const QString &title = m_table.columns().at(c);
-        qreal natural = headMetrics.horizontalAdvance(title);
         qreal minimum = widestWord(headMetrics, title);
+        qreal rowsWide = minimum;
         for (size_t i = 0; i < measured; ++i) {
-            natural = std::max(natural, cellMetrics.horizontalAdvance(*texts[i]));
-            minimum = std::max(minimum, widestWord(cellMetrics, *texts[i]));
+            const qreal whole = cellMetrics.horizontalAdvance(*texts[i]);
+            rowsWide = std::max(rowsWide, whole);
+            minimum = std::max(minimum, isFigure(*texts[i]) ? whole : widestWord(cellMetrics, *texts[i]));
         }
-        widths.natural.append(QTextLength(QTextLength::FixedLength, natural + extra));
-        widths.minimum.append(QTextLength(QTextLength::FixedLength, minimum + extra));
+        const qreal natural = std::max(rowsWide, headMetrics.horizontalAdvance(title));
+        widths.natural.append(QTextLength(QTextLength::FixedLength, natural * toFixed + extra));
+        widths.rows.append(QTextLength(QTextLength::FixedLength, rowsWide * toFixed + extra));
+        widths.minimum.append(QTextLength(QTextLength::FixedLength, minimum * toFixed + extra));
     }
     return widths;
 }
@@ -151,11 +173,20 @@ ReportTableBuilder::Widths ReportTableBuilder::columnWidths() const
 void ReportTableBuilder::start(int firstRows)
 {
     takeFormats();
-    const Widths widths = columnWidths();
+    fitColumns(columnWidths());
+    startWithFormats(firstRows);
+}
+
+void ReportTableBuilder::fitColumns(const Widths &widths)
+{
     m_tableFormat.setColumnWidthConstraints(widths.natural);
     m_tableFormat.setProperty(NaturalWidths, widths.natural);
     m_tableFormat.setProperty(MinimumWidths, widths.minimum);
+    m_tableFormat.setProperty(RowWidths, widths.rows);
+}
 
+void ReportTableBuilder::startWithFormats(int firstRows)
+{
     const int first = std::min(firstRows, int(m_table.rows().size()));
     const bool whole = first == m_table.rows().size();
     m_document->setUndoRedoEnabled(false);
@@ -173,17 +204,37 @@ QVector<QTextLength> ReportTableBuilder::fittedWidths(const QTextTableFormat &fo
 {
     if (!format.hasProperty(NaturalWidths))
         return {};
-    const QVector<QTextLength> natural = format.lengthVectorProperty(NaturalWidths);
+    const QVector<QTextLength> whole = format.lengthVectorProperty(NaturalWidths);
+    const QVector<QTextLength> rows = format.lengthVectorProperty(RowWidths);
     const QVector<QTextLength> minimum = format.lengthVectorProperty(MinimumWidths);
-    if (minimum.size() != natural.size())
+    if (minimum.size() != whole.size() || rows.size() != whole.size())
         return {};
-    qreal naturalTotal = 0;
-    for (const QTextLength &length : natural)
-        naturalTotal += length.rawValue();
-    // Too wide for its place: the widest columns give up room first, down
-    // to a common cap, and none below its widest word; the narrow ones
-    // (times, weights) stay on one line.
-    const qreal room = width - (natural.size() + 1) * format.cellSpacing() - 2 * format.border();
+    const qreal room = width - (whole.size() + 1) * format.cellSpacing() - 2 * format.border();
+    const auto total = [](const QVector<QTextLength> &lengths) {
+        qreal sum = 0;
+        for (const QTextLength &length : lengths)
+            sum += length.rawValue();
+        return sum;
+    };
+    if (total(whole) <= room)
+        return whole;
+    // Too wide for its place: the column titles break first, a line more
+    // once a sheet, rather than a line more on every row.
+    qreal rowsTotal = total(rows);
+    if (rowsTotal <= room) {
+        QVector<QTextLength> fitted = rows;
+        for (qsizetype i = 0; i < fitted.size(); ++i) {
+            const qreal more = std::min(whole.at(i).rawValue() - rows.at(i).rawValue(), room - rowsTotal);
+            fitted[i] = QTextLength(QTextLength::FixedLength, std::floor(rows.at(i).rawValue() + more));
+            rowsTotal += more;
+        }
+        return fitted;
+    }
+    const QVector<QTextLength> &natural = rows;
+    const qreal naturalTotal = rowsTotal;
+    // Then the widest columns give up room, down to a common cap, and none
+    // below its widest word; the narrow ones (times, weights) stay on one
+    // line.
     const auto widthsUnder = [&](qreal cap) {
         QVector<QTextLength> capped;
         for (qsizetype i = 0; i < natural.size(); ++i) {
@@ -208,6 +259,14 @@ QVector<QTextLength> ReportTableBuilder::fittedWidths(const QTextTableFormat &fo
     return widthsUnder(cap);
 }
 
+void ReportTableBuilder::fitTo(qreal width)
+{
+    const QVector<QTextLength> constraints = fittedWidths(m_tableFormat, width);
+    if (!constraints.isEmpty())
+        m_tableFormat.setColumnWidthConstraints(constraints);
+    fitToWidth(m_document, width);
+}
+
 void ReportTableBuilder::fitToWidth(QTextDocument *document, qreal width)
 {
     const QList<QTextFrame *> frames = document->rootFrame()->childFrames();
@@ -222,6 +281,20 @@ void ReportTableBuilder::fitToWidth(QTextDocument *document, qreal width)
         format.setColumnWidthConstraints(constraints);
         table->setFormat(format);
     }
+}
+
+qreal ReportTableBuilder::pageWidth(QTextDocument *document)
+{
+    const QTextTable *table = firstTable(document);
+    if (!table || !table->format().hasProperty(NaturalWidths))
+        return 0;
+    const QTextTableFormat format = table->format();
+    const QVector<QTextLength> columns = format.columnWidthConstraints();
+    qreal width = (columns.size() + 1) * format.cellSpacing()
+        + 2 * (format.border() + format.padding() + format.margin()) + SparePixels;
+    for (const QTextLength &length : columns)
+        width += length.rawValue();
+    return width;
 }
 
 bool ReportTableBuilder::needsFitting(QTextDocument *document, qreal width)
@@ -274,36 +347,145 @@ void ReportTableBuilder::fillFooter(QTextTable *table, int at)
         fillCell(table, at, c, ReportCell(m_table.footerCells().value(c - 1)), m_footer.at(c));
 }
 
-void ReportTableBuilder::buildOneTable()
+void ReportTableBuilder::layOutForSheets(QTextDocument *document, QPrinter &printer)
 {
-    takeFormats();
-    m_document->setUndoRedoEnabled(false);
-    m_document->setHtml(headPart(m_table, 0, false).html());
-    m_next = int(m_table.rows().size());
-    m_footerDone = true;
-    QTextTable *table = firstTable(m_document);
-    const int columns = int(m_table.columns().size());
-    const int rows = int(m_table.rows().size());
-    const int added = rows + (m_table.hasFooter() ? 1 : 0);
-    if (!table || added == 0 || columns == 0)
-        return;
-    // One insertion of every row; the cells are then filled in place.
-    const int first = table->rows();
-    table->appendRows(added);
-    fillRows(table, first, 0, rows);
-    if (m_table.hasFooter())
-        fillFooter(table, first + rows);
+    document->setUseDesignMetrics(true);
+    document->documentLayout()->setPaintDevice(&printer);
+    document->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
+    document->setDocumentMargin(0);
+    // Tables of a long page share their column widths, fitted to the sheet.
+    fitToWidth(document, document->pageSize().width() * ScreenDpi / printer.logicalDpiX());
 }
 
-void ReportTableBuilder::buildForPrint()
+void ReportTableBuilder::buildForPrint(QPrinter &printer)
 {
-    if (m_table.rows().size() <= PrintRowsPerTable) {
-        buildOneTable();
-        return;
+    takeFormats();
+    fitColumns(columnWidths(&printer));
+    const SheetMeasure measure = measureRows(printer);
+    // The measure leaves out how the layout places a table that begins a
+    // sheet; should a sheet still run over, every sheet gives up the room of
+    // its tallest row and the page is laid out again.
+    qreal spare = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        buildSheets(rowsPerSheet(measure, spare));
+        layOutForSheets(m_document, printer);
+        if (eachTableOnItsSheet())
+            return;
+        spare += measure.tallestRow;
     }
-    start(PrintRowsPerTable);
+}
+
+bool ReportTableBuilder::eachTableOnItsSheet() const
+{
+    const qreal height = m_document->pageSize().height();
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    int sheet = 0;
+    for (QTextFrame *frame : m_document->rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table)
+            continue;
+        const QRectF box = layout->frameBoundingRect(table);
+        if (box.top() < sheet * height || box.bottom() > (sheet + 1) * height)
+            return false;
+        ++sheet;
+    }
+    return m_document->pageCount() == std::max(sheet, 1);
+}
+
+ReportTableBuilder::SheetMeasure ReportTableBuilder::measureRows(QPrinter &printer)
+{
+    SheetMeasure measure;
+    const int rows = int(m_table.rows().size());
+    if (rows == 0)
+        return measure;
+    // The page laid out for the printer's sheet width, in one long sheet.
+    startWithFormats(std::min(rows, int(PrintRowsPerTable)));
     while (!isComplete())
-        appendTable(PrintRowsPerTable, true);
+        appendTable(PrintRowsPerTable, false);
+    layOutForSheets(m_document, printer);
+    const qreal height = m_document->pageSize().height();
+    m_document->setPageSize(QSizeF(m_document->pageSize().width(), -1));
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+
+    QList<QTextTable *> tables;
+    for (QTextFrame *frame : m_document->rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            tables.append(table);
+    }
+    if (tables.isEmpty())
+        return measure;
+    const auto rowTop = [layout](QTextTable *table, int row) {
+        return layout->blockBoundingRect(table->cellAt(row, 0).firstCursorPosition().block()).top();
+    };
+    // A row reaches from its top to the top of the next: its tallest cell,
+    // the padding under it and the line between the rows.
+    QList<qreal> &rowHeights = measure.rowHeights;
+    rowHeights.reserve(rows);
+    qreal lastRowToEnd = 0;
+    for (QTextTable *table : tables) {
+        const int first = table == tables.first() ? 1 : 0; // the column titles
+        for (int r = first; r + 1 < table->rows(); ++r)
+            rowHeights.append(rowTop(table, r + 1) - rowTop(table, r));
+        const int last = table->rows() - 1;
+        if (last >= first) {
+            // The last row: as tall as its tallest cell, and padded like the
+            // others.
+            qreal bottom = 0;
+            for (int c = 0; c < table->columns(); ++c)
+                bottom = std::max(bottom, layout->blockBoundingRect(table->cellAt(last, c).firstCursorPosition().block()).bottom());
+            qreal padding = 0;
+            if (last > first) {
+                qreal above = 0;
+                for (int c = 0; c < table->columns(); ++c)
+                    above = std::max(above, layout->blockBoundingRect(table->cellAt(last - 1, c).firstCursorPosition().block()).bottom());
+                padding = rowTop(table, last) - above;
+            }
+            rowHeights.append(bottom - rowTop(table, last) + padding);
+            lastRowToEnd = layout->frameBoundingRect(table).bottom() - (rowTop(table, last) + rowHeights.last());
+        }
+    }
+    QTextTable *head = tables.first();
+    const qreal headTop = layout->frameBoundingRect(head).top();
+    const qreal titles = rowTop(head, 1 < head->rows() ? 1 : 0) - rowTop(head, 0);
+    // Under the last row: the table's border and margin, and the line that
+    // follows the table.
+    const qreal foot = std::max<qreal>(0, lastRowToEnd)
+        + (m_tableFormat.margin() + m_tableFormat.border() + SheetFootPixels) * printer.logicalDpiY() / ScreenDpi;
+    // Where the first row of a sheet begins: under the heading on the first,
+    // under the column titles of its table on every other.
+    measure.firstSheetStart = rowTop(head, 0) + titles;
+    measure.sheetStart = rowTop(head, 0) - headTop + titles;
+    measure.sheetEnd = height - foot;
+    for (const qreal rowHeight : std::as_const(rowHeights))
+        measure.tallestRow = std::max(measure.tallestRow, rowHeight);
+    return measure;
+}
+
+QList<int> ReportTableBuilder::rowsPerSheet(const SheetMeasure &measure, qreal spare)
+{
+    QList<int> sheets;
+    qreal y = measure.firstSheetStart;
+    int onSheet = 0;
+    for (const qreal rowHeight : measure.rowHeights) {
+        if (onSheet > 0 && y + rowHeight > measure.sheetEnd - spare) {
+            sheets.append(onSheet);
+            onSheet = 0;
+            y = measure.sheetStart;
+        }
+        y += rowHeight;
+        ++onSheet;
+    }
+    sheets.append(onSheet);
+    return sheets;
+}
+
+void ReportTableBuilder::buildSheets(const QList<int> &sheets)
+{
+    startWithFormats(sheets.value(0));
+    for (qsizetype s = 1; s < sheets.size(); ++s)
+        appendTable(sheets.at(s), true);
+    while (!isComplete()) // the footer of a page whose rows all fit
+        appendTable(0, true);
 }
 
 bool ReportTableBuilder::addRows(int count)

@@ -9,6 +9,8 @@
 #include <QTextTableCellFormat>
 #include <QTextTableFormat>
 
+class QPaintDevice;
+class QPrinter;
 class QTextDocument;
 
 // Builds the document of a report table in the shared page format, as a run
@@ -32,28 +34,35 @@ public:
     // returns whether the page is complete.
     bool addRows(int count);
     bool isComplete() const { return m_next >= m_table.rows().size() && m_footerDone; }
+    // Fits the tables built so far and every one still to come into
+    // `width` (as fitToWidth): a page that is shown fitted needs no edit of
+    // its tables.
+    void fitTo(qreal width);
 
-    // Replaces the document's content by the whole page as one table, the
-    // way its HTML gives it (column widths by content, the column titles
-    // repeated at the top of every printed sheet). Fast to build, but laid
-    // out at once: for printing, which lays out every sheet anyway.
-    void buildOneTable();
-    // The whole page for printing: one table as above while it is short;
-    // longer pages, whose one table would take minutes to lay out, as
-    // tables of PrintRowsPerTable rows, each beginning a sheet with its own
-    // column titles.
-    void buildForPrint();
+    // The whole page for printing on the sheets of `printer`, laid out for
+    // it: the columns fitted to the sheet with the printer's own font
+    // metrics (the screen's are narrower, and every time would wrap), and
+    // one table per sheet, each with the column titles, so that every sheet
+    // ends between two rows.
+    void buildForPrint(QPrinter &printer);
+    // Lays the document out for the sheets of `printer` (device pixels).
+    static void layOutForSheets(QTextDocument *document, QPrinter &printer);
 
     // Gives every table of the page its natural column widths when they fit
     // into `width` (in the units of the document's fixed lengths), else the
     // same shares of the full width, so that all tables of the page keep
-    // lining up and none runs off the page or the view.
+    // lining up and none runs off the page or the view. Column titles wrap
+    // first, then names between words; times and numbers stay whole.
     static void fitToWidth(QTextDocument *document, qreal width);
+    // The width the tables of a page take, in the units of fixed widths; 0
+    // for a document of no page table.
+    static qreal pageWidth(QTextDocument *document);
     // Whether fitToWidth would change any table of the document.
     static bool needsFitting(QTextDocument *document, qreal width);
 
     static constexpr int FirstRows = 60;
-    static constexpr int RowsPerTable = 200;
+    static constexpr int RowsPerTable = 100;
+    // Rows per table of the page laid out to measure its rows for the sheets.
     static constexpr int PrintRowsPerTable = 1000;
 
 private:
@@ -71,9 +80,29 @@ private:
     struct Widths
     {
         QVector<QTextLength> natural;
+        QVector<QTextLength> rows; // every row on one line, the titles wrapped
         QVector<QTextLength> minimum;
     };
-    Widths columnWidths() const;
+    // Measured with the metrics of `device`, or the screen's.
+    Widths columnWidths(QPaintDevice *device = nullptr) const;
+    void fitColumns(const Widths &widths);
+    // start() with the formats and widths already taken.
+    void startWithFormats(int firstRows);
+    // The rows' heights laid out for the printer's sheet width, and where on
+    // a sheet rows begin and must end (device pixels).
+    struct SheetMeasure
+    {
+        QList<qreal> rowHeights;
+        qreal firstSheetStart = 0;
+        qreal sheetStart = 0;
+        qreal sheetEnd = 0;
+        qreal tallestRow = 0;
+    };
+    SheetMeasure measureRows(QPrinter &printer);
+    // The number of rows on each sheet, each sheet ending `spare` early.
+    static QList<int> rowsPerSheet(const SheetMeasure &measure, qreal spare);
+    bool eachTableOnItsSheet() const;
+    void buildSheets(const QList<int> &sheets);
     void takeFormats();
     bool appendTable(int count, bool onNewSheet);
     void fillCell(class QTextTable *table, int row, int column, const ReportCell &cell, const CellLook &look);
