@@ -1,6 +1,7 @@
 #include "WriteTransaction.h"
 
 #include "ConnectionHealth.h"
+#include "StorageWorker.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
@@ -127,7 +128,7 @@ WriteTransaction::Outcome WriteTransaction::lookUpOutcome() const
     Outcome outcome = Outcome::Unknown;
     {
         QSqlDatabase session = QSqlDatabase::cloneDatabase(m_db, name);
-        session.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds));
+        session.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(StorageWorker::ConnectTimeoutSeconds));
         if (!session.open())
             qWarning().noquote() << "The outcome of a commit could not be asked:"
                                  << session.lastError().text().simplified();

@@ -19,8 +19,6 @@ class WriteTransaction
 public:
     enum class Outcome { Committed, NotCommitted, Unknown };
 
-    static constexpr int ConnectTimeoutSeconds = 5;
-
     explicit WriteTransaction(QSqlDatabase &db);
     ~WriteTransaction(); // rolls back what was not committed
     WriteTransaction(const WriteTransaction &) = delete;
