@@ -158,6 +158,7 @@ private Q_SLOTS:
     void openAndClearSetTheTitle();
     void aFileReadInPartIsTold();
     void saveWritesTheLiveBatch();
+    void aFailedSaveIsToldBesideTheNotices();
     void everyWindowRaisesOnLoad();
     void tableFollowsTheNewestRow();
     void batchRecordWindowReceivesTheBatch();
@@ -434,6 +435,30 @@ void RoastingWindowTest::saveWritesTheLiveBatch()
     QFile file(path); // no extension added
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), session.liveBatch()->toXml());
+}
+
+void RoastingWindowTest::aFailedSaveIsToldBesideTheNotices()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    window.show();
+    session.roaster()->startBatch();
+    session.feedAndTick(0, 0, 60000, 380.0);
+    session.roaster()->endBatch();
+    auto *notice = window.findChild<QLabel *>(QStringLiteral("recordStatus"));
+    QVERIFY(notice->isVisible());
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("no such folder/batch.xml"));
+    answerNextFileDialog(path);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("saving .* failed")));
+    window.saveFile();
+    const QString message = window.findChild<QLabel *>(QStringLiteral("messageStatus"))->text();
+    QVERIFY2(message.startsWith(QStringLiteral("The batch was not saved to %1: ").arg(path)), qPrintable(message));
+    // What the operator must still do stays in sight.
+    QVERIFY(notice->isVisible());
+    QVERIFY(notice->text().contains(QStringLiteral("File > Save")));
 }
 
 void RoastingWindowTest::everyWindowRaisesOnLoad()
