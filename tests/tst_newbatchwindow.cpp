@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Batch.h"
 #include "DatabaseTestMain.h"
+#include "FileDialogAnswer.h"
 #include "GreenSelectionModel.h"
 #include "NewBatchWindow.h"
 #include "NoteColumn.h"
@@ -753,6 +754,20 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), finished.batch.toXml());
+    }
+
+    void aFileThatCannotBeWrittenIsToldInTheWindow()
+    {
+        FinishedBatch finished;
+        NewBatchWindow *window = openWindowWithBatch(finished);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("no such folder/batch.xml"));
+        answerNextFileDialog(path);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("saving .* failed")));
+        window->saveFile();
+        QVERIFY(!QFile::exists(path));
+        QVERIFY2(status(window)->text().startsWith(QStringLiteral("The batch was not saved to %1: ").arg(path)),
+                 qPrintable(status(window)->text()));
     }
 
     void aNewWindowLeavesRoomForCoffeeNames()

@@ -312,8 +312,8 @@ private Q_SLOTS:
         QCOMPARE(roastingWindows().size(), 2);
         for (RoastingWindow *window : roastingWindows()) {
             QCOMPARE(window->roaster(), first.data());
-            QVERIFY2(window->statusBar()->currentMessage().contains("applies once"),
-                     qPrintable(window->statusBar()->currentMessage()));
+            const QString message = window->findChild<QLabel *>(QStringLiteral("messageStatus"))->text();
+            QVERIFY2(message.contains("applies once"), qPrintable(message));
         }
 
         closeRoastingWindows();
@@ -321,7 +321,7 @@ private Q_SLOTS:
         QVERIFY(!first);
         QPointer<Roaster> second = roastingWindows().first()->roaster();
         QCOMPARE(second->databaseId(), 7);
-        QVERIFY(roastingWindows().first()->statusBar()->currentMessage().isEmpty());
+        QVERIFY(roastingWindows().first()->findChild<QLabel *>(QStringLiteral("messageStatus"))->text().isEmpty());
 
         // Unchanged: the same session again.
         closeRoastingWindows();

@@ -158,11 +158,14 @@ private Q_SLOTS:
     void openAndClearSetTheTitle();
     void aFileReadInPartIsTold();
     void saveWritesTheLiveBatch();
+    void aFailedSaveIsToldBesideTheNotices();
     void everyWindowRaisesOnLoad();
     void tableFollowsTheNewestRow();
     void batchRecordWindowReceivesTheBatch();
     void lateRegistrationGetsTheStartTime();
     void anUnrecordedBatchIsToldAndClearedOnlyWhenTheOperatorAgrees();
+    void aBatchLostWithItsRecordWindowIsUnkeptAgain_data();
+    void aBatchLostWithItsRecordWindowIsUnkeptAgain();
     void tableCellsPaintAsTheStyleDoes_data();
     void tableCellsPaintAsTheStyleDoes();
     void roastCoffeeSharesOneRoaster();
@@ -434,6 +437,30 @@ void RoastingWindowTest::saveWritesTheLiveBatch()
     QCOMPARE(file.readAll(), session.liveBatch()->toXml());
 }
 
+void RoastingWindowTest::aFailedSaveIsToldBesideTheNotices()
+{
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    window.show();
+    session.roaster()->startBatch();
+    session.feedAndTick(0, 0, 60000, 380.0);
+    session.roaster()->endBatch();
+    auto *notice = window.findChild<QLabel *>(QStringLiteral("recordStatus"));
+    QVERIFY(notice->isVisible());
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("no such folder/batch.xml"));
+    answerNextFileDialog(path);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("saving .* failed")));
+    window.saveFile();
+    const QString message = window.findChild<QLabel *>(QStringLiteral("messageStatus"))->text();
+    QVERIFY2(message.startsWith(QStringLiteral("The batch was not saved to %1: ").arg(path)), qPrintable(message));
+    // What the operator must still do stays in sight.
+    QVERIFY(notice->isVisible());
+    QVERIFY(notice->text().contains(QStringLiteral("File > Save")));
+}
+
 void RoastingWindowTest::everyWindowRaisesOnLoad()
 {
     TestMachine machine = twoChannelMachine();
@@ -640,6 +667,58 @@ void RoastingWindowTest::anUnrecordedBatchIsToldAndClearedOnlyWhenTheOperatorAgr
     QCOMPARE(session.liveValueColumn(0)->samples().size(), 0);
     afterSave->close();
     QCOMPARE(unexpected.questions(), QStringList());
+}
+
+void RoastingWindowTest::aBatchLostWithItsRecordWindowIsUnkeptAgain_data()
+{
+    QTest::addColumn<bool>("savedFromRecord");
+    QTest::addColumn<bool>("savedFromRoasting");
+    QTest::newRow("closed unsaved") << false << false;
+    QTest::newRow("record saved to a file") << true << false;
+    QTest::newRow("roasting window saved to a file") << false << true;
+}
+
+// A record window holds its own copy of the batch it was handed; closed
+// without storing it, the batch is again only in the roasting window.
+void RoastingWindowTest::aBatchLostWithItsRecordWindowIsUnkeptAgain()
+{
+    QFETCH(bool, savedFromRecord);
+    QFETCH(bool, savedFromRoasting);
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    RoastingWindow window(session.shared());
+    auto *notice = window.findChild<QLabel *>(QStringLiteral("recordStatus"));
+    NewBatchWindow *record = openBatchRecord(&window);
+    record->findChild<QPushButton *>(QStringLiteral("noProfile"))->click();
+    roaster->startBatch();
+    session.feedAndTick(0, 0, 60000, 380.0);
+    roaster->endBatch();
+    QCOMPARE(notice->text(), QString());
+    QTemporaryDir folder;
+    if (savedFromRecord) {
+        answerNextFileDialog(folder.filePath(QStringLiteral("record.xml")));
+        record->saveFile();
+    }
+    if (savedFromRoasting) {
+        answerNextFileDialog(folder.filePath(QStringLiteral("roasting.xml")));
+        window.saveFile();
+    }
+    record->close();
+    runDeferredDeletes();
+    const bool kept = savedFromRecord || savedFromRoasting;
+    QVERIFY2(notice->text().contains(QStringLiteral("File > Save")) != kept, qPrintable(notice->text()));
+    const QByteArray ended = session.liveBatch()->toXml();
+
+    NewBatchWindow *next = openBatchRecord(&window);
+    {
+        MessageBoxAnswer cancel(QMessageBox::Cancel);
+        next->findChild<QPushButton *>(QStringLiteral("noProfile"))->click();
+        QCOMPARE(cancel.questions().size(), kept ? 0 : 1);
+    }
+    QCOMPARE(session.liveBatch()->toXml() == ended, !kept);
+    next->close();
+    runDeferredDeletes();
 }
 
 void RoastingWindowTest::lateRegistrationGetsTheStartTime()

@@ -21,7 +21,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -101,7 +100,7 @@ void LaunchWindow::roastCoffee()
     if (changed && inUse) {
         // The session's devices and channels stay as they were built.
         for (RoastingWindow *window : openWindowsOf(m_roaster.get()))
-            window->statusBar()->showMessage(
+            window->showMessage(
                 tr("This roaster's configuration has changed. The change applies once all of its "
                    "roasting windows are closed and Roast Coffee is pressed again."));
     }

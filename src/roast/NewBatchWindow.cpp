@@ -259,13 +259,12 @@ void NewBatchWindow::saveFile()
     }
     // Written whole or not at all: a failed write leaves no half document.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "Batch record window: cannot write" << fileName << file.errorString();
+    if (file.open(QIODevice::WriteOnly) && file.write(m_roastLog) == m_roastLog.size() && file.commit()) {
+        m_batchKept = true;
         return;
     }
-    file.write(m_roastLog);
-    if (!file.commit())
-        qWarning() << "Batch record window: saving" << fileName << "failed:" << file.errorString();
+    qWarning().noquote() << "Batch record window: saving" << fileName << "failed:" << file.errorString();
+    showStatus(tr("The batch was not saved to %1: %2").arg(fileName, file.errorString()));
 }
 
 void NewBatchWindow::send(RequestInfo *request,
@@ -491,6 +490,7 @@ void NewBatchWindow::receiveSaveResult(const RequestResult &result)
 {
     m_savePending = false;
     if (result.errorType == RequestResult::NoError) {
+        m_batchKept = true;
         close();
         return;
     }
@@ -512,5 +512,7 @@ void NewBatchWindow::closeEvent(QCloseEvent *event)
 {
     if (m_roaster && m_roaster->newBatchWindow() == this)
         m_roaster->setNewBatchWindow(nullptr);
+    if (m_roaster)
+        m_roaster->recordWindowClosed(this, m_batchKept);
     QuirelWindow::closeEvent(event);
 }

@@ -109,5 +109,7 @@ private:
     // Why the ended batch's roast log could not be made, when it could not.
     QString m_roastLogProblem;
     bool m_hasBatchData = false;
+    // The batch handed over went into the database or a file.
+    bool m_batchKept = false;
     bool m_savePending = false;
 };

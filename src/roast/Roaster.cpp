@@ -342,7 +342,24 @@ void Roaster::markLiveBatchKept()
     if (m_recording || !m_holdsEndedBatch)
         return;
     m_endedBatchKept = true;
+    m_endedBatchRecord = nullptr;
     setRecordNotice(QString());
+}
+
+void Roaster::recordWindowClosed(const QObject *window, bool keptBatch)
+{
+    if (keptBatch || !window || window != m_endedBatchRecord || m_recording
+        || !m_holdsEndedBatch)
+        return;
+    m_endedBatchRecord = nullptr;
+    m_endedBatchKept = false;
+    tellEndedBatchUnkept();
+}
+
+void Roaster::tellEndedBatchUnkept()
+{
+    setRecordNotice(tr("This batch was not recorded: save it with File > Save before a profile load "
+                       "clears it."));
 }
 
 bool Roaster::holdsUnkeptBatch() const
@@ -407,6 +424,7 @@ void Roaster::batchStarted()
     Q_EMIT recordingChanged(true);
     m_batchTimestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     m_endedBatchKept = false;
+    m_endedBatchRecord = nullptr;
     // The operator learns now, not after the roast, that nothing will take
     // this batch.
     setRecordNotice(recordWindow() ? QString()
@@ -432,10 +450,10 @@ void Roaster::batchEnded()
         record->raise();
         record->activateWindow();
         m_endedBatchKept = true;
+        m_endedBatchRecord = record;
         setRecordNotice(QString());
     } else {
-        setRecordNotice(tr("This batch was not recorded: save it with File > Save before a profile load "
-                           "clears it."));
+        tellEndedBatchUnkept();
     }
 }
 
@@ -470,6 +488,7 @@ void Roaster::beginNextBatch()
 {
     m_holdsEndedBatch = false;
     m_endedBatchKept = false;
+    m_endedBatchRecord = nullptr;
     if (!m_recording)
         setRecordNotice(QString()); // nothing left to save
     const QList<Note> early = std::exchange(m_notesForNextBatch, {});

@@ -82,6 +82,10 @@ public:
     QString saveLiveBatch(QIODevice *device) const;
     // The live batch was written to a file in full: it is kept.
     void markLiveBatchKept();
+    // A record window closes; `keptBatch` when it stored the batch it was
+    // handed or wrote it to a file. The ended batch handed to it and lost
+    // with it is unkept again.
+    void recordWindowClosed(const QObject *window, bool keptBatch);
     // An ended batch that went to no record window and into no file: a load
     // while not recording would clear it for good.
     bool holdsUnkeptBatch() const;
@@ -144,6 +148,7 @@ private:
     void colourReferenceSeries();
     void setReferenceProblem(const QString &text);
     void setRecordNotice(const QString &text);
+    void tellEndedBatchUnkept();
     template <typename T>
     T *own(T *object);
 
@@ -183,6 +188,9 @@ private:
     bool m_holdsEndedBatch = false;
     // The ended batch went to a record window or into a file.
     bool m_endedBatchKept = false;
+    // The record window the ended batch was handed to, while that is all
+    // that keeps it.
+    QPointer<QObject> m_endedBatchRecord;
     QString m_recordNotice;
     // Button notes pressed after End, for the batch that comes next.
     QList<Note> m_notesForNextBatch;

@@ -100,6 +100,11 @@ RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     statusBar()->addWidget(recordStatus, 1);
     connect(m_roaster.get(), &Roaster::recordNoticeChanged, recordStatus, &QLabel::setText);
 
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("messageStatus"));
+    m_message->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(m_message, 1);
+
     DeviceStatus *devices = m_roaster->deviceStatus();
     auto *deviceStatus = new QLabel(devices->text());
     deviceStatus->setObjectName(QStringLiteral("deviceStatus"));
@@ -327,7 +332,12 @@ void RoastingWindow::saveFile()
         return;
     }
     qWarning().noquote() << "Roasting window: saving" << fileName << "failed:" << problem;
-    statusBar()->showMessage(tr("The batch was not saved to %1: %2").arg(fileName, problem));
+    showMessage(tr("The batch was not saved to %1: %2").arg(fileName, problem));
+}
+
+void RoastingWindow::showMessage(const QString &text)
+{
+    m_message->setText(text);
 }
 
 void RoastingWindow::openNewBatchWindow()

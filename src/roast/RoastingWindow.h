@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QLabel;
 class QSplitter;
 class QTableView;
 class Roaster;
@@ -25,6 +26,9 @@ public:
     ~RoastingWindow() override;
 
     Roaster *roaster() const { return m_roaster.get(); }
+    // Tells the operator something beside the session's notices, until the
+    // next message: a status bar message would hide those notices.
+    void showMessage(const QString &text);
 
 public Q_SLOTS:
     void openFile();
@@ -51,6 +55,7 @@ private:
 
     std::shared_ptr<Roaster> m_roaster;
     QTableView *m_table;
+    QLabel *m_message = nullptr;
     QTimer m_autoScrollTimer;
     QSplitter *m_centralSplit;
     QSplitter *m_indicatorsSplit;
