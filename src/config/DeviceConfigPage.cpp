@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -87,39 +86,14 @@ void DeviceConfigPage::newDI145()
 template <typename Dialog>
 void DeviceConfigPage::newDevice()
 {
-    if (m_key.isEmpty())
-        return;
-    // The machine and key are fixed now: the page may show another machine,
-    // or be gone, by the time the dialog is accepted.
-    const QString machineKey = m_key;
-    const QString deviceKey = MS::newKey();
-    auto *dialog = new Dialog;
-    dialog->setSettingsGroup(MS::deviceGroup(machineKey, deviceKey));
-    QPointer<DeviceConfigPage> page(this);
-    connect(dialog, &QDialog::accepted, dialog, [page, machineKey, deviceKey] {
-        if (!MS::machineExists(machineKey))
-            return; // the dialog wrote nothing either
-        MS::appendEntry(machineKey, MS::Entry::Device, deviceKey);
-        if (page && page->key() == machineKey)
-            page->setKey(machineKey);
-    });
-    dialog->open();
+    if (!m_key.isEmpty())
+        openDialog<Dialog>(MS::newKey(), EntryListPanel::Opening::New);
 }
 
 template <typename Dialog>
-void DeviceConfigPage::openDialog(const QString &deviceKey)
+void DeviceConfigPage::openDialog(const QString &deviceKey, EntryListPanel::Opening opening)
 {
-    const QString machineKey = m_key;
-    const QString group = MS::deviceGroup(machineKey, deviceKey);
-    auto *dialog = new Dialog;
-    dialog->setSettingsGroup(group);
-    QPointer<DeviceConfigPage> page(this);
-    EntryListPanel::dropWhenAcceptedUnlisted(dialog, MS::Entry::Device, machineKey, deviceKey);
-    connect(dialog, &QDialog::accepted, dialog, [page, machineKey] {
-        if (page && page->key() == machineKey)
-            page->setKey(machineKey);
-    });
-    dialog->open();
+    EntryListPanel::openDialog<Dialog>(this, MS::Entry::Device, m_key, deviceKey, opening);
 }
 
 void DeviceConfigPage::editDevice(const QModelIndex &index)
@@ -129,9 +103,9 @@ void DeviceConfigPage::editDevice(const QModelIndex &index)
         return;
     const QString driver = MS::read(MS::deviceGroup(m_key, deviceKey), MS::Driver, MS::Default::Shown);
     if (driver == QLatin1String(MS::Phidget22TemperatureDriver))
-        openDialog<Phidget22TemperatureDialog>(deviceKey);
+        openDialog<Phidget22TemperatureDialog>(deviceKey, EntryListPanel::Opening::Existing);
     else if (driver == QLatin1String(MS::DI145Driver))
-        openDialog<DI145ConfigDialog>(deviceKey);
+        openDialog<DI145ConfigDialog>(deviceKey, EntryListPanel::Opening::Existing);
 }
 
 void DeviceConfigPage::handleEditButton()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigScrollPage.h"
+#include "EntryListPanel.h"
 
 #include <QModelIndex>
 #include <QString>
@@ -38,7 +39,7 @@ private:
     template <typename Dialog>
     void newDevice();
     template <typename Dialog>
-    void openDialog(const QString &deviceKey);
+    void openDialog(const QString &deviceKey, EntryListPanel::Opening opening);
 
     QString m_key;
     QStandardItemModel *m_model = nullptr;
