@@ -7,15 +7,24 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 using Series = QList<Measurement>;
 using Notes = QList<Note>;
 
 namespace {
 
+// Not a reading: where a test series holds it, the column is given a gap.
+const Measurement GapMark(std::numeric_limits<qint64>::min(), 0.0);
+
 void fill(ValueColumn &column, const Series &series)
 {
-    for (const Measurement &m : series)
-        column.input(m);
+    for (const Measurement &m : series) {
+        if (m.time == GapMark.time)
+            column.markGap();
+        else
+            column.input(m);
+    }
 }
 
 // The crossing as defined: step 1 ms at a time over the interpolated series.
@@ -141,20 +150,29 @@ private Q_SLOTS:
             << Series{{0, 0}, {1000, 10}, {1000, 20}, {2000, 40}} << qint64(1500) << QVariant(30.0);
         QTest::newRow("falling") << Series{{1000, 300}, {3000, 200}} << qint64(1500)
                                  << QVariant(275.0);
-        // Readings further apart than a silent device's bound have a gap
-        // between them: nothing is made up there, and the readings on
-        // either side stay as they are.
-        const Series silent{{0, 300}, {1000, 310}, {17000, 340}, {18000, 350}};
+        // A gap the series was given: nothing is made up there, and the
+        // readings on either side stay as they are.
+        const Series silent{{0, 300}, {1000, 310}, GapMark, {17000, 340}, {18000, 350}};
         QTest::newRow("inside a gap") << silent << qint64(9000) << QVariant();
         QTest::newRow("just after a gap begins") << silent << qint64(1001) << QVariant();
         QTest::newRow("just before a gap ends") << silent << qint64(16999) << QVariant();
         QTest::newRow("the reading before a gap") << silent << qint64(1000) << QVariant(310.0);
         QTest::newRow("the reading after a gap") << silent << qint64(17000) << QVariant(340.0);
         QTest::newRow("after a gap, interpolated") << silent << qint64(17500) << QVariant(345.0);
-        QTest::newRow("readings the bound apart interpolate")
+        QTest::newRow("a gap between readings close together")
+            << Series{{0, 100}, GapMark, {250, 200}} << qint64(125) << QVariant();
+        // How far apart readings are makes no gap: a sparse log joins up.
+        QTest::newRow("readings 5 s apart interpolate")
             << Series{{0, 100}, {5000, 200}} << qint64(2500) << QVariant(150.0);
-        QTest::newRow("readings just over the bound apart do not")
-            << Series{{0, 100}, {5001, 200}} << qint64(2500) << QVariant();
+        QTest::newRow("readings 30 s apart interpolate")
+            << Series{{0, 100}, {30000, 400}} << qint64(10000) << QVariant(200.0);
+        QTest::newRow("a gap marked before any reading is none")
+            << Series{GapMark, {0, 100}, {1000, 200}} << qint64(500) << QVariant(150.0);
+        QTest::newRow("a gap marked twice is one")
+            << Series{{0, 100}, GapMark, GapMark, {1000, 200}, {2000, 300}} << qint64(1500)
+            << QVariant(250.0);
+        QTest::newRow("a gap marked after the last reading leaves the readings joined")
+            << Series{{0, 100}, {1000, 200}, GapMark} << qint64(500) << QVariant(150.0);
     }
     void valueAt()
     {
@@ -191,11 +209,48 @@ private Q_SLOTS:
         QFETCH(qint64, from);
         QFETCH(qint64, to);
         QFETCH(bool, gap);
+        const Series readings{{0, 300}, {1000, 310}, {17000, 340}, {18000, 350}, {30000, 360}};
         ValueColumn column("Bean");
-        fill(column, Series{{0, 300}, {1000, 310}, {17000, 340}, {18000, 350}, {30000, 360}});
+        fill(column, Series{{0, 300}, {1000, 310}, GapMark, {17000, 340}, {18000, 350}, GapMark,
+                            {30000, 360}, GapMark});
         QCOMPARE(column.hasGapBetween(from, to), gap);
+        QCOMPARE(column.readingsAfterGaps(), (QList<qsizetype>{2, 4}));
         column.clear();
         QVERIFY(!column.hasGapBetween(from, to));
+        // The marks went with the readings, also one no reading followed yet.
+        fill(column, readings);
+        QVERIFY(!column.hasGapBetween(from, to));
+        QVERIFY(column.readingsAfterGaps().isEmpty());
+    }
+
+    // Where a note stands on a series: its value, or where it has none the
+    // nearest reading before (after, when it comes before the first one).
+    void standingValueAt_data()
+    {
+        QTest::addColumn<Series>("series");
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<QVariant>("expected");
+        const Series silent{{0, 300}, {1000, 310}, GapMark, {17000, 340}, {18000, 350}};
+        QTest::newRow("no readings") << Series() << qint64(0) << QVariant();
+        QTest::newRow("at a reading") << silent << qint64(17000) << QVariant(340.0);
+        QTest::newRow("interpolated") << silent << qint64(500) << QVariant(305.0);
+        QTest::newRow("in a gap") << silent << qint64(9000) << QVariant(310.0);
+        QTest::newRow("just before a gap ends") << silent << qint64(16999) << QVariant(310.0);
+        QTest::newRow("after the last reading") << silent << qint64(90000) << QVariant(350.0);
+        QTest::newRow("before the first reading") << Series{{2000, 200}, {3000, 210}} << qint64(0)
+                                                  << QVariant(200.0);
+    }
+    void standingValueAt()
+    {
+        QFETCH(Series, series);
+        QFETCH(qint64, time);
+        QFETCH(QVariant, expected);
+        ValueColumn column("Bean");
+        fill(column, series);
+        const std::optional<double> value = column.standingValueAt(time);
+        QCOMPARE(value.has_value(), expected.isValid());
+        if (value)
+            QCOMPARE(*value, expected.toDouble());
     }
 
     // Reading forward at increasing times gives valueAt() bit for bit, from
@@ -210,7 +265,9 @@ private Q_SLOTS:
                 readings.append({t, 100.0 + t / 700.0});
             return readings;
         }();
-        const Series withGap{{0, 100}, {250, 101}, {500, 103}, {20000, 180}, {20250, 181}};
+        const Series farApart{{0, 100}, {250, 101}, {500, 103}, {20000, 180}, {20250, 181}};
+        const Series withGap{{0, 100}, {250, 101}, {500, 103}, GapMark, {20000, 180}, {20250, 181}};
+        const Series closeGap{{0, 100}, {250, 101}, GapMark, {500, 103}, {750, 104}};
         const Series repeated{{0, 0}, {1000, 10}, {1000, 20}, {1000, 30}, {2000, 40}};
         const Series lateStart{{5000, 300}, {5003, 290}, {9000, 200}};
         for (const qint64 stride : {qint64(1), qint64(7), qint64(250), qint64(4999)}) {
@@ -218,7 +275,9 @@ private Q_SLOTS:
             QTest::newRow("empty" + every) << Series() << stride;
             QTest::newRow("single reading" + every) << Series{{3000, 250}} << stride;
             QTest::newRow("dense" + every) << dense << stride;
+            QTest::newRow("far apart" + every) << farApart << stride;
             QTest::newRow("gap" + every) << withGap << stride;
+            QTest::newRow("short gap" + every) << closeGap << stride;
             QTest::newRow("same time repeated" + every) << repeated << stride;
             QTest::newRow("starting late, falling" + every) << lateStart << stride;
         }

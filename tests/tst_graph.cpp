@@ -6,6 +6,7 @@
 #include "NoteColumn.h"
 #include "PaintCounter.h"
 #include "TestEnvironment.h"
+#include "TextHelpers.h"
 #include "ValueColumn.h"
 
 #include <QApplication>
@@ -177,6 +178,23 @@ class GraphTest : public QObject
     static HandGeometry handGeometry(const QWidget &widget)
     {
         return HandGeometry(widget.fontMetrics(), QSize(Width, Height), 10, 1, 500, 100);
+    }
+
+    // A batch's first column painted red on a graph of its own, the batch as
+    // it is or read back from its roast log; with the plot's geometry.
+    static std::pair<QImage, HandGeometry> paintInRed(Batch &recorded, bool readBack)
+    {
+        Batch reloaded;
+        if (readBack)
+            loadDocument(reloaded, recorded.toXml());
+        Batch &shown = readBack ? reloaded : recorded;
+        shown.setColumnColor(Qt::red, 0);
+        MultiBatchModel model;
+        model.addBatch(&shown);
+        GraphModel graph;
+        configure(graph, &model);
+        const std::unique_ptr<GraphWidget> widget = displayOf(graph);
+        return {paint(*widget), handGeometry(*widget)};
     }
 
 private Q_SLOTS:
@@ -359,10 +377,9 @@ private Q_SLOTS:
         QVERIFY(blueness(image.pixel(referenceOnly, referenceRow)) > 60);
     }
 
-    // A device silent for longer than its bound leaves a gap in the
-    // readings, and the line breaks across it instead of joining the readings
-    // on either side; so does the same batch read back from its roast log,
-    // whose seconds in the gap hold no value.
+    // A series given a gap (its unit was lost): the line breaks across it
+    // instead of joining the readings on either side; so does the same batch
+    // read back from its roast log, whose seconds in the gap hold no value.
     void theLineBreaksAcrossAGapInTheReadings_data()
     {
         QTest::addColumn<bool>("readBack");
@@ -381,19 +398,12 @@ private Q_SLOTS:
         for (qint64 t = 0; t <= 600000; t += 250) {
             if (t <= 200000 || t >= 400000)
                 bean.input(Measurement(t, 100.0 + t / 2000.0));
+            else
+                bean.markGap();
         }
-        Batch reloaded;
-        if (readBack)
-            loadDocument(reloaded, recorded.toXml());
-        Batch &shown = readBack ? reloaded : recorded;
-        shown.setColumnColor(Qt::red, 0);
-        MultiBatchModel model;
-        model.addBatch(&shown);
-        GraphModel graph;
-        configure(graph, &model);
-        const std::unique_ptr<GraphWidget> widget = displayOf(graph);
-        const QImage image = paint(*widget);
-        const HandGeometry plot = handGeometry(*widget);
+        const auto painted = paintInRed(recorded, readBack);
+        const QImage &image = painted.first;
+        const HandGeometry &plot = painted.second;
         const auto xAt = [&](qint64 seconds) { return plot.left + int(seconds * plot.width() / 600); };
         // Two pixel columns: an antialiased line may share its ink.
         const auto redAt = [&](qint64 seconds) {
@@ -403,6 +413,76 @@ private Q_SLOTS:
             QVERIFY2(redAt(seconds) > 0, qPrintable(QString::number(seconds)));
         for (qint64 seconds = 203; seconds <= 396; seconds += 2)
             QVERIFY2(redAt(seconds) == 0, qPrintable(QString::number(seconds)));
+    }
+
+    // A log sampled every 10, 15 or 30 s holds no gap: its curve is drawn
+    // whole.
+    void aSparseLogIsDrawnWhole_data()
+    {
+        QTest::addColumn<qint64>("spacing");
+        for (const qint64 spacing : {10000, 15000, 30000})
+            QTest::addRow("every %lld s", spacing / 1000) << spacing;
+    }
+    void aSparseLogIsDrawnWhole()
+    {
+        QFETCH(qint64, spacing);
+        QByteArray tuples;
+        for (qint64 t = 0; t <= 600000; t += spacing) {
+            tuples += "<tuple><time>" + millisecondsToText(t).toLatin1()
+                + "</time><temperature series=\"Bean\">" + QByteArray::number(100.0 + t / 2000.0)
+                + "</temperature></tuple>";
+        }
+        Batch batch;
+        loadDocument(batch, "<?xml version=\"1.0\"?>\n<!DOCTYPE roastlog3.0>\n<roastlog>"
+                            "<tempseries name=\"Bean\"/><roast>"
+                                + tuples + "</roast></roastlog>\n");
+        QCOMPARE(batch.loadProblem(), QString());
+        const auto painted = paintInRed(batch, false);
+        const QImage &image = painted.first;
+        const HandGeometry &plot = painted.second;
+        for (qint64 seconds = 1; seconds < 598; seconds += 3) {
+            const int x = plot.left + int(seconds * plot.width() / 600);
+            QVERIFY2(pixelsMatching(image, QRect(x, plot.top, 2, plot.height()), isReddish) > 0,
+                     qPrintable(QString::number(seconds)));
+        }
+    }
+
+    // A note where the series has no value, in a gap or after its last
+    // reading, stands on the last reading before it, live and read back:
+    // never at 0.
+    void aNoteWithoutAValueStandsOnTheLastReadingBeforeIt_data()
+    {
+        QTest::addColumn<bool>("readingsResume");
+        QTest::addColumn<bool>("readBack");
+        QTest::newRow("in a gap") << true << false;
+        QTest::newRow("in a gap, read back") << true << true;
+        QTest::newRow("after the last reading") << false << false;
+    }
+    void aNoteWithoutAValueStandsOnTheLastReadingBeforeIt()
+    {
+        QFETCH(bool, readingsResume);
+        QFETCH(bool, readBack);
+        Batch recorded;
+        ValueColumn bean(QStringLiteral("Bean"));
+        NoteColumn notes(QStringLiteral("Note"));
+        recorded.addColumn(&bean);
+        recorded.addColumn(&notes);
+        for (qint64 t = 0; t <= 200000; t += 1000)
+            bean.input(Measurement(t, 300.0));
+        bean.markGap();
+        notes.input(Note(300000, QStringLiteral("Lost")));
+        if (readingsResume) {
+            for (qint64 t = 400000; t <= 600000; t += 1000)
+                bean.input(Measurement(t, 450.0));
+        }
+        const auto painted = paintInRed(recorded, readBack);
+        const QImage &image = painted.first;
+        const HandGeometry &plot = painted.second;
+        const int dotX = int(plot.left + 300.0 * plot.width() / 600.0);
+        const int dotY = qRound(plot.bottom - 300.0 * plot.height() / 500.0);
+        QVERIFY(isReddish(image.pixel(dotX + 1, dotY + 2)));
+        // Nothing red at 0, under the note's box, where the dot stood.
+        QVERIFY(!isReddish(image.pixel(dotX + 1, plot.bottom - 1)));
     }
 
     void aSeriesOfAnotherTypeIsNotDrawn()

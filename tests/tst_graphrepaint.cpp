@@ -206,7 +206,7 @@ enum class Step {
     LiveNotes,          // clustered among the reference's
     LiveNote,           // one, at the newest readings
     HugeReading,        // a finite reading whose point lies at infinity
-    Silence,            // no readings for longer than a silent device's bound
+    Silence,            // no readings for a while, the series given a gap
     RecolourLive,       // a live column's colour, while no reading comes
     RecolourReference,
     ReplaceLiveNote,    // another text at the time of the last live note
@@ -353,6 +353,8 @@ private Q_SLOTS:
                 session.liveNotes.input(Note(61000, QStringLiteral("Early")));
                 break;
             case Step::Silence:
+                session.liveBean.markGap();
+                session.liveAir.markGap();
                 session.liveEnd += 16000;
                 Q_EMIT graph.recordingTimeChanged(session.liveEnd);
                 break;

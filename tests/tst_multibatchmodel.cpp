@@ -3,6 +3,7 @@
 #include "LinearReadings.h"
 #include "MultiBatchModel.h"
 #include "NoteColumn.h"
+#include "TextHelpers.h"
 #include "ValueColumn.h"
 
 #include <QAbstractItemModelTester>
@@ -88,6 +89,21 @@ QByteArray roastLog(int seconds)
     }
     notes.input({seconds * 500LL + 250, "Crack"});
     return batch.toXml();
+}
+
+// A log from elsewhere, sampled every `spacing` ms over 10 minutes, its
+// "Bean" rising by a quarter degree a second from 200.
+QByteArray sparseLog(qint64 spacing)
+{
+    QByteArray tuples;
+    for (qint64 t = 0; t <= 600000; t += spacing) {
+        tuples += "<tuple><time>" + millisecondsToText(t).toLatin1() + "</time>"
+            + "<temperature series=\"Bean\">" + QByteArray::number(200.0 + 0.25 * double(t) / 1000.0)
+            + "</temperature></tuple>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE roastlog3.0>\n<roastlog>"
+           "<tempseries name=\"Bean\"/><roast>"
+        + tuples + "</roast></roastlog>\n";
 }
 
 } // namespace
@@ -383,14 +399,14 @@ private Q_SLOTS:
         QVERIFY(!session.model.index(last, 1).data(Qt::ToolTipRole).isValid());
     }
 
-    // A device silent for longer than its bound leaves a gap in the
-    // readings: its rows show no value, the rows of the readings on either
-    // side show them as they are.
+    // A series given a gap (its unit was lost): its rows show no value, the
+    // rows of the readings on either side show them as they are.
     void rowsInAGapInTheReadingsShowNoValue()
     {
         Session session;
         session.model.setTableResolution(1000);
         inputLine(session.bean, 0, 300, 10250, 310.25, 250);
+        session.bean.markGap();
         inputLine(session.bean, 26750, 326.75, 40000, 340, 250);
         settle();
         for (int row = 0; row < session.model.rowCount(); ++row) {
@@ -405,6 +421,36 @@ private Q_SLOTS:
         }
         QCOMPARE(session.model.index(session.model.rowForTime(10000), 1).data().toDouble(), 310.0);
         QCOMPARE(session.model.index(session.model.rowForTime(27000), 1).data().toDouble(), 327.0);
+    }
+
+    // A reference log sampled every 10, 15 or 30 s shows a value in every
+    // row, at any resolution: its readings join up.
+    void aSparseReferenceShowsAValueInEveryRow_data()
+    {
+        QTest::addColumn<qint64>("spacing");
+        QTest::addColumn<qint64>("resolution");
+        for (const qint64 spacing : {10000, 15000, 30000}) {
+            for (const qint64 resolution : {1000, 5000})
+                QTest::addRow("every %lld s, rows every %lld s", spacing / 1000, resolution / 1000)
+                    << spacing << resolution;
+        }
+    }
+    void aSparseReferenceShowsAValueInEveryRow()
+    {
+        QFETCH(qint64, spacing);
+        QFETCH(qint64, resolution);
+        Session session;
+        loadDocument(session.reference, sparseLog(spacing));
+        QCOMPARE(session.reference.loadProblem(), QString());
+        session.model.setTableResolution(resolution);
+        settle();
+        QVERIFY(session.model.rowCount() > 120);
+        for (int row = 0; row < session.model.rowCount(); ++row) {
+            const qint64 time = session.model.timeAt(row);
+            const QVariant shown = session.model.index(row, 3).data();
+            QVERIFY2(shown.isValid(), qPrintable(QString::number(time)));
+            QCOMPARE(shown.toDouble(), 200.0 + 0.25 * double(time) / 1000.0);
+        }
     }
 
     void cellsShowEachBatchAtTheAlignedTime()

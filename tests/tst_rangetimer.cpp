@@ -406,6 +406,68 @@ private Q_SLOTS:
         QCOMPARE(timer.text(), expected);
     }
 
+    // A reference sampled sparsely joins up between its readings: its
+    // rate between two crossings that fall between readings is measured on
+    // the line through them.
+    void aSparseReferenceHasItsRate_data()
+    {
+        QTest::addColumn<qint64>("spacing");
+        for (const qint64 spacing : {1000, 10000, 15000, 30000})
+            QTest::addRow("every %lld s", spacing / 1000) << spacing;
+    }
+    void aSparseReferenceHasItsRate()
+    {
+        QFETCH(qint64, spacing);
+        RangeConfig config;
+        config.startCondition = M::ThresholdValue;
+        config.startValue = 305;
+        config.endCondition = M::ThresholdValue;
+        config.endValue = 395;
+        RangeTimer timer(config.write(), false);
+        LiveSession session;
+        session.useReference(spacing);
+        session.attach(timer);
+        settle();
+        // 305 at 366 s, 395 at 474 s: 90 degrees in 108 s, 25 per 30 s.
+        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/1:48 | 0.0/25.0"));
+    }
+
+    // Where the series has no value at an end of a range, its rate cannot
+    // be measured and is not shown, in the reference and live; the
+    // durations still are.
+    void aRateWithoutValuesAtItsEndsIsNotShown()
+    {
+        RangeConfig config;
+        config.startCondition = M::NoteText;
+        config.startNote = QStringLiteral("Charge");
+        config.endCondition = M::NoteText;
+        config.endNote = QStringLiteral("Drop");
+        RangeTimer timer(config.write(), false);
+        LiveSession session;
+        // The reference's unit was lost from 30 s to 90 s, over its Charge.
+        for (qint64 t = 0; t <= 600000; t += 1000) {
+            if (t > 30000 && t < 90000)
+                session.referenceBean.markGap();
+            else
+                session.referenceBean.input(Measurement(t, 100.0 + t / 2000.0));
+        }
+        session.referenceNotes.input(Note(60000, QStringLiteral("Charge")));
+        session.referenceNotes.input(Note(540000, QStringLiteral("Drop")));
+        session.reference.addColumn(&session.referenceBean);
+        session.reference.addColumn(&session.referenceNotes);
+        session.attach(timer);
+        settle();
+        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/8:00 | 0.0/-"));
+
+        // Live, Charge comes before the first reading.
+        session.startBatch(timer);
+        session.note(2000, QStringLiteral("Charge"));
+        session.measure(5000, 250.0);
+        session.measure(45000, 290.0);
+        session.note(45000, QStringLiteral("Drop"));
+        QCOMPARE(timer.text(), QStringLiteral("Range: 0:43/8:00 | -/-"));
+    }
+
     void liveRateAndPercentages()
     {
         RangeConfig config;

@@ -1,6 +1,7 @@
 #include "Batch.h"
 #include "BatchDocument.h"
 #include "NoteColumn.h"
+#include "TextHelpers.h"
 #include "ValueColumn.h"
 
 #include <QBuffer>
@@ -83,6 +84,11 @@ QByteArray tuple(const QByteArray &time, const QByteArray &entries)
 QByteArray bean(const QByteArray &value)
 {
     return "<temperature series=\"Bean\">" + value + "</temperature>";
+}
+
+QByteArray exhaust(const QByteArray &value)
+{
+    return "<temperature series=\"Exhaust\">" + value + "</temperature>";
 }
 
 const QByteArray BeanDeclared = "<tempseries name=\"Bean\"/>";
@@ -317,10 +323,9 @@ private Q_SLOTS:
                  Notes({{1000, readBack}, {2000, QStringLiteral("after")}, {3000, QStringLiteral("End")}}));
     }
 
-    // A device silent for longer than its bound leaves a gap in the
-    // readings: the seconds inside it are written without a value, and the
-    // gap comes back when the document is read, the readings on either side
-    // exactly as they were.
+    // A series given a gap (its unit was lost) is written without a value in
+    // the gap's seconds, and the gap comes back when the document is read,
+    // the readings on either side exactly as they were.
     void aGapInTheReadingsIsWrittenEmptyAndReadBack()
     {
         Batch batch;
@@ -331,11 +336,14 @@ private Q_SLOTS:
         batch.addColumn(&bean);
         batch.addColumn(&rate);
         batch.addColumn(&notes);
-        // Every 250 ms, but nothing from 10.25 s to 26.75 s (the unit was
-        // unplugged for 21.5 s and its channels went on for 5 s of it).
+        // Every 250 ms, but nothing from 10.25 s to 26.75 s: the unit was
+        // unplugged.
         for (qint64 t = 0; t <= 40000; t += 250) {
-            if (t > 10250 && t < 26750)
+            if (t > 10250 && t < 26750) {
+                bean.markGap();
+                rate.markGap();
                 continue;
+            }
             bean.input({t, 350.0 + t / 1000.0});
             rate.input({t, 12.0});
         }
@@ -368,6 +376,73 @@ private Q_SLOTS:
         }
         // Written again, the document is the same.
         QCOMPARE(read.toXml(), xml);
+    }
+
+    // Logs sampled sparsely, from elsewhere or of the older form, hold no
+    // empty values: their readings join up however far apart they are.
+    void aLogWithoutEmptyValuesInterpolatesHoweverSparse_data()
+    {
+        QTest::addColumn<bool>("olderForm");
+        QTest::addColumn<qint64>("spacing");
+        for (const qint64 spacing : {10000, 15000, 30000}) {
+            QTest::addRow("every %lld s", spacing / 1000) << false << spacing;
+            QTest::addRow("older form, every %lld s", spacing / 1000) << true << spacing;
+        }
+    }
+    void aLogWithoutEmptyValuesInterpolatesHoweverSparse()
+    {
+        QFETCH(bool, olderForm);
+        QFETCH(qint64, spacing);
+        const auto line = [](qint64 t) { return 200.0 + 0.2 * double(t) / 1000.0; };
+        QByteArray tuples;
+        for (qint64 t = 0; t <= 600000; t += spacing) {
+            const QByteArray value = QByteArray::number(line(t));
+            tuples += tuple(millisecondsToText(t).toLatin1(),
+                            olderForm ? "<temperature>" + value + "</temperature>" : bean(value));
+        }
+        const QByteArray xml = olderForm
+            ? "<?xml version=\"1.0\"?>\n<!DOCTYPE roastlog>\n<roastlog><roast>" + tuples
+                + "</roast></roastlog>\n"
+            : document(BeanDeclared, tuples);
+        Batch batch;
+        loadDocument(batch, xml);
+        QCOMPARE(batch.loadProblem(), QString());
+        for (qint64 t = 0; t <= 600000; t += 1000) {
+            const QVariant value = batch.untranslatedValueAt(t, 0);
+            QVERIFY2(value.isValid(), qPrintable(QString::number(t)));
+            QVERIFY(qAbs(value.toDouble() - line(t)) < 1e-9);
+        }
+        const auto *column = qobject_cast<const ValueColumn *>(batch.column(0));
+        QVERIFY(!column->hasGapBetween(0, 600000));
+    }
+
+    // An empty value between two readings is the mark of a gap; one before
+    // a series' first reading or after its last is only no value there.
+    void emptyValuesBetweenReadingsAreAGap()
+    {
+        const QByteArray xml = document(
+            BeanDeclared + "<tempseries name=\"Exhaust\"/>",
+            tuple("00:00.000", bean("") + exhaust("400")) + tuple("00:01.000", bean("300") + exhaust("401"))
+                + tuple("00:02.000", bean("302") + exhaust(""))
+                + tuple("00:02.500", bean("") + exhaust("") + "<annotation>Gas</annotation>")
+                + tuple("00:03.000", bean("") + exhaust("")) + tuple("00:04.000", bean("308") + exhaust(""))
+                + tuple("00:05.000", bean("310") + exhaust("")));
+        Batch batch;
+        loadDocument(batch, xml);
+        QCOMPARE(batch.loadProblem(), QString());
+        const auto *beanColumn = qobject_cast<const ValueColumn *>(batch.column(0));
+        QCOMPARE(beanColumn->samples(), Series({{1000, 300}, {2000, 302}, {4000, 308}, {5000, 310}}));
+        QCOMPARE(beanColumn->readingsAfterGaps(), QList<qsizetype>{2});
+        QVERIFY(!batch.untranslatedValueAt(500, 0).isValid());
+        QCOMPARE(batch.untranslatedValueAt(1500, 0).toDouble(), 301.0);
+        QVERIFY(!batch.untranslatedValueAt(2500, 0).isValid());
+        QVERIFY(!batch.untranslatedValueAt(3999, 0).isValid());
+        QCOMPARE(batch.untranslatedValueAt(4500, 0).toDouble(), 309.0);
+        // The exhaust ends at 1 s: no gap, no value after it.
+        const auto *exhaustColumn = qobject_cast<const ValueColumn *>(batch.column(1));
+        QVERIFY(exhaustColumn->readingsAfterGaps().isEmpty());
+        QCOMPARE(batch.untranslatedValueAt(500, 1).toDouble(), 400.5);
+        QVERIFY(!batch.untranslatedValueAt(1500, 1).isValid());
     }
 
     void readingFollowsTheDocument_data()

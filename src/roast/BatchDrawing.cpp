@@ -22,6 +22,16 @@ qint64 lastReadingTime(const Batch &batch, int column)
     return readings->samples().constLast().time + batch.translation();
 }
 
+// The value a note at batch time `time` stands on: never 0 for a value the
+// series lacks there.
+std::optional<double> noteValue(const Batch &batch, int column, qint64 time)
+{
+    if (const auto *readings = qobject_cast<const ValueColumn *>(batch.column(column)))
+        return readings->standingValueAt(time - batch.translation());
+    const QVariant value = batch.valueAt(time, column);
+    return value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt;
+}
+
 QList<QList<Note>> notesOf(const Batch &batch)
 {
     QList<QList<Note>> notes;
@@ -84,8 +94,9 @@ void BatchDrawing::placeNotes(const GraphLayout &layout, const Batch &batch, int
     column.notes.reserve(m_noteTimes.size());
     for (const qint64 time : std::as_const(m_noteTimes)) {
         NoteMark mark;
-        const double value = batch.valueAt(time, firstTypedColumn).toDouble();
-        mark.dot = layout.pointAt(time, value);
+        const std::optional<double> value = noteValue(batch, firstTypedColumn, time);
+        mark.dot = layout.pointAt(time, value.value_or(0.0));
+        mark.hasDot = value.has_value();
         mark.text = noteText(batch.valueAt(time, noteColumn).toString());
         const QRect box = noteBoxes.place(layout.noteBox(mark.dot.x(), mark.text.size));
         // Boxes stacked above the plot are clipped away whole.
@@ -113,7 +124,8 @@ void BatchDrawing::draw(QPainter &painter, const QRectF &area) const
         const QPen boxPen(column.noteColor, 1, Qt::SolidLine);
         const QBrush previousBrush = painter.brush();
         for (const NoteMark &mark : column.notes) {
-            if (touches(QRectF(mark.dot.x() - dotReach, mark.dot.y() - dotReach, 2 * dotReach,
+            if (mark.hasDot
+                && touches(QRectF(mark.dot.x() - dotReach, mark.dot.y() - dotReach, 2 * dotReach,
                                2 * dotReach))) {
                 painter.setPen(dotPen);
                 painter.setBrush(QBrush(column.noteColor));

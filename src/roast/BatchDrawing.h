@@ -47,7 +47,10 @@ public:
 
     struct NoteMark
     {
+        // Where the note stands on the series; without a reading anywhere in
+        // the series only the box is drawn, below the dot's x.
         QPointF dot;
+        bool hasDot = true;
         // The box's inner outline, empty when the box lies above the plot.
         QRect inner;
         NoteText text;

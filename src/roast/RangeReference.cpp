@@ -9,11 +9,18 @@
 namespace {
 
 // Columns rebuilt from the copied data, so the searches are the columns' own.
-std::unique_ptr<ValueColumn> valueColumnOf(const QList<Measurement> &values)
+std::unique_ptr<ValueColumn> valueColumnOf(const QList<Measurement> &values,
+                                           const QList<qsizetype> &afterGaps)
 {
     auto column = std::make_unique<ValueColumn>(QString());
-    for (const Measurement &m : values)
-        column->input(m);
+    auto nextGap = afterGaps.cbegin();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (nextGap != afterGaps.cend() && *nextGap == i) {
+            column->markGap();
+            ++nextGap;
+        }
+        column->input(values.at(i));
+    }
     return column;
 }
 
@@ -41,6 +48,7 @@ RangeReference::RangeReference(const Batch &reference, const RangeSettings &rang
         if (auto *values = qobject_cast<ValueColumn *>(reference.columnByName(range.channel))) {
             m_hasValueColumn = true;
             m_values = values->samples();
+            m_valuesAfterGaps = values->readingsAfterGaps();
         }
     }
 }
@@ -48,7 +56,7 @@ RangeReference::RangeReference(const Batch &reference, const RangeSettings &rang
 RangeReference::Result RangeReference::measure() const
 {
     const std::unique_ptr<ValueColumn> values =
-        m_hasValueColumn ? valueColumnOf(m_values) : nullptr;
+        m_hasValueColumn ? valueColumnOf(m_values, m_valuesAfterGaps) : nullptr;
     const std::unique_ptr<NoteColumn> notes = m_hasNoteColumn ? noteColumnOf(m_notes) : nullptr;
 
     qint64 start = 0;
@@ -92,10 +100,17 @@ RangeReference::Result RangeReference::measure() const
     }
     result.duration = end - start;
 
-    const double startValue = values ? values->valueAt(start).toDouble() : 0.0;
-    const double endValue = values ? values->valueAt(end).toDouble() : 0.0;
-    if (result.duration > 0)
-        result.rate = double(m_rateScale) * (endValue - startValue) / double(result.duration);
+    // Without a series to measure the rate is 0; a series without a value at
+    // an end of the range has no rate.
+    const QVariant startValue = values ? values->valueAt(start) : QVariant(0.0);
+    const QVariant endValue = values ? values->valueAt(end) : QVariant(0.0);
+    if (result.duration > 0) {
+        if (startValue.isValid() && endValue.isValid())
+            result.rate = double(m_rateScale) * (endValue.toDouble() - startValue.toDouble())
+                / double(result.duration);
+        else
+            result.rateMissing = true;
+    }
     if (m_length > 0)
         result.percent = double(result.duration) / double(m_length) * 100.0;
     return result;

@@ -25,6 +25,9 @@ public:
         qint64 length = 0; // of the reference batch
         // Left empty where the timer keeps the figure it had.
         std::optional<double> rate;
+        // The series has no value at an end of the range (a gap, or no
+        // readings there): there is no rate to show.
+        bool rateMissing = false;
         std::optional<double> percent;
     };
 
@@ -39,6 +42,7 @@ private:
     bool m_hasValueColumn = false;
     bool m_hasNoteColumn = false;
     QList<Measurement> m_values;
+    QList<qsizetype> m_valuesAfterGaps;
     QList<Note> m_notes;
     qint64 m_length = 0;
 };

@@ -153,7 +153,9 @@ void RangeTimer::applyReference(const ReferenceOutcome &outcome)
     m_referenceLength = result.length;
     m_referenceDuration = result.duration;
     m_hasReference = result.found;
-    if (result.rate)
+    if (result.rateMissing)
+        m_referenceRate.reset();
+    else if (result.rate)
         m_referenceRate = *result.rate;
     if (result.percent)
         m_referencePercent = *result.percent;
@@ -294,16 +296,23 @@ void RangeTimer::updateLiveRate()
     if (!column)
         return;
 
-    const double startValue = column->valueAt(m_liveStart - m_batchStart).toDouble();
-    double endValue = m_previousValue;
-    if (endValue > 10000.0) { // no reading yet
+    const QVariant startValue = column->valueAt(m_liveStart - m_batchStart);
+    QVariant endValue = m_previousValue;
+    if (m_previousValue > 10000.0) { // no reading yet
         const qint64 end = qMin(m_liveEnd - m_batchStart, column->maxTime());
-        endValue = column->valueAt(end).toDouble();
-        qDebug() << "Replacing" << m_previousValue << "with" << endValue;
+        endValue = column->valueAt(end);
+        qDebug() << "Replacing" << m_previousValue << "with" << endValue.toDouble();
     }
     const qint64 duration = m_liveEnd - m_liveStart;
-    if (duration > 0)
-        m_liveRate = double(m_rateScale) * (endValue - startValue) / double(duration);
+    if (duration <= 0)
+        return;
+    // No value at an end of the range (the series started later, or had a
+    // gap there): no rate rather than one measured from 0.
+    if (startValue.isValid() && endValue.isValid())
+        m_liveRate = double(m_rateScale) * (endValue.toDouble() - startValue.toDouble())
+            / double(duration);
+    else
+        m_liveRate.reset();
 }
 
 void RangeTimer::updateText()
@@ -313,7 +322,8 @@ void RangeTimer::updateText()
 
     const QString none = tr("-");
     const QString referenceDuration = m_hasReference ? durationText(m_referenceDuration) : none;
-    const QString referenceRate = m_hasReference ? numberText(m_referenceRate) : none;
+    const QString referenceRate =
+        m_hasReference && m_referenceRate ? numberText(*m_referenceRate) : none;
     const QString referencePercent = m_hasReference ? percentText(m_referencePercent) : none;
 
     // One substitution pass, so a name holding "%1" shows as typed.
@@ -322,7 +332,7 @@ void RangeTimer::updateText()
                             referenceDuration);
     const QString part = QStringLiteral(" | %1/%2");
     if (m_range.showRate)
-        line += part.arg(numberText(m_liveRate), referenceRate);
+        line += part.arg(m_liveRate ? numberText(*m_liveRate) : none, referenceRate);
     if (m_range.showPercent)
         line += part.arg(percentText(m_livePercent), referencePercent);
     if (m_range.showModifiedPercent && m_child) {

@@ -13,6 +13,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 
 class Batch;
 class NoteColumn;
@@ -99,8 +100,9 @@ private:
     qint64 m_liveEnd = 0;
     QString m_text;
     qint64 m_rateScale = 30000;
-    double m_referenceRate = 0.0;
-    double m_liveRate = 0.0;
+    // Empty where the series had no value at an end of the range.
+    std::optional<double> m_referenceRate = 0.0;
+    std::optional<double> m_liveRate = 0.0;
     double m_referencePercent = 0.0;
     double m_livePercent = 0.0;
     qint64 m_batchStart = 0;

@@ -231,8 +231,12 @@ bool RoastLogReader::readValue()
     if (m_xml.hasError())
         return false;
     const QStringView number = QStringView(text).trimmed();
-    if (number.isEmpty())
-        return true; // the writer's mark for "no value at this time"
+    if (number.isEmpty()) {
+        // The writer's mark for "no value at this time": between two
+        // readings, the series had a gap there.
+        series->markGap();
+        return true;
+    }
     double value = 0.0;
     if (!parseNumber(number, &value)) {
         m_xml.raiseError(QStringLiteral("the value \"%1\" is not a number").arg(excerpt(text)));

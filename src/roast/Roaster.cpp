@@ -239,6 +239,7 @@ void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPl
 
     auto *valueAdjuster = own(new TimeAdjuster);
     connect(transformer, &Transformer::newData, valueAdjuster, &TimeAdjuster::input);
+    connect(transformer, &Transformer::gapBegins, valueAdjuster, &TimeAdjuster::markGap);
     connect(this, &Roaster::batchTimeReset, valueAdjuster, &TimeAdjuster::start);
     connect(&m_endBatchAction, &QAction::triggered, valueAdjuster, &TimeAdjuster::stop);
     if (M::value(settings, M::LogChannel, Default::AtRoast)) {
@@ -247,6 +248,7 @@ void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPl
             column->setColor(M::value(settings, *plan.colorKey, Default::AtRoast));
         column->setType(plan.valueType);
         connect(valueAdjuster, &TimeAdjuster::newData, column, &ValueColumn::input);
+        connect(valueAdjuster, &TimeAdjuster::gapBegins, column, &ValueColumn::markGap);
         m_liveBatch->addColumn(column);
     }
 
@@ -257,7 +259,9 @@ void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPl
         column->setType(SeriesType::RelativeTemperature);
         auto *rateAdjuster = own(new TimeAdjuster);
         connect(transformer, &Transformer::newRate, rateAdjuster, &TimeAdjuster::input);
+        connect(transformer, &Transformer::gapBegins, rateAdjuster, &TimeAdjuster::markGap);
         connect(rateAdjuster, &TimeAdjuster::newData, column, &ValueColumn::input);
+        connect(rateAdjuster, &TimeAdjuster::gapBegins, column, &ValueColumn::markGap);
         connect(this, &Roaster::batchTimeReset, rateAdjuster, &TimeAdjuster::start);
         connect(&m_endBatchAction, &QAction::triggered, rateAdjuster, &TimeAdjuster::stop);
         m_liveBatch->addColumn(column);

@@ -20,3 +20,9 @@ void TimeAdjuster::stop()
 {
     m_running = false;
 }
+
+void TimeAdjuster::markGap()
+{
+    if (m_running)
+        Q_EMIT gapBegins();
+}

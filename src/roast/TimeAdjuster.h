@@ -17,6 +17,8 @@ public:
 
 Q_SIGNALS:
     void newData(Measurement m);
+    // While running: the series has a gap after the reading given last.
+    void gapBegins();
 
 public Q_SLOTS:
     void input(Measurement m);
@@ -24,6 +26,8 @@ public Q_SLOTS:
     // batch column begins with an entry at 0.
     void start(qlonglong time);
     void stop();
+    // No reading follows the last one until the next input().
+    void markGap();
 
 private:
     qint64 m_startTime = 0;

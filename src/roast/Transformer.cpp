@@ -97,6 +97,12 @@ void Transformer::input(Measurement m)
         m_window.removeFirst();
 }
 
+void Transformer::stopValues()
+{
+    if (!std::exchange(m_inGap, true))
+        Q_EMIT gapBegins();
+}
+
 double Transformer::rounded(double y) const
 {
     return m_limitPrecision ? std::round(y * m_precisionFactor) / m_precisionFactor : y;
@@ -108,6 +114,7 @@ void Transformer::produceNewData(qlonglong t)
         return;
     if (t - m_window.last().time > StaleReadingLimit) {
         // The device is silent: emit nothing rather than extrapolate.
+        stopValues();
         if (!std::exchange(m_silent, true))
             Q_EMIT readingsStopped();
         return;
@@ -121,6 +128,7 @@ void Transformer::produceNewData(qlonglong t)
             return;
         }
         Q_EMIT newData(Measurement(t, y));
+        m_inGap = false;
         if (m_lastOutput.time > 0 && t != m_lastOutput.time)
             Q_EMIT newRate(Measurement(t, double(m_rateScale) * (y - m_lastOutput.value)
                                               / double(t - m_lastOutput.time)));
@@ -143,6 +151,7 @@ void Transformer::produceNewData(qlonglong t)
         return;
     }
     Q_EMIT newData(Measurement(t, y));
+    m_inGap = false;
     m_lastOutput = Measurement(t, y);
     Q_EMIT newRate(Measurement(t, rate));
 }

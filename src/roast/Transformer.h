@@ -23,7 +23,7 @@ class Transformer : public QObject
 public:
     // A device silent for longer than this, whatever the window length, gets
     // no values invented for it, and the readings after the silence start a
-    // fresh window: no line or rate is drawn across the gap.
+    // fresh window: no line or rate reaches across the gap.
     static constexpr qint64 StaleReadingLimit = ReadingGap::SilenceBound; // ms
 
     explicit Transformer(const QString &settingsGroup);
@@ -36,6 +36,9 @@ public:
 Q_SIGNALS:
     void newData(Measurement m);
     void newRate(Measurement m);
+    // No value follows the one emitted last until readings come again: the
+    // series it feeds have a gap from there. Once per stop.
+    void gapBegins();
     // The channel fell silent for longer than the limit: what was last
     // emitted is no longer the channel's value. Once per silence.
     void readingsStopped();
@@ -47,6 +50,7 @@ public Q_SLOTS:
 private:
     double calibrated(const Measurement &m);
     double rounded(double y) const;
+    void stopValues();
 
     double m_alpha = 1.0;
     Measurement m_previous;
@@ -67,4 +71,6 @@ private:
     double m_precisionFactor = 1.0;
     bool m_limitPrecision = false;
     bool m_silent = false;
+    // No value was emitted since the last gap began (or ever).
+    bool m_inGap = true;
 };

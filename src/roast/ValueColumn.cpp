@@ -1,8 +1,7 @@
 #include "ValueColumn.h"
 
-#include "ReadingGap.h"
-
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -62,12 +61,14 @@ std::optional<double> interpolatedGivenNextReading(const QList<Measurement> &sam
     return interpolate(samples.at(found - 1), b, t);
 }
 
-// The same, with nothing inside a gap in the readings.
-std::optional<double> valueGivenNextReading(const QList<Measurement> &samples, qsizetype found,
+// The same, with nothing inside a gap in the readings; `afterGaps` lists the
+// readings that follow one.
+std::optional<double> valueGivenNextReading(const QList<Measurement> &samples,
+                                            const QList<qsizetype> &afterGaps, qsizetype found,
                                             qint64 t)
 {
     if (found > 0 && found < samples.size() && samples.at(found).time != t
-        && ReadingGap::liesBetween(samples.at(found - 1).time, samples.at(found).time))
+        && std::binary_search(afterGaps.cbegin(), afterGaps.cend(), found))
         return std::nullopt;
     return interpolatedGivenNextReading(samples, found, t);
 }
@@ -79,14 +80,24 @@ ValueColumn::ValueColumn(const QString &name) : BatchColumn(name) {}
 QVariant ValueColumn::valueAt(qint64 time) const
 {
     const std::optional<double> value =
-        valueGivenNextReading(m_samples, firstReading(m_samples, time), time);
+        valueGivenNextReading(m_samples, m_afterGaps, firstReading(m_samples, time), time);
     return value ? QVariant(*value) : QVariant();
+}
+
+std::optional<double> ValueColumn::standingValueAt(qint64 time) const
+{
+    if (m_samples.isEmpty())
+        return std::nullopt;
+    const qsizetype found = firstReading(m_samples, time);
+    if (const std::optional<double> value = valueGivenNextReading(m_samples, m_afterGaps, found, time))
+        return value;
+    return m_samples.at(found == 0 ? 0 : found - 1).value;
 }
 
 std::optional<double> ValueColumn::ForwardReader::valueAt(qint64 time)
 {
     m_next = firstReadingFrom(m_samples, m_next, time);
-    return valueGivenNextReading(m_samples, m_next, time);
+    return valueGivenNextReading(m_samples, m_afterGaps, m_next, time);
 }
 
 // A search for a crossing bridges gaps: the series went through the
@@ -176,17 +187,24 @@ void ValueColumn::clear()
 {
     m_samples.clear();
     m_afterGaps.clear();
+    m_gapPending = false;
     Q_EMIT maxTimeChanged(0);
 }
 
 void ValueColumn::input(const Measurement &m)
 {
-    if (!m_samples.isEmpty() && ReadingGap::liesBetween(m_samples.constLast().time, m.time))
+    if (std::exchange(m_gapPending, false))
         m_afterGaps.append(m_samples.size());
     m_samples.append(m);
     Q_EMIT maxTimeChanged(m.time);
     Q_EMIT newTimeWithIndex(m.time, columnIndex());
     Q_EMIT measurementReceived(m);
+}
+
+void ValueColumn::markGap()
+{
+    if (!m_samples.isEmpty())
+        m_gapPending = true;
 }
 
 void ValueColumn::setType(SeriesType t)
