@@ -90,6 +90,33 @@ QSplitter *centralSplit(QMainWindow *window)
     return qobject_cast<QSplitter *>(window->centralWidget());
 }
 
+// A machine whose DI-145, on a simulator of its own scanning 100 times a
+// second, logs inputs 1 and 3 under the names given.
+TestMachine unitMachine(const QString &name, const Di145Simulator &unit, const QString &first,
+                        const QString &third)
+{
+    TestMachine machine(name);
+    const QString device = machine.addDevice(QLatin1String(M::DI145Driver));
+    TestMachine::set(device, QLatin1String(M::Port.name), unit.portName());
+    machine.enableDI145Input(device, 1, first);
+    machine.enableDI145Input(device, 3, third);
+    return machine;
+}
+
+// Moves the clock to `ms`, waits for the unit's reading stamped with it on
+// a channel, then runs the sample tick at that time. False when no reading
+// came.
+bool readingAt(TestSession &session, Channel *channel, qint64 ms)
+{
+    Measurement last;
+    QObject context;
+    QObject::connect(channel, &Channel::newData, &context, [&last](Measurement m) { last = m; });
+    session.setNow(ms);
+    const bool arrived = QTest::qWaitFor([&] { return last.time == ms; }, 5000);
+    session.tickAt(ms);
+    return arrived;
+}
+
 } // namespace
 
 class RoastingSessionTest : public QObject
@@ -135,6 +162,7 @@ private Q_SLOTS:
     void aUnitThatIsGoneIsShownLostUntilItIsBack();
     // Last: it adds a machine of its own to the list.
     void aDeviceUnpluggedLeavesAGap();
+    void aLostUnitsSeriesStopAtItsLastReading();
 };
 
 void RoastingSessionTest::initTestCase()
@@ -340,8 +368,10 @@ void RoastingSessionTest::aDeviceUnpluggedLeavesAGap()
     QList<qint64> times;
     for (const Measurement &m : column->samples())
         times.append(m.time);
-    QVERIFY(times.contains(15000));  // the silence bound's worth after the last reading
-    QVERIFY(!times.contains(15250));
+    // The readings stopped without a device error: a second's worth of
+    // ticks after the last reading, then nothing until readings come again.
+    QVERIFY(times.contains(11000));
+    QVERIFY(!times.contains(11250));
     QVERIFY(times.contains(31000));
     QCOMPARE(column->valueAt(31000).toDouble(), bean(31000));
 
@@ -351,11 +381,14 @@ void RoastingSessionTest::aDeviceUnpluggedLeavesAGap()
     Batch readBack;
     loadDocument(readBack, saved.data());
     for (qint64 t = 0; t <= 40000; t += 1000) {
-        const bool inGap = t > 15000 && t < 31000;
-        QCOMPARE(session.liveBatch()->untranslatedValueAt(t, 0).isValid(), !inGap);
-        QCOMPARE(readBack.untranslatedValueAt(t, 0).isValid(), !inGap);
+        const bool hasValue = !(t > 11000 && t < 31000);
+        QCOMPARE(session.liveBatch()->untranslatedValueAt(t, 0).isValid(), hasValue);
+        QCOMPARE(readBack.untranslatedValueAt(t, 0).isValid(), hasValue);
+        if (hasValue)
+            QCOMPARE(readBack.untranslatedValueAt(t, 0), session.liveBatch()->untranslatedValueAt(t, 0));
     }
     QCOMPARE(readBack.untranslatedValueAt(31000, 0).toDouble(), bean(31000));
+    QVERIFY(!readBack.untranslatedValueAt(11500, 0).isValid());
 }
 
 void RoastingSessionTest::switchingMachinesWithAWindowOpen()
@@ -420,11 +453,8 @@ void RoastingSessionTest::aUnitThatIsGoneIsShownLostUntilItIsBack()
     unit.setRate(100);
     unit.setInputValues({350.0, 0.0, 1.5, 0.0});
     QVERIFY(unit.start());
-    TestMachine machine(QStringLiteral("Unplugged"));
-    const QString device = machine.addDevice(QLatin1String(M::DI145Driver));
-    TestMachine::set(device, QLatin1String(M::Port.name), unit.portName());
-    machine.enableDI145Input(device, 1, QStringLiteral("Bean"));
-    machine.enableDI145Input(device, 3, QStringLiteral("Air"));
+    const TestMachine machine =
+        unitMachine(QStringLiteral("Unplugged"), unit, QStringLiteral("Bean"), QStringLiteral("Air"));
 
     LogCapture log;
     TestSession session(machine.key());
@@ -433,16 +463,7 @@ void RoastingSessionTest::aUnitThatIsGoneIsShownLostUntilItIsBack()
     QVERIFY(status);
     QCOMPARE(status->text(), QString());
     Channel *bean = session.devices().first()->channel(0);
-    const auto readingAt = [&](qint64 ms) {
-        Measurement last;
-        QMetaObject::Connection watch = connect(bean, &Channel::newData, this, [&last](Measurement m) { last = m; });
-        session.setNow(ms);
-        const bool arrived = QTest::qWaitFor([&] { return last.time == ms; }, 5000);
-        disconnect(watch);
-        session.tickAt(ms);
-        return arrived;
-    };
-    QVERIFY(readingAt(1000));
+    QVERIFY(readingAt(session, bean, 1000));
     QCOMPARE(indicatorTexts(&window), (QStringList{QStringLiteral("1.5"), QStringLiteral("350.0")}));
 
     unit.vanish();
@@ -461,10 +482,62 @@ void RoastingSessionTest::aUnitThatIsGoneIsShownLostUntilItIsBack()
 
     unit.setInputValues({360.0, 0.0, 2.5, 0.0});
     QVERIFY(unit.comeBack());
-    QVERIFY(readingAt(9000));
+    QVERIFY(readingAt(session, bean, 9000));
     QTRY_COMPARE(status->text(), QStringLiteral("DI-145 on %1 is back.").arg(unit.portName()));
     QCOMPARE(indicatorTexts(&window), (QStringList{QStringLiteral("2.5"), QStringLiteral("360.0")}));
     QCOMPARE(log.messages().filter(QStringLiteral("serial port error")).size(), 1);
+}
+
+// Once the unit is lost, its channels give nothing after their last
+// reading: the live series stop there and go on once it is back.
+void RoastingSessionTest::aLostUnitsSeriesStopAtItsLastReading()
+{
+    Di145Simulator unit;
+    unit.setRate(100);
+    unit.setInputValues({360.0, 0.0, 310.0, 0.0});
+    QVERIFY(unit.start());
+    const TestMachine machine =
+        unitMachine(QStringLiteral("Lost"), unit, QStringLiteral("Bean"), QStringLiteral("Exhaust"));
+
+    LogCapture log;
+    TestSession session(machine.key());
+    Device *di145 = session.devices().first();
+    Channel *bean = di145->channel(0);
+    // The value columns: Bean, its rate, Exhaust, its rate.
+    const QList<int> series{0, 1, 2, 3};
+    const auto lastTimes = [&] {
+        QList<qint64> times;
+        for (const int position : series)
+            times.append(session.liveValueColumn(position)->maxTime());
+        return times;
+    };
+
+    QVERIFY(readingAt(session, bean, 1000));
+    session.roaster()->startBatch();
+    QVERIFY(readingAt(session, bean, 1250));
+    QVERIFY(readingAt(session, bean, 1500));
+    QCOMPARE(session.liveBatch()->untranslatedValueAt(250, 0).toDouble(), 360.0);
+    QCOMPARE(session.liveBatch()->untranslatedValueAt(250, 2).toDouble(), 310.0);
+    const QList<qint64> stopped = lastTimes();
+    QCOMPARE(stopped, (QList<qint64>{500, 500, 500, 500}));
+
+    unit.vanish();
+    QTRY_VERIFY_WITH_TIMEOUT(di145->isLost(), 5000);
+    for (qint64 t = 1750; t <= 8000; t += 250)
+        session.tickAt(t);
+    QCOMPARE(lastTimes(), stopped);
+
+    unit.setInputValues({370.0, 0.0, 320.0, 0.0});
+    QVERIFY(unit.comeBack());
+    QVERIFY(readingAt(session, bean, 13000));
+    QVERIFY(readingAt(session, bean, 13250));
+    QTRY_VERIFY(!di145->isLost());
+    QCOMPARE(session.liveBatch()->untranslatedValueAt(12000, 0).toDouble(), 370.0);
+    QCOMPARE(session.liveBatch()->untranslatedValueAt(12000, 2).toDouble(), 320.0);
+    // Nothing joins the readings on either side of the loss.
+    QVERIFY(!session.liveBatch()->untranslatedValueAt(6000, 0).isValid());
+    session.setNow(13300);
+    session.roaster()->endBatch();
 }
 
 QUIREL_APPLICATION_TEST_MAIN(RoastingSessionTest)

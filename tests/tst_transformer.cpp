@@ -294,63 +294,115 @@ private Q_SLOTS:
         QCOMPARE(out.rate().value, 0.0);
     }
 
-    // A silent device gets nothing invented for it; the bound is 5 s,
+    // A channel whose readings stop gets nothing invented for it: a tick
+    // more than a second after the newest reading, or twice the channel's
+    // reading interval when that is longer (5 s at most), gets no value,
     // whatever the window length.
     void silenceStopsTheTicks_data()
     {
         QTest::addColumn<int>("windowSeconds");
         QTest::addColumn<int>("readingCount");
+        QTest::addColumn<qint64>("spacing");
         QTest::addColumn<qint64>("silence");
         QTest::addColumn<bool>("emits");
-        QTest::newRow("window 0, at the bound") << 0 << 2 << qint64(5000) << true;
-        QTest::newRow("window 0, beyond") << 0 << 2 << qint64(5001) << false;
-        QTest::newRow("one reading, beyond") << 0 << 1 << qint64(5001) << false;
-        QTest::newRow("window 60 s, at 5 s") << 60 << 2 << qint64(5000) << true;
-        QTest::newRow("window 60 s, beyond 5 s") << 60 << 2 << qint64(5001) << false;
-        QTest::newRow("window 60 s, within its length") << 60 << 2 << qint64(30000) << false;
-        QTest::newRow("window 3 s keeps 5 s") << 3 << 2 << qint64(5000) << true;
+        QTest::newRow("every 250 ms, a second on") << 0 << 8 << qint64(250) << qint64(1000) << true;
+        QTest::newRow("every 250 ms, beyond a second") << 0 << 8 << qint64(250) << qint64(1001) << false;
+        QTest::newRow("one reading, a second on") << 0 << 1 << qint64(250) << qint64(1000) << true;
+        QTest::newRow("one reading, beyond") << 0 << 1 << qint64(250) << qint64(1001) << false;
+        QTest::newRow("every 2 s, twice that") << 0 << 3 << qint64(2000) << qint64(4000) << true;
+        QTest::newRow("every 2 s, beyond twice that") << 0 << 3 << qint64(2000) << qint64(4001) << false;
+        QTest::newRow("every 4 s, the stale limit") << 0 << 3 << qint64(4000) << qint64(5000) << true;
+        QTest::newRow("every 4 s, beyond the stale limit") << 0 << 3 << qint64(4000) << qint64(5001) << false;
+        QTest::newRow("window 60 s, beyond a second") << 60 << 8 << qint64(250) << qint64(1001) << false;
+        QTest::newRow("window 60 s, within its length") << 60 << 8 << qint64(250) << qint64(30000) << false;
     }
     void silenceStopsTheTicks()
     {
         QFETCH(int, windowSeconds);
         QFETCH(int, readingCount);
+        QFETCH(qint64, spacing);
         QFETCH(qint64, silence);
         QFETCH(bool, emits);
         writeChannel({{MS::SmoothingWindow.name, windowSeconds}});
         Transformer transformer(Group);
         Output out(&transformer);
+        QSignalSpy gaps(&transformer, &Transformer::gapBegins);
         for (int i = 1; i <= readingCount; ++i)
-            transformer.input({i * 1000, 100.0 + i});
-        const qint64 newest = readingCount * 1000;
+            transformer.input({i * spacing, 100.0 + i});
+        const qint64 newest = readingCount * spacing;
+        transformer.produceNewData(newest);
         transformer.produceNewData(newest + silence);
-        QCOMPARE(out.values.count(), emits ? 1 : 0);
-        QCOMPARE(out.rates.count(), emits && readingCount > 1 ? 1 : 0);
+        QCOMPARE(out.values.count(), emits ? 2 : 1);
+        QCOMPARE(gaps.count(), emits ? 0 : 1);
 
         // Readings coming back bring the ticks back.
         transformer.input({newest + silence + 100, 50});
         transformer.produceNewData(newest + silence + 100);
-        QCOMPARE(out.values.count(), emits ? 2 : 1);
-        QCOMPARE(out.value().value, 50.0);
+        QCOMPARE(out.values.count(), emits ? 3 : 2);
+        QCOMPARE(out.value().time, newest + silence + 100);
+        QCOMPARE(gaps.count(), emits ? 0 : 1);
     }
 
-    // With a 30 s window, a device silent from 10 s on has values until 15 s,
-    // not until 40 s.
-    void silenceBoundIgnoresTheWindowLength()
+    // With a 30 s window, a channel reading every 250 ms and silent from
+    // 10 s on has values until 11 s, not until 40 s; its series gap begins
+    // once, and its indicator loses the value past the stale limit.
+    void theFreshBoundIgnoresTheWindowLength()
     {
         writeChannel({{MS::SmoothingWindow.name, 30}});
         Transformer transformer(Group);
         Output out(&transformer);
+        QSignalSpy gaps(&transformer, &Transformer::gapBegins);
+        QSignalSpy stopped(&transformer, &Transformer::readingsStopped);
         for (qint64 t = 250; t <= 10000; t += 250)
             transformer.input({t, 100.0 + t / 1000.0});
         qint64 lastEmitted = 0;
-        for (qint64 t = 10250; t <= 40000; t += 250) {
+        for (qint64 t = 10000; t <= 40000; t += 250) {
             const qsizetype before = out.values.size();
             transformer.produceNewData(t);
             if (out.values.size() > before)
                 lastEmitted = t;
+            QCOMPARE(gaps.count(), t > 11000 ? 1 : 0);
+            QCOMPARE(stopped.count(), t > 15000 ? 1 : 0);
         }
-        QCOMPARE(lastEmitted, qint64(15000));
-        QCOMPARE(out.values.size(), 20);
+        QCOMPARE(lastEmitted, qint64(11000));
+        QCOMPARE(out.values.size(), 5);
+    }
+
+    // A lost device's channel gives nothing after its last reading, however
+    // recent; its indicator still loses the value only past the stale limit.
+    // The first reading after the loss starts afresh.
+    void aLostDeviceGetsNothingAfterItsLastReading()
+    {
+        writeChannel({{MS::SmoothingWindow.name, 30}});
+        Transformer transformer(Group);
+        Output out(&transformer);
+        QSignalSpy gaps(&transformer, &Transformer::gapBegins);
+        QSignalSpy stopped(&transformer, &Transformer::readingsStopped);
+        for (qint64 t = 250; t <= 10000; t += 250) {
+            transformer.input({t, 100.0 + t / 1000.0});
+            transformer.produceNewData(t);
+        }
+        const qsizetype values = out.values.size();
+        const qsizetype rates = out.rates.size();
+        transformer.setSourceLost(true);
+        QCOMPARE(gaps.count(), 1);
+        transformer.setSourceLost(true);
+        QCOMPARE(gaps.count(), 1);
+        for (qint64 t = 10250; t <= 16000; t += 250)
+            transformer.produceNewData(t);
+        QCOMPARE(out.values.size(), values);
+        QCOMPARE(out.rates.size(), rates);
+        QCOMPARE(gaps.count(), 1);
+        QCOMPARE(stopped.count(), 1);
+
+        transformer.setSourceLost(false);
+        transformer.produceNewData(16250);
+        QCOMPARE(out.values.size(), values); // back, but nothing read yet
+        transformer.input({16300, 300.0});
+        QCOMPARE(transformer.windowSize(), 1);
+        transformer.produceNewData(16500);
+        QCOMPARE(out.value(), Measurement(16500, 300.0));
+        QCOMPARE(out.rates.size(), rates); // no rate across the loss
     }
 
     // Readings after a silence start a fresh window: neither the value, the

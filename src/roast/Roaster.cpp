@@ -198,20 +198,21 @@ void Roaster::buildDevices()
         m_deviceStatus->watch(device);
         for (const DeviceFactory::ChannelPlan &plan : std::as_const(product.channels)) {
             if (Channel *channel = device->channel(plan.position))
-                buildChannelChain(channel, plan, names);
+                buildChannelChain(device, channel, plan, names);
             else
                 qWarning() << "Roaster: device" << group << "has no channel" << plan.position;
         }
     }
 }
 
-void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPlan &plan,
-                                SeriesNames &names)
+void Roaster::buildChannelChain(Device *device, Channel *channel,
+                                const DeviceFactory::ChannelPlan &plan, SeriesNames &names)
 {
     using M = MachineSettings;
     auto *transformer = own(new Transformer(plan.transformerGroup));
     connect(this, &Roaster::tick, transformer, &Transformer::produceNewData);
     connect(channel, &Channel::newData, transformer, &Transformer::input);
+    connect(device, &Device::lostChanged, transformer, &Transformer::setSourceLost);
 
     QSettings settings;
     settings.beginGroup(plan.settingsGroup);

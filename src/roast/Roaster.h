@@ -134,7 +134,8 @@ private:
     void addGraph(const QSettings &machine, const QList<AxisKeys> &ranges,
                   const std::function<void(GraphModel *)> &ownSettings);
     void buildDevices();
-    void buildChannelChain(Channel *channel, const DeviceFactory::ChannelPlan &plan, SeriesNames &names);
+    void buildChannelChain(Device *device, Channel *channel, const DeviceFactory::ChannelPlan &plan,
+                           SeriesNames &names);
     void buildButtons();
     void buildTranslator();
     void buildRangeTimers();

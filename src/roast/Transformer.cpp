@@ -73,14 +73,38 @@ double Transformer::calibrated(const Measurement &m)
     return a * m_linearWeight + (1.0 - m_linearWeight) * b;
 }
 
+namespace {
+// Enough spacings to see the channel's interval through a reading that came early.
+constexpr qsizetype SpacingsKept = 4;
+} // namespace
+
+void Transformer::restartWindow()
+{
+    m_window.clear();
+    m_previous = Measurement();
+    m_lastOutput = Measurement();
+}
+
+qint64 Transformer::freshFor() const
+{
+    const qint64 interval = m_spacings.isEmpty() ? 0 : *std::max_element(m_spacings.cbegin(), m_spacings.cend());
+    return std::clamp(2 * interval, FreshReadingLimit, StaleReadingLimit);
+}
+
 void Transformer::input(Measurement m)
 {
     if (!m_window.isEmpty() && m_window.last().time == m.time)
         return;
-    if (!m_window.isEmpty() && m.time - m_window.last().time > StaleReadingLimit) {
-        m_window.clear();
-        m_previous = Measurement();
-        m_lastOutput = Measurement();
+    qint64 spacing = 0;
+    if (std::exchange(m_sourceLost, false)) {
+        // The device delivers again: nothing from before the loss carries over.
+        restartWindow();
+    } else if (!m_window.isEmpty()) {
+        spacing = m.time - m_window.last().time;
+        if (spacing > StaleReadingLimit) {
+            restartWindow();
+            spacing = 0;
+        }
     }
     double x = calibrated(m);
     if (m_previous.time > 0)
@@ -90,11 +114,25 @@ void Transformer::input(Measurement m)
                    << "ms";
         return;
     }
+    if (spacing > 0) {
+        m_spacings.append(spacing);
+        if (m_spacings.size() > SpacingsKept)
+            m_spacings.removeFirst();
+    }
     m_previous = Measurement(m.time, x);
     m_window.append(m_previous);
     const qint64 oldestKept = m.time - m_windowLength;
     while (m_window.size() > 2 && m_window.first().time < oldestKept)
         m_window.removeFirst();
+}
+
+void Transformer::setSourceLost(bool lost)
+{
+    // A device that is back is current again with its next reading.
+    if (!lost)
+        return;
+    m_sourceLost = true;
+    stopValues();
 }
 
 void Transformer::stopValues()
@@ -112,10 +150,12 @@ void Transformer::produceNewData(qlonglong t)
 {
     if (m_window.isEmpty())
         return;
-    if (t - m_window.last().time > StaleReadingLimit) {
-        // The device is silent: emit nothing rather than extrapolate.
+    const qint64 silence = t - m_window.last().time;
+    if (m_sourceLost || silence > freshFor()) {
+        // No reading came when one was due, or none can come: emit nothing
+        // rather than extrapolate.
         stopValues();
-        if (!std::exchange(m_silent, true))
+        if (silence > StaleReadingLimit && !std::exchange(m_silent, true))
             Q_EMIT readingsStopped();
         return;
     }
