@@ -144,6 +144,7 @@ private Q_SLOTS:
     void batchActionsIgnoredOutOfState();
     void ticksFeedColumnsOnlyWhileRecording();
     void endNoteAtLastTick();
+    void aBatchBeginsWithNoValueNoReadingGave();
     void secondStartBeginsOnClearedBatch();
     void notesNeverEarlierThanTheColumn();
     void pressesBetweenBatchesBelongToTheNext();
@@ -426,6 +427,7 @@ void RoasterTest::startAndEndOrder()
     });
     press(roaster, 0);
     press(roaster, 0);
+    session.feedAndTick(0, 0, 4750, 190.0);
     recorder.clear();
     session.setNow(5000);
     roaster->startBatch();
@@ -443,8 +445,7 @@ void RoasterTest::startAndEndOrder()
             < started.indexOf(QStringLiteral("roaster.recordingChanged")));
 
     // Every logged column starts with the channel's last value at 0.
-    QCOMPARE(session.liveValueColumn(0)->samples().size(), 1);
-    QCOMPARE(session.liveValueColumn(0)->samples().first().time, 0);
+    QCOMPARE(session.liveValueColumn(0)->samples(), (QList<Measurement>{{0, 190.0}}));
 
     recorder.clear();
     session.feedAndTick(0, 0, 6000, 200.0);
@@ -503,7 +504,10 @@ void RoasterTest::ticksFeedColumnsOnlyWhileRecording()
     QCOMPARE(samples.size(), 2);
     QCOMPARE(samples.at(0), Measurement(0, 150.0));
     QCOMPARE(samples.at(1).time, 250);
-    QCOMPARE(session.liveValueColumn(1)->samples().size(), 2); // the rate too
+    // The rate too, from its first value: there was none before the start.
+    const QList<Measurement> rates = session.liveValueColumn(1)->samples();
+    QCOMPARE(rates.size(), 1);
+    QCOMPARE(rates.first().time, 250);
 }
 
 void RoasterTest::endNoteAtLastTick()
@@ -528,6 +532,32 @@ void RoasterTest::endNoteAtLastTick()
     QCOMPARE(quick.liveNoteColumn()->notes().first().time, 0);
 }
 
+// A unit that never delivered gives the batch nothing to begin with: every
+// series starts empty, and the saved log holds no number at 00:00.
+void RoasterTest::aBatchBeginsWithNoValueNoReadingGave()
+{
+    TestMachine machine = beanMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    session.tickAt(1000);
+    session.setNow(1100);
+    roaster->startBatch();
+    session.tickAt(1250);
+    session.setNow(1300);
+    roaster->endBatch();
+    QCOMPARE(session.liveBatch()->columns(), 3);
+    for (const int column : {0, 1})
+        QVERIFY(session.liveValueColumn(column)->samples().isEmpty());
+    QBuffer saved;
+    QVERIFY(saved.open(QIODevice::WriteOnly));
+    QCOMPARE(roaster->saveLiveBatch(&saved), QString());
+    const QByteArray log = saved.data();
+    QVERIFY(log.contains("<time>00:00.000</time>\n"
+                         "            <temperature series=\"Bean\"></temperature>\n"
+                         "            <temperature series=\"Rate\" relative=\"true\"></temperature>"));
+    QVERIFY(!log.contains(">0</temperature>"));
+}
+
 void RoasterTest::secondStartBeginsOnClearedBatch()
 {
     TestMachine machine = beanMachine();
@@ -544,10 +574,11 @@ void RoasterTest::secondStartBeginsOnClearedBatch()
     session.setNow(20000);
     roaster->startBatch();
     QCOMPARE(cleared.count(), 1);
-    QCOMPARE(session.liveValueColumn(0)->samples().size(), 1);
-    QCOMPARE(session.liveValueColumn(0)->samples().first().time, 0);
+    // The last reading, at 11 s, is too old to begin the batch with.
+    QVERIFY(session.liveValueColumn(0)->samples().isEmpty());
     QVERIFY(session.liveNoteColumn()->notes().isEmpty());
     session.feedAndTick(0, 0, 20250, 230.0);
+    QCOMPARE(session.liveValueColumn(0)->samples(), (QList<Measurement>{{250, 230.0}}));
     QVERIFY(timesNeverDecrease(session.liveBatch()));
 
     // A batch started after a fresh load or clear is not cleared again.

@@ -380,8 +380,9 @@ void RoastingSessionTest::aDeviceUnpluggedLeavesAGap()
     QCOMPARE(session.roaster()->saveLiveBatch(&saved), QString());
     Batch readBack;
     loadDocument(readBack, saved.data());
+    // No reading came before the start, so none stands at 0.
     for (qint64 t = 0; t <= 40000; t += 1000) {
-        const bool hasValue = !(t > 11000 && t < 31000);
+        const bool hasValue = t > 0 && !(t > 11000 && t < 31000);
         QCOMPARE(session.liveBatch()->untranslatedValueAt(t, 0).isValid(), hasValue);
         QCOMPARE(readBack.untranslatedValueAt(t, 0).isValid(), hasValue);
         if (hasValue)
@@ -489,7 +490,8 @@ void RoastingSessionTest::aUnitThatIsGoneIsShownLostUntilItIsBack()
 }
 
 // Once the unit is lost, its channels give nothing after their last
-// reading: the live series stop there and go on once it is back.
+// reading: the live series stop there, a batch started while it is gone
+// begins without its old readings, and the series go on once it is back.
 void RoastingSessionTest::aLostUnitsSeriesStopAtItsLastReading()
 {
     Di145Simulator unit;
@@ -526,17 +528,25 @@ void RoastingSessionTest::aLostUnitsSeriesStopAtItsLastReading()
     for (qint64 t = 1750; t <= 8000; t += 250)
         session.tickAt(t);
     QCOMPARE(lastTimes(), stopped);
+    session.setNow(8100);
+    session.roaster()->endBatch();
+
+    // 10 s after the loss, still lost: the batch starts on empty series.
+    session.setNow(11500);
+    session.roaster()->startBatch();
+    for (const int position : series)
+        QVERIFY(session.liveValueColumn(position)->samples().isEmpty());
+    session.tickAt(11750);
+    for (const int position : series)
+        QVERIFY(session.liveValueColumn(position)->samples().isEmpty());
 
     unit.setInputValues({370.0, 0.0, 320.0, 0.0});
     QVERIFY(unit.comeBack());
     QVERIFY(readingAt(session, bean, 13000));
     QVERIFY(readingAt(session, bean, 13250));
     QTRY_VERIFY(!di145->isLost());
-    QCOMPARE(session.liveBatch()->untranslatedValueAt(12000, 0).toDouble(), 370.0);
-    QCOMPARE(session.liveBatch()->untranslatedValueAt(12000, 2).toDouble(), 320.0);
-    // Nothing joins the readings on either side of the loss.
-    QVERIFY(!session.liveBatch()->untranslatedValueAt(6000, 0).isValid());
-    session.setNow(13300);
+    QCOMPARE(session.liveValueColumn(0)->samples().first(), Measurement(1500, 370.0));
+    QCOMPARE(session.liveValueColumn(2)->samples().first(), Measurement(1500, 320.0));
     session.roaster()->endBatch();
 }
 

@@ -592,8 +592,9 @@ void RoastingWindowTest::batchRecordWindowReceivesTheBatch()
     QVERIFY(unregistered->findChild<QTextEdit *>()->toPlainText().isEmpty());
     QVERIFY(!unregistered->findChild<QPushButton *>(QStringLiteral("save"))->isEnabled());
     QCOMPARE(session.liveNoteColumn()->notes(), (QList<Note>{Note(30000, QStringLiteral("End"))}));
-    // The second batch began on cleared columns.
-    QCOMPARE(session.liveValueColumn(0)->samples().first().time, 0);
+    // The second batch began on cleared columns, without the first batch's
+    // last reading, long past at its start.
+    QCOMPARE(session.liveValueColumn(0)->samples().first().time, 30000);
     QCOMPARE(session.liveValueColumn(0)->maxTime(), 30000);
 }
 

@@ -534,16 +534,48 @@ private Q_SLOTS:
         adjuster.input({90500, 382});
         QCOMPARE(spy.count(), 2);
 
-        adjuster.start(100000); // a second batch starts from the last reading
+        adjuster.start(95500); // a second batch starts from the last reading
         QCOMPARE(spy.at(2).at(0).value<Measurement>(), Measurement(0, 382));
     }
 
-    void timeAdjusterStartsAtZeroWithoutReadings()
+    // A batch begins with the channel's last reading only while it is
+    // current: none at all, one older than the stale limit, or one a gap
+    // followed leave the column empty until the next reading.
+    void timeAdjusterStartsOnlyFromACurrentReading_data()
     {
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<qint64>("age");
+        QTest::addColumn<bool>("gapAfter");
+        QTest::addColumn<bool>("entered");
+        QTest::newRow("no reading ever") << false << qint64(0) << false << false;
+        QTest::newRow("recent") << true << qint64(250) << false << true;
+        QTest::newRow("at the stale limit") << true << qint64(5000) << false << true;
+        QTest::newRow("older") << true << qint64(10000) << false << false;
+        QTest::newRow("recent, but a gap followed") << true << qint64(250) << true << false;
+    }
+    void timeAdjusterStartsOnlyFromACurrentReading()
+    {
+        QFETCH(bool, read);
+        QFETCH(qint64, age);
+        QFETCH(bool, gapAfter);
+        QFETCH(bool, entered);
         TimeAdjuster adjuster;
-        QSignalSpy spy(&adjuster, &TimeAdjuster::newData);
-        adjuster.start(5000);
-        QCOMPARE(spy.at(0).at(0).value<Measurement>(), Measurement(0, 0));
+        QSignalSpy values(&adjuster, &TimeAdjuster::newData);
+        QSignalSpy gaps(&adjuster, &TimeAdjuster::gapBegins);
+        const qint64 start = 60000;
+        if (read)
+            adjuster.input({start - age, 360});
+        if (gapAfter)
+            adjuster.markGap();
+        QCOMPARE(gaps.count(), 0); // nothing to mark before the batch
+        adjuster.start(start);
+        QCOMPARE(values.count(), entered ? 1 : 0);
+        if (entered)
+            QCOMPARE(values.first().first().value<Measurement>(), Measurement(0, 360));
+        adjuster.input({start + 250, 361});
+        QCOMPARE(values.last().first().value<Measurement>(), Measurement(250, 361));
+        adjuster.markGap();
+        QCOMPARE(gaps.count(), 1);
     }
 };
 

@@ -1,10 +1,13 @@
 #include "TimeAdjuster.h"
 
+#include "ReadingGap.h"
+
 TimeAdjuster::TimeAdjuster() : QObject(nullptr) {}
 
 void TimeAdjuster::input(Measurement m)
 {
     m_lastInput = m;
+    m_gapSinceInput = false;
     if (m_running)
         Q_EMIT newData(Measurement(m.time - m_startTime, m.value));
 }
@@ -13,7 +16,8 @@ void TimeAdjuster::start(qlonglong time)
 {
     m_startTime = time;
     m_running = true;
-    Q_EMIT newData(Measurement(0, m_lastInput.value));
+    if (m_lastInput && !m_gapSinceInput && ReadingGap::isRecent(m_lastInput->time, time))
+        Q_EMIT newData(Measurement(0, m_lastInput->value));
 }
 
 void TimeAdjuster::stop()
@@ -23,6 +27,7 @@ void TimeAdjuster::stop()
 
 void TimeAdjuster::markGap()
 {
+    m_gapSinceInput = true;
     if (m_running)
         Q_EMIT gapBegins();
 }

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 // Re-times a series to the start of the batch: while running, every reading
 // comes out with its time counted from the batch start.
 class TimeAdjuster : public QObject
@@ -22,8 +24,9 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void input(Measurement m);
-    // Starts at a session time and emits the last reading at time 0, so every
-    // batch column begins with an entry at 0.
+    // Starts at a session time. A last reading that is still current is
+    // given again at time 0, so the batch column begins with it; an old one,
+    // or one a gap followed, is not: the column starts empty.
     void start(qlonglong time);
     void stop();
     // No reading follows the last one until the next input().
@@ -32,5 +35,6 @@ public Q_SLOTS:
 private:
     qint64 m_startTime = 0;
     bool m_running = false;
-    Measurement m_lastInput;
+    std::optional<Measurement> m_lastInput;
+    bool m_gapSinceInput = false;
 };
