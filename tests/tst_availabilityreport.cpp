@@ -235,14 +235,20 @@ private Q_SLOTS:
     }
 
     // A second purchase row of one item fails the statement, as the
-    // sub-select always did: no rows, totals of 0.
+    // sub-select always did: no rows, and a page that says so instead of
+    // totals.
     void secondPurchaseFailsTheStatement()
     {
         QVERIFY(seed(QStringLiteral("DATE '2026-03-30'")));
         QVERIFY(m_database->exec(QStringLiteral(
             "INSERT INTO purchase (\"time\", item, quantity, cost, vendor) VALUES ('2026-03-01', 1001, 1, 3, 'V')")));
         QSqlDatabase db = m_database->connection();
-        QVERIFY(AvailabilityRequest::query(db, ReportDay(QDate(2026, 3, 30))).isEmpty());
+        bool readable = true;
+        QVERIFY(AvailabilityRequest::query(db, ReportDay(QDate(2026, 3, 30)), &readable).isEmpty());
+        QVERIFY(!readable);
+        const QString html = AvailabilityRequest::tableOf({}, false).html();
+        QVERIFY2(html.contains(QLatin1String("The stock could not be read.")), qPrintable(html));
+        QVERIFY(!html.contains(QLatin1String("Totals:")));
     }
 };
 

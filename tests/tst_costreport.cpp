@@ -178,6 +178,11 @@ private Q_SLOTS:
         QTest::newRow("green costs") << QStringLiteral("ALTER TABLE purchase RENAME TO purchase_gone");
         QTest::newRow("current coffees")
             << QStringLiteral("ALTER TABLE roasting_log RENAME COLUMN approval TO approval_gone");
+        // The schema allows it; the green costs' sub-select then fails on
+        // that coffee's row, after the rows before it came.
+        QTest::newRow("a green coffee bought twice")
+            << QStringLiteral("INSERT INTO purchase (\"time\", item, quantity, cost, vendor) "
+                              "VALUES ('2026-01-02', 7, 100, 6.50, 'V')");
     }
     void costsThatCannotBeReadAreNotShownAsZeros()
     {

@@ -65,14 +65,16 @@ private Q_SLOTS:
         {
             QSqlQuery query(db);
             QVERIFY(query.exec(QStringLiteral("SELECT 1 AS one, 'x' AS two UNION ALL SELECT 2, 'y'")));
-            const ResultTable table = ResultTable::fromQuery(query);
+            ResultTable table;
+            QVERIFY(ResultTable::read(query, table));
             QCOMPARE(table.columns, QStringList({QStringLiteral("one"), QStringLiteral("two")}));
             QCOMPARE(table.rowCount(), 2);
             QCOMPARE(table.value(1, 1).toString(), QStringLiteral("y"));
             QVERIFY(table.name.isEmpty());
 
             QVERIFY(query.exec(QStringLiteral("SELECT 1 WHERE 0")));
-            const ResultTable empty = ResultTable::fromQuery(query);
+            ResultTable empty;
+            QVERIFY(ResultTable::read(query, empty));
             QVERIFY(empty.columns.isEmpty());
             QCOMPARE(empty.rowCount(), 0);
             QVERIFY(!empty.value(0, 0).isValid());

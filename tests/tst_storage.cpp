@@ -2,6 +2,7 @@
 #include "PrivateTestServer.h"
 #include "RequestInfo.h"
 #include "RequestRecorder.h"
+#include "ResultTable.h"
 #include "SilentServer.h"
 #include "StorageInterface.h"
 #include "TestDatabase.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QPointer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
@@ -237,6 +239,43 @@ private Q_SLOTS:
         QCOMPARE(m_recorder->senders, sent);
     }
 
+    // The driver writes bound values into the statement's text, which a NUL
+    // would end: texts are stored without it, in a batch save and in a
+    // statement list alike.
+    void textsWithNulAreStoredWithoutIt()
+    {
+        const QString withNul = QStringLiteral("first") + QChar::Null + QStringLiteral("second");
+        QList<QVariant> batch = saveBatchParameters(QStringLiteral("2024-06-01 08:00"));
+        batch[8] = withNul;
+        const RequestResult saved = send(Request_SaveBatch, batch);
+        QVERIFY2(saved.succeeded(), qPrintable(saved.errorText));
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT annotation FROM roasting_log")).toString(),
+                 QStringLiteral("firstsecond"));
+
+        const RequestResult listed = send(
+            Request_CustomQuery,
+            {QVariant(statement(QStringLiteral("SELECT :a::text || :b::text AS joined"),
+                                {QStringLiteral(":a"), withNul, QStringLiteral(":b"), QStringLiteral("!")}))});
+        QVERIFY2(listed.succeeded(), qPrintable(listed.errorText));
+        QCOMPARE(listed.value(0, 0, 0).toString(), QStringLiteral("firstsecond!"));
+    }
+
+    // A forward-only statement that fails after its first rows came says
+    // so only in next(): the read is a failure, not a shorter table.
+    void aStatementFailingWhileItsRowsAreReadIsAFailure()
+    {
+        QSqlQuery query(m_database->connection());
+        query.setForwardOnly(true);
+        QVERIFY(query.exec(QStringLiteral(
+            "SELECT x, (SELECT 1 FROM generate_series(1, x)) FROM generate_series(1, 3) AS x")));
+        ResultTable table;
+        QVERIFY(!ResultTable::read(query, table));
+        QVERIFY2(query.lastError().databaseText().contains(QLatin1String("more than one row")),
+                 qPrintable(query.lastError().text()));
+    }
+
+    // House Blend is current twice, as databases written before activation
+    // checked for it may hold: it is offered once.
     void newBatchLists()
     {
         QVERIFY(m_database->exec(QStringLiteral(
@@ -244,7 +283,7 @@ private Q_SLOTS:
             "INSERT INTO coffees (id, name, unit, quantity, origin) VALUES (1, 'Kenya', 'lb', 40, 'Kenya'),"
             " (2, 'Brazil', 'lb', 0, 'Brazil'), (4, 'Aceh', 'lb', 12, 'Sumatra');"
             "INSERT INTO lb_bag_conversion VALUES (1, 132);"
-            "INSERT INTO current_items VALUES (3);"
+            "INSERT INTO current_items VALUES (3), (3);"
             "INSERT INTO item_files VALUES ('2024-01-01', 3, '{7}'), ('2024-02-01', 3, '{9}');"
             "INSERT INTO roasting_log (time, unroasted_id, unroasted_quantity, roasted_id, transaction_type, machine)"
             " VALUES ('2024-01-05', '{1}', '{10}', 3, 'ROAST', 1), ('2024-03-05', '{1,4}', '{6,4}', 3, 'ROAST', 1)")));

@@ -1,5 +1,7 @@
 #include "OperatorListRequest.h"
 
+#include "QueryRows.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -14,8 +16,8 @@ void OperatorListRequest::run(QSqlDatabase &db)
         || !query.exec())
         return; // the list keeps what it had
     QStringList names;
-    while (query.next())
-        names.append(query.value(0).toString());
+    if (!QueryRows::read(query, [&names](const QSqlQuery &found) { names.append(found.value(0).toString()); }))
+        return; // the list keeps what it had
     m_names = names;
     Q_EMIT namesListed(names);
 }

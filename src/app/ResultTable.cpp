@@ -1,24 +1,25 @@
 #include "ResultTable.h"
 
+#include "QueryRows.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-ResultTable ResultTable::fromQuery(QSqlQuery &query)
+bool ResultTable::read(QSqlQuery &query, ResultTable &table)
 {
-    ResultTable table;
-    if (!query.next())
-        return table;
-    const QSqlRecord firstRecord = query.record();
-    for (int column = 0; column < firstRecord.count(); ++column)
-        table.columns.append(firstRecord.fieldName(column));
-    do {
-        QList<QVariant> row;
-        row.reserve(table.columns.size());
+    table = ResultTable();
+    return QueryRows::read(query, [&table](const QSqlQuery &row) {
+        if (table.rows.isEmpty()) {
+            const QSqlRecord firstRecord = row.record();
+            for (int column = 0; column < firstRecord.count(); ++column)
+                table.columns.append(firstRecord.fieldName(column));
+        }
+        QList<QVariant> values;
+        values.reserve(table.columns.size());
         for (int column = 0; column < table.columns.size(); ++column)
-            row.append(query.value(column));
-        table.rows.append(row);
-    } while (query.next());
-    return table;
+            values.append(row.value(column));
+        table.rows.append(values);
+    });
 }
 
 QVariant ResultTable::value(int row, int column) const

@@ -11,8 +11,9 @@ class QSqlQuery;
 class ResultTable
 {
 public:
-    // Reads every row of an executed statement.
-    static ResultTable fromQuery(QSqlQuery &query);
+    // Reads every row of an executed statement into table; false when the
+    // statement failed while its rows were read.
+    static bool read(QSqlQuery &query, ResultTable &table);
 
     int rowCount() const { return int(rows.size()); }
     // An invalid QVariant for any index outside the rows or the column names.

@@ -1,9 +1,13 @@
 #include "SchemaStatementRunner.h"
 
+#include "QueryRows.h"
+#include "WriteTransaction.h"
+
 #include <QDebug>
-#include <QSet>
 #include <QSqlError>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,8 +17,19 @@ const QString Savepoint = QStringLiteral("schema_statement");
 const QString InsufficientPrivilege = QStringLiteral("42501");
 const QString LockNotAvailable = QStringLiteral("55P03");
 
+// An index being built concurrently is listed as not valid until the build
+// ends, like one whose build was cut short; the build holds its table's
+// share update exclusive lock throughout, which tells the two apart.
+// Session locks, kept by the station while it builds; the class key keeps
+// them apart from any other use of such locks.
+const char *const TryBuildLockStatement = "SELECT pg_try_advisory_lock(hashtext('schema_indexes'), 0)";
+const char *const BuildUnlockStatement = "SELECT pg_advisory_unlock(hashtext('schema_indexes'), 0)";
+
 const char *const ExistingIndexesStatement =
-    "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+    "SELECT c.relname, i.indisvalid, EXISTS (SELECT 1 FROM pg_locks l WHERE l.locktype = 'relation' "
+    "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+    "AND l.relation = i.indrelid AND l.mode = 'ShareUpdateExclusiveLock' AND l.pid <> pg_backend_pid()) "
+    "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_index i ON i.indexrelid = c.oid "
     "WHERE n.nspname = current_schema() AND c.relkind IN ('i', 'I')";
 
 bool isAlreadyExists(const QString &sqlState)
@@ -68,9 +83,14 @@ bool SchemaStatementRunner::run(const QString &statement)
     return false;
 }
 
+void SchemaStatementRunner::setLockLimit(int seconds)
+{
+    run(QStringLiteral("SET lock_timeout = '%1s'").arg(seconds));
+}
+
 void SchemaStatementRunner::beginLockLimit()
 {
-    run(QStringLiteral("SET lock_timeout = '%1s'").arg(LockTimeoutSeconds));
+    setLockLimit(LockTimeoutSeconds);
 }
 
 void SchemaStatementRunner::endLockLimit()
@@ -78,17 +98,92 @@ void SchemaStatementRunner::endLockLimit()
     run(QStringLiteral("RESET lock_timeout"));
 }
 
+std::optional<QHash<QString, SchemaStatementRunner::IndexState>> SchemaStatementRunner::indexStates()
+{
+    QHash<QString, IndexState> states;
+    const auto readRow = [&states](const QSqlQuery &row) {
+        const IndexState state = row.value(1).toBool()   ? IndexState::Valid
+                                 : row.value(2).toBool() ? IndexState::Building
+                                                         : IndexState::Invalid;
+        states.insert(row.value(0).toString(), state);
+    };
+    if (!run(QString::fromLatin1(ExistingIndexesStatement)) || !QueryRows::read(m_query, readRow))
+        return std::nullopt;
+    return states;
+}
+
+bool SchemaStatementRunner::allIndexesValid(const QList<SchemaIndex> &indexes)
+{
+    const std::optional<QHash<QString, IndexState>> states = indexStates();
+    if (!states)
+        return true; // nothing known: better no index than a build on every table
+    return std::all_of(indexes.cbegin(), indexes.cend(), [&states](const SchemaIndex &index) {
+        return states->value(index.name) == IndexState::Valid;
+    });
+}
+
 void SchemaStatementRunner::createMissingIndexes(const QList<SchemaIndex> &indexes)
 {
-    if (!run(QString::fromLatin1(ExistingIndexesStatement)))
-        return; // nothing known: better no index than a wait on every table
-    QSet<QString> existing;
-    while (m_query.next())
-        existing.insert(m_query.value(0).toString());
-    for (const SchemaIndex &index : indexes) {
-        if (!existing.contains(index.name))
-            run(index.statement);
+    if (allIndexesValid(indexes))
+        return;
+    // One station builds at a time: two concurrent builds on one table wait
+    // for each other's snapshot. A station that finds another building
+    // leaves the indexes to it.
+    if (!run(QString::fromLatin1(TryBuildLockStatement)) || !m_query.next() || !m_query.value(0).toBool()) {
+        qDebug().noquote() << "Schema check: another session is making the missing indexes.";
+        return;
     }
+    buildIndexes(indexes);
+    run(QString::fromLatin1(BuildUnlockStatement));
+}
+
+void SchemaStatementRunner::buildIndexes(const QList<SchemaIndex> &indexes)
+{
+    const std::optional<QHash<QString, IndexState>> states = indexStates();
+    if (!states)
+        return;
+    bool limitSet = false;
+    for (const SchemaIndex &index : indexes) {
+        const IndexState state = states->value(index.name, IndexState::Missing);
+        if (state == IndexState::Valid)
+            continue;
+        if (state == IndexState::Building) {
+            qDebug().noquote() << "Schema check: index" << index.name << "is being made by another session.";
+            continue;
+        }
+        if (!limitSet)
+            setLockLimit(IndexBuildWaitSeconds);
+        limitSet = true;
+        createIndex(index, state);
+    }
+    if (limitSet)
+        beginLockLimit();
+}
+
+void SchemaStatementRunner::createIndex(const SchemaIndex &index, IndexState state)
+{
+    // The name is one of the program's own, never outside text.
+    if (state == IndexState::Invalid
+        && !run(QStringLiteral("DROP INDEX CONCURRENTLY IF EXISTS %1").arg(index.name)))
+        return;
+    if (m_query.exec(index.statement))
+        return;
+    const QSqlError error = m_query.lastError();
+    // Built meanwhile by another station: done.
+    const std::optional<QHash<QString, IndexState>> states = indexStates();
+    if (states && states->value(index.name) == IndexState::Valid) {
+        qDebug().noquote() << "Schema check: index" << index.name << "was made by another session meanwhile.";
+        return;
+    }
+    if (error.nativeErrorCode() == LockNotAvailable) {
+        qWarning().noquote() << QStringLiteral("Schema check: index %1 not made: a write open on its table "
+                                               "for more than %2 s was still running. The next "
+                                               "connection makes it.")
+                                    .arg(index.name, QString::number(IndexBuildWaitSeconds));
+        return;
+    }
+    qDebug().noquote() << "Schema check: index" << index.name << "not made:" << error.nativeErrorCode()
+                       << error.databaseText().simplified();
 }
 
 std::optional<qint64> SchemaStatementRunner::readVersion(const QString &query)
@@ -125,8 +220,9 @@ SchemaStatementRunner::Outcome SchemaStatementRunner::runBehindSavepoint(const Q
 
 bool SchemaStatementRunner::runSteps(const QList<SchemaStep> &steps)
 {
-    if (!m_db.transaction()) {
-        qWarning().noquote() << "Schema upgrade not started:" << m_db.lastError().text();
+    QSqlError beginError;
+    if (!WriteTransaction::beginReadCommitted(m_db, &beginError)) {
+        qWarning().noquote() << "Schema upgrade not started:" << beginError.text();
         return false;
     }
     for (const SchemaStep &step : steps) {

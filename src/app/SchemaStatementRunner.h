@@ -2,6 +2,7 @@
 
 #include "SchemaStep.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtGlobal>
@@ -29,10 +30,18 @@ public:
     std::optional<qint64> readVersion(const QString &query);
     // Runs the steps in order; returns whether all of them were kept.
     bool runSteps(const QList<SchemaStep> &steps);
-    // Creates those of the indexes that the catalog does not list. One
-    // that exists is not touched: CREATE INDEX takes a lock on its table
-    // even when it then finds the index there.
+    // Creates those of the indexes that the catalog does not list as valid,
+    // concurrently, outside any transaction: the build takes no lock that
+    // holds up the table's writers; it waits for the writes open on the
+    // table to end instead, at most IndexBuildWaitSeconds. A build cut short
+    // leaves an invalid index, which the next connection drops and builds
+    // again. One station builds at a time; another that finds it building
+    // leaves the indexes to it.
     void createMissingIndexes(const QList<SchemaIndex> &indexes);
+
+    // Only this station waits for a build, so it may wait longer than for
+    // a lock that writers queue behind.
+    static constexpr int IndexBuildWaitSeconds = 10;
 
     // How long a statement of the check waits for a lock that another
     // session holds, so that one station's open transaction stalls neither
@@ -47,6 +56,14 @@ public:
 
 private:
     enum class Outcome { Done, Skipped, Failed };
+
+    enum class IndexState { Missing, Invalid, Building, Valid };
+    // Nothing when the catalog could not be read.
+    std::optional<QHash<QString, IndexState>> indexStates();
+    bool allIndexesValid(const QList<SchemaIndex> &indexes);
+    void buildIndexes(const QList<SchemaIndex> &indexes);
+    void createIndex(const SchemaIndex &index, IndexState state);
+    void setLockLimit(int seconds);
 
     Outcome runBehindSavepoint(const QString &statement);
     void reportStop(const SchemaStep &step, int number, const QString &statement,

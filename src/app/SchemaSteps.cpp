@@ -469,7 +469,7 @@ QList<SchemaIndex> SchemaSteps::reportIndexes()
 {
     const auto index = [](const char *name, const char *definition) {
         return SchemaIndex{QString::fromLatin1(name),
-                           QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
+                           QStringLiteral("CREATE INDEX CONCURRENTLY IF NOT EXISTS %1 ON %2")
                                .arg(QLatin1String(name), QLatin1String(definition))};
     };
     return {

@@ -1,10 +1,12 @@
 #include "StorageWorker.h"
 
+#include "BoundTexts.h"
 #include "CheckDatabase.h"
 #include "ConnectionHealth.h"
 #include "CredentialStore.h"
 #include "DatabasePassword.h"
 #include "RequestInfo.h"
+#include "ResultTable.h"
 #include "WriteTransaction.h"
 
 #include <QDebug>
@@ -25,7 +27,7 @@ const char *const RoastedCoffeesStatement =
     "AND time = (SELECT max(time) FROM roasting_log WHERE roasted_id = item) LIMIT 1) AS unroasted_id, "
     "(SELECT unroasted_quantity FROM roasting_log WHERE roasted_id = item "
     "AND time = (SELECT max(time) FROM roasting_log WHERE roasted_id = item) LIMIT 1) AS unroasted_quantity "
-    "FROM current_items ORDER BY name";
+    "FROM (SELECT DISTINCT item FROM current_items) AS current_items ORDER BY name";
 const char *const GreenCoffeesStatement =
     "SELECT id, concat(name, ' (', id, ')') AS name, quantity, "
     "(SELECT conversion FROM lb_bag_conversion WHERE item = id) "
@@ -40,6 +42,9 @@ const char *const InsertRoastingStatement =
     ":roasted_id, :roasted_quantity, 'ROAST', :notes, :machine, :duration, :approval, :files, :user)";
 const char *const InsertPlanStatement =
     "INSERT INTO item_files(time, item, files) VALUES (:time, :roasted_id, :file_id)";
+// A batch is one per machine and time: found there, it is stored.
+const char *const StoredBatchStatement =
+    "SELECT 1 FROM roasting_log WHERE \"time\" = CAST(:time AS timestamp) AND machine = :machine";
 const char *const LoadFileStatement = "SELECT file, name FROM files WHERE id = :id";
 const char *const ProductionStatement =
     "SELECT (SELECT name FROM items WHERE id = roasted_id) AS name, sum(roasted_quantity) AS quantity "
@@ -198,9 +203,17 @@ bool StorageWorker::execute(QSqlQuery &query, const QString &statement, const Bi
     if (ok) {
         for (const auto &binding : bindings)
             query.bindValue(binding.first, binding.second);
-        ok = query.exec();
+        ok = BoundTexts::exec(query);
     }
     return ok || noteFailure(query.lastError());
+}
+
+bool StorageWorker::executeTable(const QString &statement, const Bindings &bindings, ResultTable &table)
+{
+    QSqlQuery query(m_db);
+    if (!execute(query, statement, bindings))
+        return false;
+    return ResultTable::read(query, table) || noteFailure(query.lastError());
 }
 
 bool StorageWorker::noteFailure(const QSqlError &error)
@@ -241,9 +254,9 @@ bool StorageWorker::serveStatementLists(RequestInfo *request, RequestResult &res
         Bindings bindings;
         for (int i = 1; i + 1 < list.size(); i += 2)
             bindings.append({list.at(i).toString(), list.at(i + 1)});
-        QSqlQuery query(m_db);
-        if (execute(query, statement, bindings)) {
-            result.tables.append(ResultTable::fromQuery(query));
+        ResultTable table;
+        if (executeTable(statement, bindings, table)) {
+            result.tables.append(table);
             continue;
         }
         if (!settleFailure(request, result))
@@ -256,15 +269,15 @@ bool StorageWorker::serveStatementLists(RequestInfo *request, RequestResult &res
 
 bool StorageWorker::serveNewBatchLists(RequestInfo *request, RequestResult &result)
 {
-    QSqlQuery roasted(m_db);
-    if (execute(roasted, QString::fromLatin1(RoastedCoffeesStatement)))
-        result.tables.append(ResultTable::fromQuery(roasted));
+    ResultTable roasted;
+    if (executeTable(QString::fromLatin1(RoastedCoffeesStatement), {}, roasted))
+        result.tables.append(roasted);
     else if (!settleFailure(request, result))
         return false;
 
-    QSqlQuery green(m_db);
-    if (execute(green, QString::fromLatin1(GreenCoffeesStatement))) {
-        result.tables.append(ResultTable::fromQuery(green));
+    ResultTable green;
+    if (executeTable(QString::fromLatin1(GreenCoffeesStatement), {}, green)) {
+        result.tables.append(green);
         return true;
     }
     result.tables.clear();
@@ -284,6 +297,9 @@ bool StorageWorker::serveSaveBatch(RequestInfo *request, RequestResult &result)
 
     // File, batch and plan are stored together or not at all.
     WriteTransaction transaction(m_db);
+    transaction.setOwnRowsStatement(QString::fromLatin1(StoredBatchStatement),
+                                    {{QStringLiteral(":time"), p.at(2).toString()},
+                                     {QStringLiteral(":machine"), p.at(9).toInt()}});
     if (!transaction.begin()) {
         noteFailure(transaction.lastError());
         return settleFailure(request, result);
@@ -359,10 +375,10 @@ StorageWorker::SaveStep StorageWorker::insertBatch(WriteTransaction &transaction
 bool StorageWorker::serveSingleTable(RequestInfo *request, RequestResult &result,
                                      const QString &statement, const Bindings &bindings)
 {
-    QSqlQuery query(m_db);
-    if (!execute(query, statement, bindings))
+    ResultTable table;
+    if (!executeTable(statement, bindings, table))
         return settleFailure(request, result);
-    result.tables.append(ResultTable::fromQuery(query));
+    result.tables.append(table);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 class QSqlQuery;
 class RequestInfo;
+class ResultTable;
 class WriteTransaction;
 
 // Lives on the storage thread and owns the program's one database
@@ -70,6 +71,9 @@ private:
 
     // Prepares, binds and runs; on failure m_lastError tells why.
     bool execute(QSqlQuery &query, const QString &statement, const Bindings &bindings = {});
+    // The same, and reads every row; a statement that fails while its rows
+    // are read has failed.
+    bool executeTable(const QString &statement, const Bindings &bindings, ResultTable &table);
     // Keeps error as m_lastError and marks a lost connection; false.
     bool noteFailure(const QSqlError &error);
     QSqlError closedConnectionError() const;

@@ -1,5 +1,6 @@
 #include "WriteTransaction.h"
 
+#include "BoundTexts.h"
 #include "ConnectionHealth.h"
 #include "StorageWorker.h"
 
@@ -53,6 +54,22 @@ void WriteTransaction::fail(const QSqlError &error)
     ConnectionHealth::noteFailure(m_db, error);
 }
 
+bool WriteTransaction::beginReadCommitted(QSqlDatabase &db, QSqlError *error)
+{
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED")))
+        return true;
+    if (error)
+        *error = query.lastError();
+    return false;
+}
+
+void WriteTransaction::setOwnRowsStatement(const QString &statement, const Bindings &bindings)
+{
+    m_ownRowsStatement = statement;
+    m_ownRowsBindings = bindings;
+}
+
 bool WriteTransaction::begin()
 {
     if (!m_db.isOpen()) {
@@ -60,8 +77,10 @@ bool WriteTransaction::begin()
                        QSqlError::ConnectionError));
         return false;
     }
-    if (!m_db.transaction()) {
-        fail(m_db.lastError());
+    m_run = ServerRun::read(m_db);
+    QSqlError error;
+    if (!beginReadCommitted(m_db, &error)) {
+        fail(error);
         return false;
     }
     m_active = true;
@@ -78,7 +97,7 @@ bool WriteTransaction::begin()
 
 bool WriteTransaction::exec(QSqlQuery &query)
 {
-    if (query.exec())
+    if (BoundTexts::exec(query))
         return true;
     fail(query.lastError());
     rollback();
@@ -113,7 +132,7 @@ WriteTransaction::Outcome WriteTransaction::commit()
     ConnectionHealth::markForReconnect(m_db);
     const Outcome outcome = lookUpOutcome();
     qWarning().noquote() << "The answer to a commit was lost:" << m_error.text().simplified()
-                         << "- the server reports transaction" << m_transactionId
+                         << "- transaction" << m_transactionId
                          << (outcome == Outcome::Committed      ? "committed"
                              : outcome == Outcome::NotCommitted ? "aborted"
                                                                 : "with an outcome not known");
@@ -129,26 +148,55 @@ WriteTransaction::Outcome WriteTransaction::lookUpOutcome() const
     {
         QSqlDatabase session = QSqlDatabase::cloneDatabase(m_db, name);
         session.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(StorageWorker::ConnectTimeoutSeconds));
-        if (!session.open())
+        if (session.open()) {
+            const ServerRun now = ServerRun::read(session);
+            if (m_run.isSameRunAs(now)) {
+                outcome = statusOnSameRun(session);
+            } else {
+                qWarning().noquote() << "The server now answering cannot be told to be the run that ran "
+                                        "transaction"
+                                     << m_transactionId << "(" + m_run.text() + "; now " + now.text()
+                                            + "): its id is not asked.";
+                outcome = ownRowsOutcome(session);
+            }
+        } else {
             qWarning().noquote() << "The outcome of a commit could not be asked:"
                                  << session.lastError().text().simplified();
-        for (int attempt = 0; session.isOpen() && attempt < StatusAttempts; ++attempt) {
-            QSqlQuery query(session);
-            query.prepare(statusStatement(m_serverVersion));
-            query.bindValue(QStringLiteral(":id"), m_transactionId);
-            if (!query.exec() || !query.next())
-                break;
-            const QString status = query.value(0).toString();
-            if (status == QLatin1String("committed"))
-                outcome = Outcome::Committed;
-            else if (status == QLatin1String("aborted"))
-                outcome = Outcome::NotCommitted;
-            if (status != QLatin1String("in progress"))
-                break; // NULL: too old for the server to remember
-            QThread::msleep(StatusPollMilliseconds);
         }
         session.close();
     }
     QSqlDatabase::removeDatabase(name);
     return outcome;
+}
+
+WriteTransaction::Outcome WriteTransaction::statusOnSameRun(QSqlDatabase &session) const
+{
+    for (int attempt = 0; attempt < StatusAttempts; ++attempt) {
+        QSqlQuery query(session);
+        query.prepare(statusStatement(m_serverVersion));
+        query.bindValue(QStringLiteral(":id"), m_transactionId);
+        if (!query.exec() || !query.next())
+            break;
+        const QString status = query.value(0).toString();
+        if (status == QLatin1String("committed"))
+            return Outcome::Committed;
+        if (status == QLatin1String("aborted"))
+            return Outcome::NotCommitted;
+        if (status != QLatin1String("in progress"))
+            break; // NULL: too old for the server to remember
+        QThread::msleep(StatusPollMilliseconds);
+    }
+    return Outcome::Unknown;
+}
+
+WriteTransaction::Outcome WriteTransaction::ownRowsOutcome(QSqlDatabase &session) const
+{
+    if (m_ownRowsStatement.isEmpty())
+        return Outcome::Unknown;
+    QSqlQuery query(session);
+    query.prepare(m_ownRowsStatement);
+    for (const auto &binding : m_ownRowsBindings)
+        query.bindValue(binding.first, binding.second);
+    // Not found is not "not stored": the run that ran it may still hold it.
+    return BoundTexts::exec(query) && query.next() ? Outcome::Committed : Outcome::Unknown;
 }

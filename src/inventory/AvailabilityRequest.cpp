@@ -1,5 +1,6 @@
 #include "AvailabilityRequest.h"
 
+#include "QueryRows.h"
 #include "ReportHtml.h"
 #include "ReportRun.h"
 #include "ReportTable.h"
@@ -33,9 +34,10 @@ class AvailabilityRun : public ReportRun
 {
 public:
     explicit AvailabilityRun(const ReportDay &day) : m_day(day) {}
-    void execute(QSqlDatabase &db) override { rows = AvailabilityRequest::query(db, m_day); }
+    void execute(QSqlDatabase &db) override { rows = AvailabilityRequest::query(db, m_day, &readable); }
 
     QList<AvailabilityRequest::AvailabilityRow> rows;
+    bool readable = false;
 
 private:
     const ReportDay m_day;
@@ -49,25 +51,25 @@ QString AvailabilityRequest::statement(const ReportDay &day)
     return QString::fromLatin1(Statement).arg(day.sql());
 }
 
-QList<AvailabilityRequest::AvailabilityRow> AvailabilityRequest::query(QSqlDatabase &db, const ReportDay &day)
+QList<AvailabilityRequest::AvailabilityRow> AvailabilityRequest::query(QSqlDatabase &db, const ReportDay &day,
+                                                                      bool *readable)
 {
     QList<AvailabilityRow> rows;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(statement(day)) || !query.exec()) {
-        qDebug() << query.lastError();
-        return rows;
-    }
-    while (query.next()) {
+    const auto readRow = [&rows](const QSqlQuery &found) {
         AvailabilityRow row;
-        row.coffee = query.value(0).toString();
-        row.quantity = query.value(1).toDouble();
-        row.bagConversion = query.value(2).toDouble();
-        row.unitCost = query.value(3).toDouble();
-        row.useRate = query.value(4).toDouble();
-        row.availability = query.value(5).isNull() ? QString() : query.value(5).toDate().toString(Qt::ISODate);
+        row.coffee = found.value(0).toString();
+        row.quantity = found.value(1).toDouble();
+        row.bagConversion = found.value(2).toDouble();
+        row.unitCost = found.value(3).toDouble();
+        row.useRate = found.value(4).toDouble();
+        row.availability = found.value(5).isNull() ? QString() : found.value(5).toDate().toString(Qt::ISODate);
         rows.append(row);
-    }
+    };
+    const bool executed = query.prepare(statement(day)) && query.exec();
+    if (!QueryRows::readLogged(query, executed, readRow, readable))
+        rows.clear();
     return rows;
 }
 
@@ -78,21 +80,28 @@ std::unique_ptr<ReportRun> AvailabilityRequest::makeRun() const
 
 void AvailabilityRequest::takeRows(ReportRun &run)
 {
-    m_rows = std::move(static_cast<AvailabilityRun &>(run).rows);
+    auto &finished = static_cast<AvailabilityRun &>(run);
+    m_rows = std::move(finished.rows);
+    m_readable = finished.readable;
 }
 
 ReportTable AvailabilityRequest::table() const
 {
-    return tableOf(m_rows);
+    return tableOf(m_rows, m_readable);
 }
 
-ReportTable AvailabilityRequest::tableOf(const QList<AvailabilityRow> &rows)
+ReportTable AvailabilityRequest::tableOf(const QList<AvailabilityRow> &rows, bool readable)
 {
     using ReportHtml::number;
     ReportTable table(QStringLiteral("Inventory and Availability"),
                       {QStringLiteral("Coffee"), QStringLiteral("Stock"), QStringLiteral("Bags"),
                        QStringLiteral("Unit Cost"), QStringLiteral("Stock Cost"), QStringLiteral("Use Rate"),
                        QStringLiteral("Availability")});
+    // No totals either: a sum over rows that were not read is no total.
+    if (!readable) {
+        table.addFailureRow(QStringLiteral("The stock could not be read."));
+        return table;
+    }
     table.reserve(int(rows.size()));
     double totalStock = 0;
     double totalCost = 0;

@@ -35,11 +35,14 @@ public:
     const QList<AvailabilityRow> &rows() const { return m_rows; }
     ReportTable table() const;
     QString html() const;
-    static ReportTable tableOf(const QList<AvailabilityRow> &rows);
+    // A page that is not readable says the stock could not be read.
+    static ReportTable tableOf(const QList<AvailabilityRow> &rows, bool readable = true);
 
     static QString statement(const ReportDay &day = ReportDay());
-    // An empty list when the statement failed (the error is logged).
-    static QList<AvailabilityRow> query(QSqlDatabase &db, const ReportDay &day = ReportDay());
+    // An empty list, and readable false, when the statement failed (the
+    // error is logged).
+    static QList<AvailabilityRow> query(QSqlDatabase &db, const ReportDay &day = ReportDay(),
+                                        bool *readable = nullptr);
 
 protected:
     std::unique_ptr<ReportRun> makeRun() const override;
@@ -48,4 +51,5 @@ protected:
 private:
     ReportDay m_day;
     QList<AvailabilityRow> m_rows;
+    bool m_readable = true;
 };

@@ -1,5 +1,7 @@
 #include "BatchDetailsRequest.h"
 
+#include "BoundTexts.h"
+#include "QueryRows.h"
 #include "ReportHtml.h"
 #include "ReportRun.h"
 #include "TextHelpers.h"
@@ -43,11 +45,12 @@ public:
         if (m_machine.isEmpty() && m_time.isEmpty())
             return; // a link that named no batch
         // Without a row the details stay as they were.
-        if (const auto found = BatchDetailsRequest::query(db, m_machine, m_time))
+        if (const auto found = BatchDetailsRequest::query(db, m_machine, m_time, &readable))
             details = *found;
     }
 
     BatchDetailsRequest::Details details;
+    bool readable = true;
 
 private:
     const QString m_machine;
@@ -78,29 +81,42 @@ BatchDetailsRequest::BatchDetailsRequest(const QUrl &link)
 
 std::optional<BatchDetailsRequest::Details> BatchDetailsRequest::query(QSqlDatabase &db,
                                                                        const QString &machine,
-                                                                       const QString &time)
+                                                                       const QString &time, bool *readable)
 {
-    Details details;
+    std::optional<Details> details;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QString::fromLatin1(Statement)))
-        return std::nullopt;
-    query.bindValue(QStringLiteral(":machine"), machine);
-    query.bindValue(QStringLiteral(":time"), time);
-    if (!query.exec() || !query.next())
-        return std::nullopt;
-    details.roastedCoffee = query.value(0).toString();
-    details.duration = query.value(1).toString();
-    details.greenNames = query.value(2).toString();
-    details.greenQuantities = query.value(3).toString();
-    details.greenTotal = query.value(4).toString();
-    details.roastedWeight = query.value(5).toString();
-    details.approval = query.value(6).toString();
-    details.files = query.value(7).toString();
-    details.annotation = query.value(8).toString();
-    details.roastLog = QString::fromUtf8(query.value(9).toByteArray());
-    details.fileName = query.value(10).toString();
+    // One batch per machine and time: the first row is the batch.
+    const auto readRow = [&details](const QSqlQuery &found) {
+        if (details)
+            return;
+        details = Details();
+        details->roastedCoffee = found.value(0).toString();
+        details->duration = found.value(1).toString();
+        details->greenNames = found.value(2).toString();
+        details->greenQuantities = found.value(3).toString();
+        details->greenTotal = found.value(4).toString();
+        details->roastedWeight = found.value(5).toString();
+        details->approval = found.value(6).toString();
+        details->files = found.value(7).toString();
+        details->annotation = found.value(8).toString();
+        details->roastLog = QString::fromUtf8(found.value(9).toByteArray());
+        details->fileName = found.value(10).toString();
+    };
+    bool executed = query.prepare(QString::fromLatin1(Statement));
+    if (executed) {
+        query.bindValue(QStringLiteral(":machine"), machine);
+        query.bindValue(QStringLiteral(":time"), time);
+        executed = BoundTexts::exec(query);
+    }
+    if (!QueryRows::readLogged(query, executed, readRow, readable))
+        details.reset();
     return details;
+}
+
+QString BatchDetailsRequest::unreadablePage()
+{
+    return QStringLiteral("<html><p>The batch details could not be read.</p></html>");
 }
 
 std::unique_ptr<ReportRun> BatchDetailsRequest::makeRun() const
@@ -110,12 +126,14 @@ std::unique_ptr<ReportRun> BatchDetailsRequest::makeRun() const
 
 void BatchDetailsRequest::takeRows(ReportRun &run)
 {
-    m_details = static_cast<BatchDetailsRun &>(run).details;
+    auto &finished = static_cast<BatchDetailsRun &>(run);
+    m_details = finished.details;
+    m_readable = finished.readable;
 }
 
 QString BatchDetailsRequest::html() const
 {
-    return page(m_time, m_details);
+    return m_readable ? page(m_time, m_details) : unreadablePage();
 }
 
 QString BatchDetailsRequest::page(const QString &time, const Details &details)

@@ -36,13 +36,20 @@ public:
     QString time() const { return m_time; }
     const Details &details() const { return m_details; }
 
+    // Whether the last run read the batch (or found none); false when its
+    // statement failed, and the page says so.
+    bool isReadable() const { return m_readable; }
     QString html() const;
     QByteArray profileXml() const { return m_details.roastLog.toUtf8(); }
     QString fileName() const { return m_details.fileName; }
 
     // The page of a batch's details; every text is escaped into it.
     static QString page(const QString &time, const Details &details);
-    static std::optional<Details> query(QSqlDatabase &db, const QString &machine, const QString &time);
+    // Nothing when no batch is found, or (readable false) when the
+    // statement failed.
+    static std::optional<Details> query(QSqlDatabase &db, const QString &machine, const QString &time,
+                                        bool *readable = nullptr);
+    static QString unreadablePage();
 
 protected:
     std::unique_ptr<ReportRun> makeRun() const override;
@@ -52,4 +59,5 @@ private:
     QString m_machine;
     QString m_time;
     Details m_details;
+    bool m_readable = true;
 };

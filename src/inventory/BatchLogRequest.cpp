@@ -1,5 +1,6 @@
 #include "BatchLogRequest.h"
 
+#include "QueryRows.h"
 #include "ReportHtml.h"
 #include "ReportRun.h"
 #include "ReportTable.h"
@@ -28,9 +29,10 @@ class BatchLogRun : public ReportRun
 public:
     BatchLogRun(const QDate &start, const QDate &end) : m_start(start), m_end(end) {}
 
-    void execute(QSqlDatabase &db) override { rows = BatchLogRequest::query(db, m_start, m_end); }
+    void execute(QSqlDatabase &db) override { rows = BatchLogRequest::query(db, m_start, m_end, &readable); }
 
     QList<BatchLogRequest::Row> rows;
+    bool readable = false;
 
 private:
     const QDate m_start;
@@ -45,23 +47,25 @@ QString BatchLogRequest::statement(const QDate &start, const QDate &end)
     return rangedStatement(Statement, RangeFilter, start, end);
 }
 
-QList<BatchLogRequest::Row> BatchLogRequest::query(QSqlDatabase &db, const QDate &start, const QDate &end)
+QList<BatchLogRequest::Row> BatchLogRequest::query(QSqlDatabase &db, const QDate &start, const QDate &end,
+                                                   bool *readable)
 {
     QList<Row> rows;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!execRanged(query, statement(start, end), start, end, Qt::TextDate))
-        return rows;
-    while (query.next()) {
+    const auto readRow = [&rows](const QSqlQuery &found) {
         Row row;
-        row.time = query.value(0).toString();
-        row.machine = query.value(1).toInt();
-        row.files = query.value(2).toString();
-        row.roastedCoffee = query.value(3).toString();
-        row.greenTotal = query.value(4).toDouble();
-        row.roastedQuantity = query.value(5).toDouble();
+        row.time = found.value(0).toString();
+        row.machine = found.value(1).toInt();
+        row.files = found.value(2).toString();
+        row.roastedCoffee = found.value(3).toString();
+        row.greenTotal = found.value(4).toDouble();
+        row.roastedQuantity = found.value(5).toDouble();
         rows.append(row);
-    }
+    };
+    const bool executed = execRanged(query, statement(start, end), start, end, Qt::TextDate);
+    if (!QueryRows::readLogged(query, executed, readRow, readable))
+        rows.clear();
     return rows;
 }
 
@@ -77,15 +81,21 @@ std::unique_ptr<ReportRun> BatchLogRequest::makeRun() const
 
 void BatchLogRequest::takeRows(ReportRun &run)
 {
-    m_rows = std::move(static_cast<BatchLogRun &>(run).rows);
+    auto &finished = static_cast<BatchLogRun &>(run);
+    m_rows = std::move(finished.rows);
+    m_readable = finished.readable;
 }
 
-ReportTable BatchLogRequest::tableOf(const QList<Row> &rows)
+ReportTable BatchLogRequest::tableOf(const QList<Row> &rows, bool readable)
 {
     ReportTable table(QStringLiteral("Batch Log"),
                       {QStringLiteral("Time"), QStringLiteral("Files"), QStringLiteral("Roasted Coffee"),
                        QStringLiteral("Green Weight"), QStringLiteral("Roasted Weight"),
                        QStringLiteral("% Loss")});
+    if (!readable) {
+        table.addFailureRow(QStringLiteral("The batches could not be read."));
+        return table;
+    }
     table.reserve(int(rows.size()));
     for (const Row &row : rows) {
         // No weight of green coffee: no loss to show.
@@ -101,7 +111,7 @@ ReportTable BatchLogRequest::tableOf(const QList<Row> &rows)
 
 ReportTable BatchLogRequest::table() const
 {
-    return tableOf(m_rows);
+    return tableOf(m_rows, m_readable);
 }
 
 QString BatchLogRequest::html() const

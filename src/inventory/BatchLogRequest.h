@@ -27,12 +27,14 @@ public:
 
     const QList<Row> &rows() const { return m_rows; }
     ReportTable table() const;
-    static ReportTable tableOf(const QList<Row> &rows);
+    // A page that is not readable says the batches could not be read.
+    static ReportTable tableOf(const QList<Row> &rows, bool readable = true);
     QString html() const;
 
     // The statement and its bound values for a range, as a run uses them.
     static QString statement(const QDate &start, const QDate &end);
-    static QList<Row> query(QSqlDatabase &db, const QDate &start, const QDate &end);
+    // No rows, and readable false, when the statement failed.
+    static QList<Row> query(QSqlDatabase &db, const QDate &start, const QDate &end, bool *readable = nullptr);
 
     // The link that opens a batch's details report.
     static QString detailsLink(int machine, const QString &time);
@@ -43,4 +45,5 @@ protected:
 
 private:
     QList<Row> m_rows;
+    bool m_readable = true;
 };

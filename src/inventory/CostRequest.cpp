@@ -1,5 +1,6 @@
 #include "CostRequest.h"
 
+#include "QueryRows.h"
 #include "ReportHtml.h"
 #include "ReportRun.h"
 #include "ReportTable.h"
@@ -51,12 +52,11 @@ public:
 
 // Costs without their green costs would read as real zeros: a statement that
 // fails leaves no rows at all.
-bool executeLogged(QSqlQuery &query, const QString &statement)
+bool logged(bool succeeded, const QSqlQuery &query)
 {
-    if (query.exec(statement))
-        return true;
-    qWarning().noquote() << "Cost report: the costs could not be read:" << query.lastError().text();
-    return false;
+    if (!succeeded)
+        qWarning().noquote() << "Cost report: the costs could not be read:" << query.lastError().text();
+    return succeeded;
 }
 } // namespace
 
@@ -96,26 +96,29 @@ QList<CostRequest::CostRow> CostRequest::query(QSqlDatabase &db, bool *readable)
     QList<CostRow> rows;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!executeLogged(query, greenCostStatement()))
+    const auto readCost = [&costs](const QSqlQuery &found) {
+        costs.insert(found.value(0).toInt(), found.value(1).toDouble());
+    };
+    if (!logged(query.exec(greenCostStatement()) && QueryRows::read(query, readCost), query))
         return rows;
-    while (query.next())
-        costs.insert(query.value(0).toInt(), query.value(1).toDouble());
 
-    if (!executeLogged(query, currentCoffeesStatement()))
-        return rows;
-    while (query.next()) {
+    const auto readCoffee = [&rows, &costs](const QSqlQuery &found) {
         CostRow row;
-        row.id = query.value(0).toInt();
-        row.name = query.value(1).toString();
-        const double cost = blendCost(sqlArrayToList(query.value(2).toString()),
-                                      sqlArrayToList(query.value(3).toString()), costs);
+        row.id = found.value(0).toInt();
+        row.name = found.value(1).toString();
+        const double cost = blendCost(sqlArrayToList(found.value(2).toString()),
+                                      sqlArrayToList(found.value(3).toString()), costs);
         row.hasCost = std::isfinite(cost);
         if (row.hasCost) {
-            row.minCost = query.value(4).toDouble() * cost;
-            row.maxCost = query.value(5).toDouble() * cost;
-            row.meanCost = query.value(6).toDouble() * cost;
+            row.minCost = found.value(4).toDouble() * cost;
+            row.maxCost = found.value(5).toDouble() * cost;
+            row.meanCost = found.value(6).toDouble() * cost;
         }
         rows.append(row);
+    };
+    if (!logged(query.exec(currentCoffeesStatement()) && QueryRows::read(query, readCoffee), query)) {
+        rows.clear();
+        return rows;
     }
     if (readable)
         *readable = true;
@@ -149,7 +152,7 @@ ReportTable CostRequest::tableOf(const QList<CostRow> &rows, bool readable)
                       {QStringLiteral("Coffee"), QStringLiteral("Min Cost"), QStringLiteral("Max Cost"),
                        QStringLiteral("Mean Cost")});
     if (!readable) {
-        table.addRow({QStringLiteral("The costs could not be read."), QString(), QString(), QString()});
+        table.addFailureRow(QStringLiteral("The costs could not be read."));
         return table;
     }
     table.reserve(int(rows.size()));

@@ -1,5 +1,7 @@
 #include "DateRangeRequest.h"
 
+#include "BoundTexts.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -33,7 +35,7 @@ bool DateRangeRequest::execRanged(QSqlQuery &query, const QString &statement, co
         query.bindValue(QStringLiteral(":startDate"), start.toString(format));
         query.bindValue(QStringLiteral(":endDate"), end.addDays(1).toString(format));
     }
-    if (!query.exec()) {
+    if (!BoundTexts::exec(query)) {
         qDebug() << query.lastError();
         return false;
     }

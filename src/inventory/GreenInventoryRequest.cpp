@@ -1,5 +1,7 @@
 #include "GreenInventoryRequest.h"
 
+#include "QueryRows.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -28,18 +30,18 @@ void GreenInventoryRequest::run(QSqlDatabase &db)
     m_succeeded = false;
     m_errorMessage.clear();
     QSqlQuery query(db);
-    if (!query.exec(QString::fromLatin1(GreenInventoryStatement))) {
+    m_succeeded = query.exec(QString::fromLatin1(GreenInventoryStatement))
+                  && QueryRows::read(query, [this](const QSqlQuery &found) {
+                         GreenInventoryItem item;
+                         item.id = found.value(0).toInt();
+                         item.name = found.value(1).toString();
+                         item.quantity = finiteOrZero(found.value(2));
+                         item.lbPerBag = finiteOrZero(found.value(3)); // NULL reads as 0
+                         m_items.append(item);
+                     });
+    if (!m_succeeded) {
+        m_items.clear();
         m_errorMessage = query.lastError().text();
         qDebug().noquote() << m_errorMessage;
-        return;
     }
-    while (query.next()) {
-        GreenInventoryItem item;
-        item.id = query.value(0).toInt();
-        item.name = query.value(1).toString();
-        item.quantity = finiteOrZero(query.value(2));
-        item.lbPerBag = finiteOrZero(query.value(3)); // NULL reads as 0
-        m_items.append(item);
-    }
-    m_succeeded = true;
 }

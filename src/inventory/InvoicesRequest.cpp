@@ -1,5 +1,6 @@
 #include "InvoicesRequest.h"
 
+#include "QueryRows.h"
 #include "ReportRun.h"
 #include "ReportTable.h"
 
@@ -46,18 +47,20 @@ bool InvoicesRequest::query(QSqlDatabase &db, const QDate &start, const QDate &e
     query.setForwardOnly(true);
     // The rounded total as the database writes it ("22.35", "20.00").
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!execRanged(query, statement(start, end), start, end, Qt::ISODate))
-        return false;
-    while (query.next()) {
+    const auto readRow = [rows](const QSqlQuery &found) {
         InvoiceRow row;
-        row.id = query.value(0).toInt();
-        row.date = query.value(1).toDate().toString(Qt::ISODate);
-        row.vendor = query.value(2).toString();
-        row.invoice = query.value(3).toString();
-        row.cost = query.value(4).isNull() ? QString() : query.value(4).toString();
+        row.id = found.value(0).toInt();
+        row.date = found.value(1).toDate().toString(Qt::ISODate);
+        row.vendor = found.value(2).toString();
+        row.invoice = found.value(3).toString();
+        row.cost = found.value(4).isNull() ? QString() : found.value(4).toString();
         rows->append(row);
-    }
-    return true;
+    };
+    const bool executed = execRanged(query, statement(start, end), start, end, Qt::ISODate);
+    const bool read = QueryRows::readLogged(query, executed, readRow, nullptr);
+    if (!read)
+        rows->clear();
+    return read;
 }
 
 std::unique_ptr<ReportRun> InvoicesRequest::makeRun() const
@@ -86,7 +89,7 @@ ReportTable InvoicesRequest::tableOf(const QList<InvoiceRow> &rows, bool readabl
     // A failed run must not leave the invoices of another range under the
     // new one: the page says so instead.
     if (!readable) {
-        table.addRow({QStringLiteral("The invoices could not be read."), QString(), QString(), QString()});
+        table.addFailureRow(QStringLiteral("The invoices could not be read."));
         return table;
     }
     table.reserve(int(rows.size()));

@@ -1,6 +1,7 @@
 #include "RecentProductionRequest.h"
 
 #include "PoundsPerKilogram.h"
+#include "QueryRows.h"
 #include "ReportHtml.h"
 #include "ReportRun.h"
 #include "ReportTable.h"
@@ -14,10 +15,11 @@ class ProductionRun : public ReportRun
 {
 public:
     ProductionRun(int days, const ReportDay &day) : days(days), m_day(day) {}
-    void execute(QSqlDatabase &db) override { rows = RecentProductionRequest::query(db, days, m_day); }
+    void execute(QSqlDatabase &db) override { rows = RecentProductionRequest::query(db, days, m_day, &readable); }
 
     const int days;
     QList<RecentProductionRequest::ProductionRow> rows;
+    bool readable = false;
 
 private:
     const ReportDay m_day;
@@ -45,16 +47,17 @@ QString RecentProductionRequest::statement(int days, const ReportDay &day)
 }
 
 QList<RecentProductionRequest::ProductionRow> RecentProductionRequest::query(QSqlDatabase &db, int days,
-                                                                              const ReportDay &day)
+                                                                              const ReportDay &day, bool *readable)
 {
-    // A failed statement gives no rows and is not logged.
     QList<ProductionRow> rows;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(statement(days, day)) || !query.exec())
-        return rows;
-    while (query.next())
-        rows.append({query.value(0).toString(), query.value(1).toDouble()});
+    const auto readRow = [&rows](const QSqlQuery &found) {
+        rows.append({found.value(0).toString(), found.value(1).toDouble()});
+    };
+    const bool executed = query.prepare(statement(days, day)) && query.exec();
+    if (!QueryRows::readLogged(query, executed, readRow, readable))
+        rows.clear();
     return rows;
 }
 
@@ -95,6 +98,7 @@ void RecentProductionRequest::takeRows(ReportRun &run)
     auto &finished = static_cast<ProductionRun &>(run);
     m_rows = std::move(finished.rows);
     m_rowsDays = finished.days;
+    m_readable = finished.readable;
     // Before the first result a new count is only kept; its rows follow the
     // first page.
     if (!isLoaded() && m_rowsDays != m_days)
@@ -103,15 +107,19 @@ void RecentProductionRequest::takeRows(ReportRun &run)
 
 ReportTable RecentProductionRequest::table() const
 {
-    return tableOf(m_rows, m_rowsDays, m_scale, m_unit);
+    return tableOf(m_rows, m_rowsDays, m_scale, m_unit, m_readable);
 }
 
 ReportTable RecentProductionRequest::tableOf(const QList<ProductionRow> &rows, int rowsDays, int scale,
-                                             WeightUnit unit)
+                                             WeightUnit unit, bool readable)
 {
     using ReportHtml::number;
     ReportTable table(QStringLiteral("Recent Production"),
                       {QStringLiteral("Roasted Coffee"), QStringLiteral("Production")});
+    if (!readable) {
+        table.addFailureRow(QStringLiteral("The production could not be read."));
+        return table;
+    }
     table.reserve(int(rows.size()));
     double total = 0;
     for (const ProductionRow &row : rows) {

@@ -45,11 +45,15 @@ public:
     ReportTable table() const;
     QString html() const;
     // The page of rows read over `rowsDays` days.
-    static ReportTable tableOf(const QList<ProductionRow> &rows, int rowsDays, int scale, WeightUnit unit);
+    // A page that is not readable says the production could not be read.
+    static ReportTable tableOf(const QList<ProductionRow> &rows, int rowsDays, int scale, WeightUnit unit,
+                               bool readable = true);
 
     static double divisor(WeightUnit unit);
     static QString statement(int days, const ReportDay &day = ReportDay());
-    static QList<ProductionRow> query(QSqlDatabase &db, int days, const ReportDay &day = ReportDay());
+    // No rows, and readable false, when the statement failed.
+    static QList<ProductionRow> query(QSqlDatabase &db, int days, const ReportDay &day = ReportDay(),
+                                      bool *readable = nullptr);
 
 public Q_SLOTS:
     void setDays(int days);
@@ -67,4 +71,5 @@ private:
     ReportDay m_day;
     QList<ProductionRow> m_rows;
     int m_rowsDays = 28;
+    bool m_readable = true;
 };

@@ -7,6 +7,14 @@ ReportTable::ReportTable(const QString &heading, const QStringList &columns, Row
 {
 }
 
+void ReportTable::addFailureRow(const QString &text)
+{
+    ReportRow row{ReportCell(text)};
+    for (qsizetype column = 1; column < m_columns.size(); ++column)
+        row.append(ReportCell());
+    m_rows.append(row);
+}
+
 void ReportTable::setFooter(const QString &label, const QStringList &cells)
 {
     m_hasFooter = true;

@@ -31,6 +31,9 @@ public:
 
     void reserve(int rows) { m_rows.reserve(rows); }
     void addRow(const ReportRow &cells) { m_rows.append(cells); }
+    // The one row of a page whose rows could not be read: the text under
+    // the first column, the other cells empty.
+    void addFailureRow(const QString &text);
     // The footer: a label under the first column, then one text per
     // remaining column (a total, or empty).
     void setFooter(const QString &label, const QStringList &cells);

@@ -1,5 +1,7 @@
 #include "RoastedItemsListRequest.h"
 
+#include "QueryRows.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -19,11 +21,12 @@ void RoastedItemsListRequest::run(QSqlDatabase &db)
     m_succeeded = false;
     m_errorMessage.clear();
     QSqlQuery query(db);
-    if (!query.exec(QString::fromLatin1(RoastedItemsStatement))) {
+    m_succeeded = query.exec(QString::fromLatin1(RoastedItemsStatement))
+                  && QueryRows::read(query, [this](const QSqlQuery &found) {
+                         m_rows.append({found.value(0), found.value(1).toString(), found.value(2).toBool()});
+                     });
+    if (!m_succeeded) {
+        m_rows.clear();
         m_errorMessage = query.lastError().text();
-        return;
     }
-    while (query.next())
-        m_rows.append({query.value(0), query.value(1).toString(), query.value(2).toBool()});
-    m_succeeded = true;
 }

@@ -1,5 +1,6 @@
 #include "PrivateTestServer.h"
 
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 
 #include <QDebug>
@@ -21,21 +22,47 @@ QString tool(const QString &name)
 }
 }
 
-PrivateTestServer::PrivateTestServer()
+bool PrivateTestServer::prepareFolder()
 {
     if (!isAvailable() || !m_folder.isValid())
-        return;
+        return false;
     m_port = 40000 + int(QRandomGenerator::global()->bounded(20000));
     // The server refuses to run as root; its folder belongs to its own user.
     if (runningAsRoot()
         && QProcess::execute(QStringLiteral("/bin/chown"), {QStringLiteral("postgres"), m_folder.path()}) != 0)
-        return;
-    m_valid = run({QStringLiteral("/bin/mkdir"), host()})
+        return false;
+    return run({QStringLiteral("/bin/mkdir"), host()});
+}
+
+PrivateTestServer::PrivateTestServer(const QString &serverOptions) : m_options(serverOptions)
+{
+    m_valid = prepareFolder()
               && run({tool(QStringLiteral("initdb")), QStringLiteral("-D"), dataFolder(),
                       QStringLiteral("-U"), TestDatabaseServer::userName(), QStringLiteral("-A"),
                       QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
                       QStringLiteral("--locale=C.UTF-8")})
               && start();
+}
+
+PrivateTestServer::PrivateTestServer(Standby, const PrivateTestServer &primary) : m_options(primary.m_options)
+{
+    m_valid = primary.isValid() && prepareFolder()
+              && run({tool(QStringLiteral("pg_basebackup")), QStringLiteral("-D"), dataFolder(),
+                      QStringLiteral("-h"), primary.host(), QStringLiteral("-p"), QString::number(primary.port()),
+                      QStringLiteral("-U"), TestDatabaseServer::userName(), QStringLiteral("-R"),
+                      QStringLiteral("-X"), QStringLiteral("stream"), QStringLiteral("-c"), QStringLiteral("fast")})
+              && start();
+}
+
+std::unique_ptr<PrivateTestServer> PrivateTestServer::standbyOf(const PrivateTestServer &primary)
+{
+    return std::unique_ptr<PrivateTestServer>(new PrivateTestServer(Standby::Of, primary));
+}
+
+bool PrivateTestServer::promote()
+{
+    return run({tool(QStringLiteral("pg_ctl")), QStringLiteral("-D"), dataFolder(), QStringLiteral("-w"),
+                QStringLiteral("promote")});
 }
 
 PrivateTestServer::~PrivateTestServer()
@@ -60,7 +87,7 @@ bool PrivateTestServer::start()
     return run({tool(QStringLiteral("pg_ctl")), QStringLiteral("-D"), dataFolder(),
                 QStringLiteral("-l"), m_folder.filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
                 QStringLiteral("-o"),
-                QStringLiteral("-k %1 -c listen_addresses= -p %2 -c fsync=off").arg(host()).arg(m_port),
+                QStringLiteral("-k %1 -c listen_addresses= -p %2 -c fsync=off %3").arg(host()).arg(m_port).arg(m_options),
                 QStringLiteral("start")});
 }
 
@@ -84,13 +111,18 @@ bool PrivateTestServer::requirePassword(const QString &password)
            && run({tool(QStringLiteral("pg_ctl")), QStringLiteral("-D"), dataFolder(), QStringLiteral("reload")});
 }
 
-bool PrivateTestServer::psql(const QString &statements) const
+bool PrivateTestServer::psql(const QString &statements, const QString &databaseName) const
 {
     return run({tool(QStringLiteral("psql")), QStringLiteral("-q"), QStringLiteral("-v"),
                 QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), host(), QStringLiteral("-p"),
                 QString::number(m_port), QStringLiteral("-U"), TestDatabaseServer::userName(),
-                QStringLiteral("-d"), QStringLiteral("postgres")},
+                QStringLiteral("-d"), databaseName},
                statements);
+}
+
+QSqlDatabase PrivateTestServer::connection(const QString &connectionName, const QString &databaseName) const
+{
+    return TestDatabase::openConnection(connectionName, databaseName, host(), m_port);
 }
 
 QString PrivateTestServer::dataFolder() const

@@ -67,6 +67,23 @@ TestDatabase::TestDatabase(Contents contents)
         m_valid = ensureTemplate()
                   && execOnServer(
                       QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, QLatin1String(TemplateName)));
+    // Sessions opened from now on start their transactions at this level
+    // unless they ask for another.
+    const QString isolation = defaultIsolation();
+    if (m_valid && !isolation.isEmpty())
+        m_valid = execOnServer(QStringLiteral("ALTER DATABASE %1 SET default_transaction_isolation = '%2'")
+                                   .arg(m_name, isolation));
+}
+
+QString TestDatabase::defaultIsolation()
+{
+    static const QStringList levels = {QStringLiteral("read committed"), QStringLiteral("repeatable read"),
+                                       QStringLiteral("serializable")};
+    const QString level = qEnvironmentVariable("QUIREL_TEST_ISOLATION").trimmed().toLower();
+    if (level.isEmpty() || levels.contains(level))
+        return level;
+    qWarning() << "QUIREL_TEST_ISOLATION is no isolation level:" << level;
+    return QString();
 }
 
 TestDatabase::~TestDatabase()
@@ -145,12 +162,18 @@ bool TestDatabase::execOnServer(const QString &statement)
 
 QSqlDatabase TestDatabase::openConnection(const QString &connectionName, const QString &databaseName)
 {
+    return openConnection(connectionName, databaseName, TestDatabaseServer::host(), TestDatabaseServer::port());
+}
+
+QSqlDatabase TestDatabase::openConnection(const QString &connectionName, const QString &databaseName,
+                                          const QString &host, int port)
+{
     QSqlDatabase db = QSqlDatabase::contains(connectionName)
                           ? QSqlDatabase::database(connectionName, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     if (!db.isOpen()) {
-        db.setHostName(TestDatabaseServer::host());
-        db.setPort(TestDatabaseServer::port());
+        db.setHostName(host);
+        db.setPort(port);
         db.setUserName(TestDatabaseServer::userName());
         db.setDatabaseName(databaseName);
         if (!db.open())

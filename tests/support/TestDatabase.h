@@ -19,6 +19,9 @@
 // per server, so it holds the current schema already and the clone takes
 // milliseconds; TestDatabase(TestDatabase::Empty) gives one without any
 // schema. The destructor drops the database, ending every connection to it.
+//
+// With QUIREL_TEST_ISOLATION set ("repeatable read", "serializable"), the
+// database's default transaction isolation is that level.
 class TestDatabase
 {
 public:
@@ -53,6 +56,12 @@ public:
     // test server (another station's, a thread's), opened if it is not; a
     // failure is logged and the handle comes back closed.
     static QSqlDatabase openConnection(const QString &connectionName, const QString &databaseName);
+    // The same on another server (a private one).
+    static QSqlDatabase openConnection(const QString &connectionName, const QString &databaseName,
+                                       const QString &host, int port);
+
+    // The level QUIREL_TEST_ISOLATION names, or an empty text.
+    static QString defaultIsolation();
 
     // Runs a statement on the server's maintenance database "postgres".
     static bool execOnServer(const QString &statement);
