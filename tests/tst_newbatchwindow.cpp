@@ -403,16 +403,27 @@ private Q_SLOTS:
                  stockBefore);
     }
 
-    // Text that overflows is no number: it counts 0, never infinity.
+    // Text that overflows is no number: it counts 0, never infinity, and
+    // never what its digits would add up to.
+    void anOverflowingRoastedWeightIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("exponent") << "1e400";
+        QTest::newRow("signed exponent") << "1e+400";
+        QTest::newRow("negative exponent") << "1e-400";
+        QTest::newRow("just past the largest") << "2E+308";
+    }
     void anOverflowingRoastedWeightIsNoNumber()
     {
+        QFETCH(QString, typed);
         FinishedBatch finished;
         QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
         roastedCoffee(window)->setCurrentIndex(HouseBlend);
         NumericEdit *roasted = roastedWeight(window);
         roasted->setFocus();
-        QTest::keyClicks(roasted, QStringLiteral("1e400"));
+        QTest::keyClicks(roasted, typed);
         QTest::keyClick(roasted, Qt::Key_Return);
+        QCOMPARE(roasted->text(), typed);
         QCOMPARE(loss(window)->text(), QStringLiteral("100.00%"));
 
         QTest::mouseClick(saveButton(window), Qt::LeftButton);
