@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -96,6 +97,16 @@ private:
             "('2024-03-05 18:00', '{101}', '{0}', 0, 201, 0, 'ROAST', 2, '{}'), "
             "('2024-03-05 23:59:59', '{101}', '{12}', 12, 999, 10, 'ROAST', 1, '{}'), "
             "('2024-03-06 00:00:00', '{101}', '{10}', 10, 201, 9, 'ROAST', 1, '{}')")));
+    }
+
+    // The roast log of the batch of 2024-03-05 14:30:00.123 (file 7).
+    bool storeRoastLog(const QByteArray &document)
+    {
+        QSqlQuery insert(m_database->connection());
+        insert.prepare(QStringLiteral(
+            "INSERT INTO files (id, name, type, note, file) VALUES (7, 'Kenya plan', 'profile', NULL, :file)"));
+        insert.bindValue(QStringLiteral(":file"), document);
+        return insert.exec();
     }
 
     // Posts the request of a new window's range and waits for its page.
@@ -376,11 +387,7 @@ private Q_SLOTS:
         seedBatches();
         const QByteArray document = roastLog();
         QVERIFY(!document.isEmpty());
-        QSqlQuery insert(m_database->connection());
-        QVERIFY(insert.prepare(QStringLiteral(
-            "INSERT INTO files (id, name, type, note, file) VALUES (7, 'Kenya plan', 'profile', NULL, :file)")));
-        insert.bindValue(QStringLiteral(":file"), document);
-        QVERIFY(insert.exec());
+        QVERIFY(storeRoastLog(document));
 
         TestMachine machineA(QStringLiteral("A"));
         TestMachine machineB(QStringLiteral("B"));
@@ -449,6 +456,34 @@ private Q_SLOTS:
         delete windowB;
         button->click();
         QVERIFY(details->statusBar()->currentMessage().contains(QStringLiteral("No roasting window")));
+    }
+
+    // A stored roast log goes through the reader a file does: one that
+    // declares entities loads nothing and says why.
+    void aStoredRoastLogThatDeclaresEntitiesLoadsNothing()
+    {
+        seedBatches();
+        QByteArray document = roastLog();
+        document.replace("<!DOCTYPE roastlog3.0>", "<!DOCTYPE roastlog3.0 [<!ENTITY e \"Gas\">]>");
+        document.replace("<roast>", "<roast><tuple><time>00:00.000</time><annotation>"
+                                        + QByteArray("&e;").repeated(1000) + "</annotation></tuple>");
+        QVERIFY(storeRoastLog(document));
+        TestMachine machine(QStringLiteral("A"));
+        TestSession session(machine.key());
+        auto *window = new RoastingWindow(session.shared());
+        window->show();
+        QApplication::setActiveWindow(window);
+
+        auto *details = new BatchDetailsReport(QUrl(QStringLiteral("quirel:/batchDetails/1/2024-03-05T14:30:00.123")));
+        QSignalSpy refreshed(details->request(), &BatchDetailsRequest::refresh);
+        QVERIFY(refreshed.wait(10000));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Roast log read stopped at .*declares entities"));
+        details->findChild<QPushButton *>(QStringLiteral("loadAsRoastingPlan"))->click();
+        Roaster *roaster = session.roaster();
+        QCOMPARE(roaster->referenceBatch()->columns(), 0);
+        QVERIFY2(roaster->referenceProblem().contains(QStringLiteral("declares entities")),
+                 qPrintable(roaster->referenceProblem()));
+        delete window;
     }
 
     void detailsOfAMissingBatchPassOnNothing()

@@ -506,11 +506,11 @@ private Q_SLOTS:
                 keptKeys.append(keys.at(i));
         }
         QCOMPARE(MS::entryKeys(machine.key(), MS::Entry::Control), keptKeys);
-        // The list is written to its new size without removing it first.
+        // Every element held is read: none stays behind the new size.
         QSettings raw;
         raw.beginGroup(machine.group());
         QCOMPARE(raw.value("controlList/size").toInt(), int(kept.size()));
-        QCOMPARE(raw.value("controlList/3/key").toString(), keys.at(2));
+        QVERIFY(!raw.contains("controlList/3/key"));
         QVERIFY(!child<QPushButton>(&page, "deleteControl")->isEnabled());
     }
 

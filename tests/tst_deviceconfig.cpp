@@ -254,10 +254,11 @@ private Q_SLOTS:
         QVERIFY(SettingsSnapshot::of(MS::deviceGroup(machine, keys.at(0))).isEmpty());
         QVERIFY(SettingsSnapshot::of(MS::deviceGroup(machine, keys.at(2))).isEmpty());
         QCOMPARE(SettingsSnapshot::of(MS::deviceGroup(machine, keys.at(1))).keys(), di145Keys());
-        // The list shrank without being removed: the old third entry stays, unread.
+        // Every element held is read: none stays behind the new size.
         const Contents list = SettingsSnapshot::of(MS::entryListPath(machine, MS::Entry::Device));
         QCOMPARE(list.value("size"), QStringLiteral("1"));
-        QCOMPARE(list.value("3/key"), keys.at(2));
+        QVERIFY(!list.contains("2/key"));
+        QVERIFY(!list.contains("3/key"));
         QVERIFY(!page->findChild<QPushButton *>(QStringLiteral("deleteDevice"))->isEnabled());
 
         select(page.get(), {0});

@@ -1,12 +1,14 @@
 #include "Application.h"
 #include "ColorButton.h"
 #include "DeleteButtonDelegate.h"
+#include "DefaultLocale.h"
 #include "TestEnvironment.h"
 #include "UnitQuantityEdit.h"
 #include "WeightEdit.h"
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QSettings>
@@ -209,6 +211,78 @@ private Q_SLOTS:
         QCOMPARE(edit.value(&ok), 0.0);
         QVERIFY(!ok);
         QVERIFY(!edit.isValid());
+    }
+
+    // A spin box drops the group separator; typed for the other decimal
+    // mark, it would turn 12.5 into 125. Such text is not taken.
+    void weightEditTakesNoGroupSeparator_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<double>("value"); // once editing ended
+        const QLocale c = QLocale::c();
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QTest::newRow("C, decimal point") << c << "12.5" << true << 12.5;
+        QTest::newRow("C, comma") << c << "12,5" << false << 12.0;
+        QTest::newRow("C, thousands") << c << "1,234.5" << false << 1.0;
+        QTest::newRow("de_DE, decimal comma") << german << "12,5" << true << 12.5;
+        QTest::newRow("de_DE, point") << german << "12.5" << false << 12.0;
+        QTest::newRow("de_DE, thousands") << german << "1.234,5" << false << 1.0;
+    }
+    void weightEditTakesNoGroupSeparator()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        QFETCH(double, value);
+        const DefaultLocale userLocale(locale);
+        WeightEdit edit;
+        edit.show();
+        auto *box = edit.findChild<QDoubleSpinBox *>();
+        QSignalSpy values(&edit, &WeightEdit::valueChanged);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QCOMPARE(box->text(), typed); // shown as typed, taken or not
+        QCOMPARE(box->hasAcceptableInput(), taken);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(edit.value(), value);
+        QCOMPARE(box->text(), locale.toString(value, 'f', 2));
+        for (const QList<QVariant> &emitted : std::as_const(values))
+            QVERIFY(emitted.at(0).toDouble() <= 12.5);
+    }
+
+    // The numeric entry reads numbers in the C locale whatever the user's:
+    // a comma is no decimal mark and no group separator there.
+    void unitQuantityTakesNoGroupSeparator_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("valid");
+        const QLocale german(QLocale::German, QLocale::Germany);
+        for (const QLocale &locale : {QLocale::c(), german}) {
+            const QByteArray name = locale.name().toLatin1();
+            QTest::addRow("%s, decimal point", name.constData()) << locale << "12.5" << true;
+            QTest::addRow("%s, comma", name.constData()) << locale << "12,5" << false;
+            QTest::addRow("%s, thousands", name.constData()) << locale << "1,234.5" << false;
+            QTest::addRow("%s, thousands with points", name.constData()) << locale << "1.234,5" << false;
+        }
+    }
+    void unitQuantityTakesNoGroupSeparator()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, valid);
+        const DefaultLocale userLocale(locale);
+        UnitQuantityEdit edit;
+        edit.show();
+        auto *entry = edit.findChild<QLineEdit *>();
+        QTest::keyClicks(entry, typed);
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(edit.text(), typed);
+        QCOMPARE(edit.isValid(), valid);
+        QCOMPARE(edit.value(), valid ? 12.5 : 0.0);
     }
 
     void weightEditDefaults()

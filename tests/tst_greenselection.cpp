@@ -138,6 +138,9 @@ private Q_SLOTS:
         QTest::newRow("not a number") << QVariant("a lot") << QVariant() << 0.0;
         QTest::newRow("expression") << QVariant("10+2") << QVariant() << 0.0;
         QTest::newRow("empty") << QVariant("") << QVariant() << 0.0;
+        // A comma is neither a decimal mark nor a group separator here.
+        QTest::newRow("decimal comma") << QVariant("12,5") << QVariant() << 0.0;
+        QTest::newRow("thousands") << QVariant("1,234.5") << QVariant() << 0.0;
         // Not finite: no number, as in every numeric field.
         for (const char *text : {"inf", "-inf", "nan", "Infinity", "-infinity", "1e400"})
             QTest::newRow(text) << QVariant(text) << QVariant() << 0.0;

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "DatabaseTestMain.h"
+#include "DefaultLocale.h"
 #include "InventoryTestDatabase.h"
 #include "RequestInfo.h"
 #include "StorageInterface.h"
@@ -116,6 +117,55 @@ private Q_SLOTS:
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT quantity::text FROM items WHERE id = 11")).toString(),
                  QStringLiteral("130"));
         QCOMPARE(summary(window), QStringLiteral("130 Lb (1.97 bags)"));
+    }
+
+    // A spin box drops the group separator: "12,5" typed where the point is
+    // the decimal mark would be counted as 125. Shown, it is not taken, and
+    // Save says why; the count saved is the one the box ends with.
+    void aGroupSeparatorIsNotTakenInACount_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("stored");
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QTest::newRow("C, decimal point") << QLocale::c() << "12.5" << true << "12.5";
+        QTest::newRow("C, comma") << QLocale::c() << "12,5" << false << "12";
+        QTest::newRow("de_DE, decimal comma") << german << "12,5" << true << "12.5";
+        QTest::newRow("de_DE, point") << german << "12.5" << false << "12";
+    }
+    void aGroupSeparatorIsNotTakenInACount()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        QFETCH(QString, stored);
+        const DefaultLocale userLocale(locale);
+        UpdateInventoryWindow *window = openWindow();
+        unit(window)->setCurrentIndex(UpdateInventoryWindow::PoundUnit);
+        QDoubleSpinBox *box = quantity(window);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QCOMPARE(box->text(), typed);
+        auto *hint = window->findChild<QLabel *>(QStringLiteral("saveHint"));
+        QCOMPARE(save(window)->isEnabled(), taken);
+        QCOMPARE(hint->isHidden(), taken);
+        if (!taken) {
+            QVERIFY2(hint->text().contains(typed), qPrintable(hint->text()));
+            save(window)->click();
+            QVERIFY(StorageDrain::drain());
+            QCOMPARE(inventoryRows(), 0);
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(save(window)->isEnabled());
+        QVERIFY(hint->isHidden());
+        save(window)->click();
+        QVERIFY(StorageDrain::drain());
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT quantity::text FROM items WHERE id = 11")).toString(),
+                 stored);
+        QCOMPARE(summary(window), QStringLiteral("%1 Lb (%2 bags)")
+                                      .arg(stored, stored == QLatin1String("12") ? "0.18" : "0.19"));
     }
 
     // The summary shows no floating-point noise of a division or conversion.

@@ -15,11 +15,12 @@ using Use = MachineSettings::Default;
 namespace {
 // An array as a hand-edited or damaged file may hold it: any size, and the
 // numbered elements given (1-based, as stored), each with one value.
-void writeRawArray(const QString &path, int size, const QMap<int, QPair<QString, QVariant>> &elements)
+void writeRawArray(const QString &path, const QVariant &size, const QMap<int, QPair<QString, QVariant>> &elements)
 {
     QSettings raw;
     raw.remove(path);
-    raw.setValue(path + "/size", size);
+    if (size.isValid())
+        raw.setValue(path + "/size", size);
     for (auto it = elements.cbegin(); it != elements.cend(); ++it)
         raw.setValue(QStringLiteral("%1/%2/%3").arg(path, QString::number(it.key()), it.value().first),
                      it.value().second);
@@ -304,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(QSettings().allKeys(), before);
     }
 
-    void removingEntriesKeepsOrderAndIgnoresTheTail()
+    void removingEntriesKeepsOrderAndLeavesNoTail()
     {
         const QString machine = MS::createMachine("M");
         const QStringList controls = {MS::newKey(), MS::newKey(), MS::newKey()};
@@ -318,11 +319,11 @@ private Q_SLOTS:
         QSettings raw;
         const QString list = MS::entryListPath(machine, MS::Entry::Control);
         QCOMPARE(raw.value(list + "/size").toInt(), 2);
-        QCOMPARE(raw.value(list + "/3/key").toString(), controls.at(2));
+        // Every element held is read: none stays behind the new size.
+        QVERIFY(!raw.contains(list + "/3/key"));
         QVERIFY(!raw.contains(MS::controlGroup(machine, controls.at(1)) + "/controlType"));
         QVERIFY(raw.contains(MS::controlGroup(machine, controls.at(2)) + "/controlType"));
 
-        // A later append writes over the stale tail.
         const QString fourth = MS::newKey();
         MS::appendEntry(machine, MS::Entry::Control, fourth);
         QCOMPARE(MS::entryKeys(machine, MS::Entry::Control),
@@ -436,31 +437,44 @@ private Q_SLOTS:
     void listsReadOnlyTheElementsHeld_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<int>("size");
+        QTest::addColumn<QVariant>("size");
         QTest::addColumn<QList<int>>("numbers"); // elements held, 1-based
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("warning");
         const QString devices = MS::entryListPath("m", MS::Entry::Device);
-        QTest::newRow("machines, absurd size") << "machineList" << 2147483647 << QList<int>{1}
+        QTest::newRow("machines, absurd size") << "machineList" << QVariant(2147483647) << QList<int>{1}
                                                << QStringList{"k1"} << "holds 1 elements";
-        QTest::newRow("devices, absurd size") << devices << 2147483647 << QList<int>{1, 2}
+        QTest::newRow("devices, absurd size") << devices << QVariant(2147483647) << QList<int>{1, 2}
                                               << QStringList{"k1", "k2"} << "holds 2 elements";
-        QTest::newRow("ranges, size past the last") << MS::rangeListPath("m") << 5 << QList<int>{1, 2}
+        QTest::newRow("ranges, size past the last") << MS::rangeListPath("m") << QVariant(5) << QList<int>{1, 2}
                                                     << QStringList{"k1", "k2"} << "holds 2 elements";
-        QTest::newRow("controls, a gap") << MS::entryListPath("m", MS::Entry::Control) << 4
+        QTest::newRow("controls, a gap") << MS::entryListPath("m", MS::Entry::Control) << QVariant(4)
                                          << QList<int>{1, 3, 4} << QStringList{"k1", "", "k3", "k4"}
                                          << "each gap reads as one empty element";
-        QTest::newRow("machines, a long gap is one") << "machineList" << 2147483647
+        QTest::newRow("machines, a long gap is one") << "machineList" << QVariant(2147483647)
                                                      << QList<int>{1, 2147483647}
                                                      << QStringList{"k1", "", "k2147483647"}
                                                      << "each gap reads as one empty element";
-        QTest::newRow("elements past the size stay unread") << devices << 1 << QList<int>{1, 2}
-                                                            << QStringList{"k1"} << QString();
+        QTest::newRow("agreeing size") << devices << QVariant(2) << QList<int>{1, 2}
+                                       << QStringList{"k1", "k2"} << QString();
+        QTest::newRow("no list") << devices << QVariant() << QList<int>{} << QStringList{} << QString();
+        // A size too small, or no number, is a claim too: the elements held
+        // are read, or the next write would drop the others for good.
+        const QList<QPair<const char *, QVariant>> smallSizes{
+            {"size 0", 0}, {"size -1", -1}, {"size abc", "abc"}, {"size 1e3", "1e3"}, {"no size", QVariant()}};
+        for (const auto &[name, size] : smallSizes) {
+            QTest::addRow("machines, %s", name) << "machineList" << size << QList<int>{1, 2, 3}
+                                                << QStringList{"k1", "k2", "k3"} << "holds 3 elements";
+        }
+        QTest::newRow("devices, elements past the size") << devices << QVariant(1) << QList<int>{1, 2}
+                                                         << QStringList{"k1", "k2"} << "holds 2 elements";
+        QTest::newRow("ranges, size 0") << MS::rangeListPath("m") << QVariant(0) << QList<int>{1}
+                                        << QStringList{"k1"} << "holds 1 elements";
     }
     void listsReadOnlyTheElementsHeld()
     {
         QFETCH(QString, path);
-        QFETCH(int, size);
+        QFETCH(QVariant, size);
         QFETCH(QList<int>, numbers);
         QFETCH(QStringList, expected);
         QFETCH(QString, warning);
@@ -476,6 +490,80 @@ private Q_SLOTS:
             QCOMPARE(log.messages().filter(warning).size(), 1);
         QCOMPARE(MS::readKeyList(path), expected);
         QVERIFY(log.messages().size() <= 1); // once per damaged list, not at every read
+    }
+
+    // Whatever the size claims, a write keeps every machine held.
+    void creatingAMachineKeepsEveryMachineHeld_data()
+    {
+        QTest::addColumn<QVariant>("size");
+        QTest::newRow("0") << QVariant(0);
+        QTest::newRow("-1") << QVariant(-1);
+        QTest::newRow("abc") << QVariant("abc");
+        QTest::newRow("1e3") << QVariant("1e3");
+        QTest::newRow("too large") << QVariant(7);
+        QTest::newRow("absent") << QVariant();
+    }
+    void creatingAMachineKeepsEveryMachineHeld()
+    {
+        QFETCH(QVariant, size);
+        QStringList keys;
+        for (const char *name : {"A", "B", "C", "D"})
+            keys.append(MS::createMachine(name));
+        if (size.isValid())
+            QSettings().setValue("machineList/size", size);
+        else
+            QSettings().remove("machineList/size");
+        LogCapture log;
+        RoasterSelector selector;
+        QCOMPARE(selector.count(), 4);
+        QCOMPARE(log.messages().filter("holds 4 elements").size(), 1);
+        keys.append(MS::createMachine("E"));
+        QCOMPARE(MS::machineKeys(), keys);
+        QCOMPARE(QSettings().value("machineList/size").toInt(), 5);
+    }
+
+    // A key names a group only when it is a plain name: read as a path,
+    // "<machine>/deviceList" would name another machine's list, and its
+    // removal would remove that list.
+    void keysThatAreNoPlainNameNameNoGroup_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("another machine's list") << "%1/deviceList";
+        QTest::newRow("a path up") << "../%1";
+        QTest::newRow("a backslash path") << "%1\\deviceList";
+        QTest::newRow("one point") << ".";
+        QTest::newRow("two points") << "..";
+        QTest::newRow("a leading slash") << "/%1";
+    }
+    void keysThatAreNoPlainNameNameNoGroup()
+    {
+        QFETCH(QString, key);
+        const QString machine = MS::createMachine("A");
+        const QString device = MS::newKey();
+        MS::write(MS::deviceGroup(machine, device), MS::Driver, MS::DI145Driver);
+        MS::appendEntry(machine, MS::Entry::Device, device);
+        const QString unfit = key.arg(machine);
+        QVERIFY(!MS::isPlainName(unfit));
+        writeRawArray("machineList", 2, {{1, {"key", machine}}, {2, {"key", unfit}}});
+        writeRawArray(MS::entryListPath(machine, MS::Entry::Control), 1, {{1, {"key", unfit}}});
+        const QMap<QString, QString> devicesBefore =
+            StoreSnapshot::below(MS::machineGroup(machine) + "/devices");
+
+        LogCapture log;
+        QCOMPARE(MS::machineKeys(), QStringList({machine, QString()}));
+        QCOMPARE(MS::entryKeys(machine, MS::Entry::Control), QStringList{QString()});
+        QCOMPARE(log.messages().filter("which is no plain name").size(), 2);
+        QVERIFY(!MS::removeMachine(unfit));
+        MS::removeEntries(machine, MS::Entry::Control, {unfit});
+        MS::removeGroupUnlessListed(machine, MS::Entry::Device, unfit);
+        QCOMPARE(log.messages().filter("nothing removed").size(), 2);
+        QCOMPARE(StoreSnapshot::below(MS::machineGroup(machine) + "/devices"), devicesBefore);
+        QCOMPARE(MS::entryKeys(machine, MS::Entry::Device), QStringList{device});
+
+        // Its blank entry goes alone.
+        QVERIFY(MS::removeMachine(QString()));
+        QCOMPARE(MS::machineKeys(), QStringList{machine});
+        QCOMPARE(MS::entryKeys(machine, MS::Entry::Device), QStringList{device});
     }
 
     // The value lists go through the same reader.

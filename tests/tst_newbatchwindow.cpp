@@ -38,6 +38,8 @@
 
 using namespace SeededRoastery;
 
+using GreenRows = QList<QPair<int, double>>; // coffee id and weight, row by row
+
 namespace {
 const char *const MachineKey = "0123456789abcdef0123456789abcdef";
 const char *const BatchStart = "2026-03-02 09:15:42.125";
@@ -112,6 +114,17 @@ private:
         QTest::mouseClick(part<QPushButton>(window, "noProfile"), Qt::LeftButton);
         window->setTimestamp(QString::fromLatin1(BatchStart));
         window->setBatchData(&finished.batch);
+        return window;
+    }
+
+    // A window holding a finished batch of Kenya Light, which was never
+    // roasted and so fills no green rows, with the rows given.
+    NewBatchWindow *openWindowWithGreenRows(FinishedBatch &finished, const GreenRows &rows)
+    {
+        NewBatchWindow *window = openWindowWithBatch(finished);
+        roastedCoffee(window)->setCurrentIndex(KenyaLight);
+        for (const auto &[id, weight] : rows)
+            enterGreenRow(window, id, weight);
         return window;
     }
 
@@ -403,16 +416,27 @@ private Q_SLOTS:
                  stockBefore);
     }
 
-    // Text that overflows is no number: it counts 0, never infinity.
+    // Text that overflows is no number: it counts 0, never infinity, and
+    // never what its digits would add up to.
+    void anOverflowingRoastedWeightIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("exponent") << "1e400";
+        QTest::newRow("signed exponent") << "1e+400";
+        QTest::newRow("negative exponent") << "1e-400";
+        QTest::newRow("just past the largest") << "2E+308";
+    }
     void anOverflowingRoastedWeightIsNoNumber()
     {
+        QFETCH(QString, typed);
         FinishedBatch finished;
         QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
         roastedCoffee(window)->setCurrentIndex(HouseBlend);
         NumericEdit *roasted = roastedWeight(window);
         roasted->setFocus();
-        QTest::keyClicks(roasted, QStringLiteral("1e400"));
+        QTest::keyClicks(roasted, typed);
         QTest::keyClick(roasted, Qt::Key_Return);
+        QCOMPARE(roasted->text(), typed);
         QCOMPARE(loss(window)->text(), QStringLiteral("100.00%"));
 
         QTest::mouseClick(saveButton(window), Qt::LeftButton);
@@ -463,6 +487,78 @@ private Q_SLOTS:
         QVERIFY(rows->setData(rows->index(1, GreenSelectionModel::QuantityColumn), 5.0));
         QVERIFY(saveButton(window)->isEnabled());
         QVERIFY(saveHint(window)->isHidden());
+    }
+
+    // A batch takes no coffee back: a negative weight would store a total
+    // that the uses stored do not add up to.
+    void negativeGreenWeightsAreRefused_data()
+    {
+        QTest::addColumn<GreenRows>("rows");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("one coffee taken, another given back")
+            << GreenRows{{101, 10.0}, {102, -10.0}} << "Brazil Santos (102)";
+        QTest::newRow("only a coffee given back") << GreenRows{{101, -5.0}}
+                                                  << "Kenya AA (101)";
+        QTest::newRow("a large weight taken back between two")
+            << GreenRows{{101, 1e308}, {102, -1e308}, {103, 1e308}} << "Brazil Santos (102)";
+    }
+    void negativeGreenWeightsAreRefused()
+    {
+        QFETCH(GreenRows, rows);
+        QFETCH(QString, named);
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = openWindowWithGreenRows(finished, rows);
+        roastedWeight(window)->setText(QStringLiteral("8"));
+        const QString stockBefore = m_database->scalar(QStringLiteral(
+            "SELECT string_agg(id || ':' || quantity, ',' ORDER BY id) FROM coffees")).toString();
+
+        QVERIFY(!saveButton(window)->isEnabled());
+        QVERIFY(!saveHint(window)->isHidden());
+        QVERIFY2(saveHint(window)->text().contains(named + QStringLiteral(" is below 0")),
+                 qPrintable(saveHint(window)->text()));
+        window->saveBatch();
+        QCOMPARE(status(window)->text(), saveHint(window)->text());
+        drainStorage();
+        QVERIFY(window);
+        QCOMPARE(rowCount("roasting_log"), SeededRoasts);
+        QCOMPARE(m_database->scalar(QStringLiteral(
+                     "SELECT string_agg(id || ':' || quantity, ',' ORDER BY id) FROM coffees")).toString(),
+                 stockBefore);
+    }
+
+    // What the record stores as the green total is what its uses take from
+    // stock, each as stored.
+    void theGreenTotalIsTheSumOfTheUses_data()
+    {
+        QTest::addColumn<GreenRows>("rows");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("a coffee twice and a row of nothing")
+            << GreenRows{{101, 2.5}, {102, 0.0}, {101, 4.0}} << "6.5";
+        QTest::newRow("more digits than a use keeps") << GreenRows{{101, 12.3456789}}
+                                                       << "12.3457";
+        QTest::newRow("a total that doubles add up with noise")
+            << GreenRows{{101, 0.1}, {102, 0.2}} << "0.3";
+    }
+    void theGreenTotalIsTheSumOfTheUses()
+    {
+        QFETCH(GreenRows, rows);
+        QFETCH(QString, total);
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = openWindowWithGreenRows(finished, rows);
+        const double stockBefore =
+            m_database->scalar(QStringLiteral("SELECT sum(quantity) FROM coffees")).toDouble();
+        QVERIFY(saveButton(window)->isEnabled());
+        QTest::mouseClick(saveButton(window), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 10000);
+        const QString batch = QStringLiteral("FROM roasting_log WHERE time = '%1'").arg(BatchStart);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT unroasted_total_quantity::text ") + batch).toString(),
+                 total);
+        QCOMPARE(m_database->scalar(QStringLiteral(
+                     "SELECT unroasted_total_quantity = (SELECT sum(q) FROM unnest(unroasted_quantity) AS q) ")
+                     + batch).toBool(), true);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT %1 - sum(quantity) = (SELECT unroasted_total_quantity ")
+                                        .arg(stockBefore) + batch + QStringLiteral(") FROM coffees")).toBool(),
+                 true);
     }
 
     void aBatchOfMoreThanAnHourIsRecorded()

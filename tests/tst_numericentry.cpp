@@ -139,6 +139,8 @@ private Q_SLOTS:
         QTest::newRow("overflowing exponent") << "1e400" << false << 0.0;
         QTest::newRow("negative overflowing exponent") << "-1e400" << false << 0.0;
         QTest::newRow("just past the largest") << "1e309" << false << 0.0;
+        QTest::newRow("signed overflowing exponent") << "1e+400" << false << 0.0;
+        QTest::newRow("underflowing exponent") << "1e-400" << false << 0.0;
         QTest::newRow("overflowing digits") << QString("1" + QString(310, '0')) << false << 0.0;
         QTest::newRow("largest finite") << "1.7976931348623157e308" << true << 1.7976931348623157e308;
         QTest::newRow("comma") << "1,5" << false << 0.0;
@@ -174,6 +176,13 @@ private Q_SLOTS:
         QTest::newRow("division by zero stays") << "1/0" << "1/0";
         QTest::newRow("infinity stays") << "inf" << "inf";
         QTest::newRow("overflowing exponent stays") << "1e400" << "1e400";
+        // The form of a number is no expression, whatever its exponent.
+        QTest::newRow("signed overflowing exponent stays") << "1e+400" << "1e+400";
+        QTest::newRow("negative signed overflowing exponent stays") << "-1E+400" << "-1E+400";
+        QTest::newRow("underflowing exponent stays") << "1e-400" << "1e-400";
+        QTest::newRow("just past the largest stays") << "2E+308" << "2E+308";
+        QTest::newRow("overflowing digits with a point stays")
+            << QString("1" + QString(310, '0') + ".5") << QString("1" + QString(310, '0') + ".5");
         QTest::newRow("exponent in a product stays") << "1e308*10" << "1e308*10";
         QTest::newRow("overflowing product stays") << QString("1" + QString(200, '0') + "*1" + QString(200, '0'))
                                                    << QString("1" + QString(200, '0') + "*1" + QString(200, '0'));

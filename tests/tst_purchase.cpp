@@ -6,6 +6,7 @@
 #include "GreenSelectionModel.h"
 #include "InventoryTestDatabase.h"
 #include "InvoiceItem.h"
+#include "InvoicesRequest.h"
 #include "LaunchWindow.h"
 #include "NewBatchWindow.h"
 #include "PurchaseCoffeeItemDialog.h"
@@ -28,6 +29,8 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QMenuBar>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -176,6 +179,18 @@ private:
         for (int row = 0; row < model->rowCount(); ++row)
             names.append(model->index(row, 0).data().toString());
         return names;
+    }
+
+    // Fee costs whose invoice the invoices report, which reads each total as
+    // numeric(12,2), could not read.
+    static void addCostsTheInvoicesReportCannotRead()
+    {
+        QTest::newRow("a cost the invoices report cannot show") << QStringList{"1e10"};
+        QTest::newRow("a negative cost it cannot show") << QStringList{"-1e10"};
+        QTest::newRow("a cost that rounds up to what it cannot show") << QStringList{"9999999999.996"};
+        QTest::newRow("costs adding up to what it cannot show") << QStringList{"6000000000", "4000000000"};
+        // 9999999999.99 is stored as 9999999999.989999771118, the double nearest to it.
+        QTest::newRow("costs adding up past its last half cent") << QStringList{"9999999999.99", "0.006"};
     }
 
     // Saves and waits until the window closed itself, or told why not.
@@ -557,6 +572,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("feeCosts");
         QTest::newRow("no lines, no vendor, no invoice") << QStringList{};
         QTest::newRow("costs adding up past the largest number") << QStringList{"1e308", "1e308"};
+        addCostsTheInvoicesReportCannotRead();
     }
     void saveIsOffWhileTheInvoiceCannotBeStored()
     {
@@ -582,7 +598,7 @@ private Q_SLOTS:
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM invoices")).toInt(), 0);
 
         // A storable invoice can be saved at once.
-        if (!feeCosts.isEmpty()) {
+        for (int line = 0; line < feeCosts.size(); ++line) {
             selectLine(window, 0);
             button(window, "delete")->click();
         }
@@ -592,6 +608,60 @@ private Q_SLOTS:
         QVERIFY(saveAndWait(window));
         QVERIFY(window.isNull());
         QCOMPARE(m_database->scalar(QStringLiteral("SELECT count(*) FROM invoices")).toInt(), 1);
+    }
+
+    // What the window refuses is what would fail the invoices report.
+    void theInvoicesReportCannotReadWhatTheWindowRefuses_data()
+    {
+        QTest::addColumn<QStringList>("feeCosts");
+        addCostsTheInvoicesReportCannotRead();
+    }
+    void theInvoicesReportCannotReadWhatTheWindowRefuses()
+    {
+        QFETCH(QStringList, feeCosts);
+        QList<InvoiceItem> lines;
+        for (const QString &cost : std::as_const(feeCosts))
+            lines.append(fee(QStringLiteral("Shipping"), cost.toDouble()));
+        auto model = lineModel(lines);
+        CoffeePurchaseRequest request(QStringLiteral("INV-9"), QStringLiteral("Green Traders"),
+                                      PurchaseDate, model.get());
+        runOnDatabase(request);
+        QVERIFY2(request.succeeded(), qPrintable(request.errorMessage()));
+        QList<InvoicesRequest::InvoiceRow> rows;
+        QSqlDatabase db = m_database->connection();
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("numeric field overflow"));
+        QVERIFY(!InvoicesRequest::query(db, QDate(), QDate(), &rows));
+    }
+
+    // Up to the last cent the invoices report holds, an invoice is saved and
+    // listed with its total.
+    void costsTheInvoicesReportCanShowAreSaved_data()
+    {
+        QTest::addColumn<QStringList>("feeCosts");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("the largest cost") << QStringList{"9999999999.99"} << "9999999999.99";
+        QTest::newRow("the most negative cost") << QStringList{"-9999999999.99"} << "-9999999999.99";
+        QTest::newRow("the largest cost and a fraction of a cent")
+            << QStringList{"9999999999.99", "0.004"} << "9999999999.99";
+        QTest::newRow("large costs that offset") << QStringList{"9000000000", "9000000000", "-9000000000"}
+                                                 << "9000000000.00";
+    }
+    void costsTheInvoicesReportCanShowAreSaved()
+    {
+        QFETCH(QStringList, feeCosts);
+        QFETCH(QString, listed);
+        QPointer<PurchaseWindow> window = openPurchaseWindow();
+        for (const QString &cost : std::as_const(feeCosts))
+            addFee(window, QStringLiteral("Shipping"), cost);
+        QVERIFY2(button(window, "save")->isEnabled(),
+                 qPrintable(window->findChild<QLabel *>(QStringLiteral("saveHint"))->text()));
+        QVERIFY(saveAndWait(window));
+        QVERIFY(window.isNull());
+        QList<InvoicesRequest::InvoiceRow> rows;
+        QSqlDatabase db = m_database->connection();
+        QVERIFY(InvoicesRequest::query(db, QDate(), QDate(), &rows));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().cost, listed);
     }
 
     // Every number goes as text with 12 decimals; a check of whole numbers

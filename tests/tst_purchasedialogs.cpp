@@ -158,6 +158,11 @@ private Q_SLOTS:
         QTest::newRow("cost not a number") << n << o << "132" << int(Total) << "x" << "2" << false;
         QTest::newRow("weight inf") << n << o << "inf" << int(Total) << "300" << "2" << false;
         QTest::newRow("cost nan") << n << o << "132" << int(Total) << "nan" << "2" << false;
+        // Numbers that do not convert are none, never what their digits add up to.
+        QTest::newRow("weight overflowing with a signed exponent")
+            << n << o << "1e+400" << int(Total) << "300" << "2" << false;
+        QTest::newRow("cost underflowing") << n << o << "132" << int(Total) << "1e-400" << "2" << false;
+        QTest::newRow("bags overflowing") << n << o << "132" << int(Total) << "300" << "2E+308" << false;
         QTest::newRow("bags infinite by division") << n << o << "132" << int(Total) << "300" << "1/0"
                                                     << false;
         QTest::newRow("total overflows") << n << o << "1e300" << int(PerLb) << "1e300" << "2" << false;
@@ -528,8 +533,9 @@ private Q_SLOTS:
         PurchaseFeeItemDialog dialog{fee};
         QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("cost"))->text(),
                  QStringLiteral("12.3456789012345"));
-        for (const char *text : {"nan", "inf", "twelve"}) {
+        for (const char *text : {"nan", "inf", "twelve", "1e+400", "-1e+400", "1e-400"}) {
             type(&dialog, "cost", QString::fromLatin1(text));
+            QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("cost"))->text(), QString::fromLatin1(text));
             QVERIFY2(!okButton(&dialog)->isEnabled(), text);
         }
         type(&dialog, "cost", QStringLiteral("12.3456789012345"));

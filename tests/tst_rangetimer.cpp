@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QThreadPool>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -149,6 +150,42 @@ void settle()
 class RangeTimerTest : public QObject
 {
     Q_OBJECT
+
+private:
+    // A range over the whole batch whose modified percentage refers to the
+    // range `mpRange` names; the range ChargeToDrop runs from the note
+    // Charge to the note Drop. Batch 100 s; that range ran 20 s live and
+    // 40 s in the 600 s reference (Charge at 60 s, Drop at 100 s).
+    const QString ChargeToDrop = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
+    QString modifiedPercentageText(const QString &mpRange, int mode)
+    {
+        RangeConfig child;
+        child.key = ChargeToDrop;
+        child.startCondition = M::NoteText;
+        child.startNote = QStringLiteral("Charge");
+        child.endCondition = M::NoteText;
+        child.endNote = QStringLiteral("Drop");
+        child.write();
+        RangeConfig config;
+        config.showRate = false;
+        config.showModifiedPercent = true;
+        config.mpMode = mode;
+        config.mpRange = mpRange;
+        RangeTimer timer(config.write(), false);
+
+        LiveSession session;
+        session.useReference(1000, {Note(60000, QStringLiteral("Charge")),
+                                    Note(100000, QStringLiteral("Drop"))});
+        session.attach(timer);
+        settle();
+
+        session.startBatch(timer);
+        session.note(30000, QStringLiteral("Charge"));
+        session.note(50000, QStringLiteral("Drop"));
+        session.now = LiveSession::BatchStart + 100000;
+        timer.updateTimer();
+        return timer.text();
+    }
 
 private Q_SLOTS:
     void init() { TestEnvironment::clearSettings(); }
@@ -527,33 +564,20 @@ private Q_SLOTS:
     {
         QFETCH(int, mode);
         QFETCH(QString, expected);
+        QCOMPARE(modifiedPercentageText(ChargeToDrop, mode), expected);
+    }
 
-        RangeConfig child;
-        child.key = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
-        child.startCondition = M::NoteText;
-        child.startNote = QStringLiteral("Charge");
-        child.endCondition = M::NoteText;
-        child.endNote = QStringLiteral("Drop");
-        child.write();
-        RangeConfig config;
-        config.showRate = false;
-        config.showModifiedPercent = true;
-        config.mpMode = mode;
-        config.mpRange = child.key;
-        RangeTimer timer(config.write(), false);
-
-        LiveSession session;
-        session.useReference(1000, {Note(60000, QStringLiteral("Charge")),
-                                    Note(100000, QStringLiteral("Drop"))});
-        session.attach(timer);
-        settle();
-
-        session.startBatch(timer);
-        session.note(30000, QStringLiteral("Charge"));
-        session.note(50000, QStringLiteral("Drop"));
-        session.now = LiveSession::BatchStart + 100000;
-        timer.updateTimer();
-        QCOMPARE(timer.text(), expected);
+    // The reference range names a group: one that is no plain name is
+    // ignored with a warning, as no reference range is.
+    void aReferenceRangeThatIsNoPlainNameIsIgnored()
+    {
+        const QString withoutReference = modifiedPercentageText(QString(), RangeSettings::Substitute);
+        QCOMPARE(modifiedPercentageText(ChargeToDrop, RangeSettings::Substitute),
+                 QStringLiteral("Range: 1:40/10:00 | 83.3%/100.0%"));
+        const QString path = ChargeToDrop + QLatin1Char('/');
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("mpRange holds the key \"" + path
+                                                              + "\", which is no plain name"));
+        QCOMPARE(modifiedPercentageText(path, RangeSettings::Substitute), withoutReference);
     }
 
     void aLateChildReferenceRefreshesTheParentLine()

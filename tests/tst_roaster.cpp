@@ -24,6 +24,8 @@
 #include <QBuffer>
 #include <QKeySequence>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -138,6 +140,7 @@ private Q_SLOTS:
     void graphSettings();
     void buttonsFollowTheBatchActions();
     void rangeTimersOnePerRange();
+    void aListTailLeftByAnEarlierVersionBuildsNothingTwice();
 
     // The batch lifecycle.
     void startAndEndOrder();
@@ -400,6 +403,30 @@ void RoasterTest::rangeTimersOnePerRange()
     session.setNow(10000 + 75000);
     timers.at(0)->updateTimer();
     QVERIFY(timers.at(0)->text().startsWith(QStringLiteral("Drying: 1:15/")));
+}
+
+// Earlier versions wrote a shortened list without removing it first: past
+// its size it still holds copies of listed keys, or the key of a range
+// deleted with its group. Every element held is read now; none may time a
+// range twice, or one nobody set up.
+void RoasterTest::aListTailLeftByAnEarlierVersionBuildsNothingTwice()
+{
+    TestMachine machine;
+    machine.addRange(QStringLiteral("Drying"));
+    machine.addRange(QStringLiteral("Development"));
+    const QString path = M::rangeListPath(machine.key());
+    const QStringList keys = M::entryKeys(machine.key(), M::Entry::Range);
+    QSettings raw;
+    raw.setValue(path + "/3/key", keys.at(1));
+    raw.setValue(path + "/4/key", M::newKey()); // deleted with its group
+    raw.setValue(path + "/size", 2);
+    raw.sync();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("rangeList gives its size as \"2\" but holds 4"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("lists the key " + keys.at(1) + " more than once"));
+    TestSession session(machine.key());
+    const QList<RangeTimer *> timers = session.roaster()->rangeTimers();
+    QCOMPARE(timers.size(), 2);
+    QVERIFY(timers.at(1)->text().startsWith(QStringLiteral("Development: ")));
 }
 
 void RoasterTest::startAndEndOrder()

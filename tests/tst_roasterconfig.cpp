@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QPointer>
 #include <QSignalSpy>
@@ -259,6 +260,29 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"A", "B", "C"}));
         QCOMPARE(itemTexts(selectorOf(window.get())), QStringList({"A", "B", "C"}));
         QVERIFY(window->findChild<QPushButton *>("deleteMachine")->isEnabled());
+    }
+
+    // A key that is no plain name is used as no group path: the blank entry
+    // it shows as goes alone, and machine A keeps its device list.
+    void deletingAnEntryWhoseKeyIsAPathRemovesOnlyIt()
+    {
+        const QString a = MS::createMachine("A");
+        const QString device = MS::newKey();
+        MS::write(MS::deviceGroup(a, device), MS::Driver, MS::DI145Driver);
+        MS::appendEntry(a, MS::Entry::Device, device);
+        QSettings().setValue("machineList/2/key", a + "/deviceList");
+        QSettings().setValue("machineList/size", 2);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("holds the key \"" + a
+                                                              + "/deviceList\", which is no plain name"));
+        auto window = openWindow();
+        QCOMPARE(itemTexts(selectorOf(window.get())), QStringList({"A", ""}));
+        selectorOf(window.get())->setCurrentIndex(1);
+        QVERIFY(window->findChild<QStackedWidget *>()->currentIndex() == 0); // nothing to edit
+
+        answerDelete(window.get(), QMessageBox::Yes);
+        QCOMPARE(MS::machineKeys(), QStringList{a});
+        QCOMPARE(MS::entryKeys(a, MS::Entry::Device), QStringList{device});
+        QCOMPARE(itemTexts(selectorOf(window.get())), QStringList{"A"});
     }
 
     // The launch window's stored row follows the machine it named; when that

@@ -488,6 +488,11 @@ private Q_SLOTS:
             << document(BeanDeclared, tuple("00:01.000", bean("")) + tuple("00:02.000", bean("7")))
             << QStringList{"Bean", "Note"} << SeriesType::Temperature << Series{{2000, 7}}
             << Notes{{2000, "End"}};
+        QByteArray withEmptySubset = document(BeanDeclared, tuple("00:01.000", bean("5")));
+        withEmptySubset.replace("<!DOCTYPE roastlog3.0>", "<!DOCTYPE roastlog3.0 [ ]>");
+        QTest::newRow("a document type that declares nothing") << withEmptySubset
+            << QStringList{"Bean", "Note"} << SeriesType::Temperature << Series{{1000, 5}}
+            << Notes{{1000, "End"}};
     }
     void readingFollowsTheDocument()
     {
@@ -550,6 +555,11 @@ private Q_SLOTS:
             << document(BeanDeclared, twoSeconds + tuple("00:01.999", bean("320")))
             << "00:01.999 lies before the time read last" << QStringList{"Bean", "Note"}
             << Series{{1000, 300}, {2000, 310}};
+        // A long time text is quoted as an excerpt, as every other message does.
+        QTest::newRow("a long time going backwards")
+            << document(BeanDeclared, twoSeconds + tuple(QByteArray(100000, '0') + "0:01.000", bean("320")))
+            << QString(QString(40, u'0') + QStringLiteral("... lies before the time read last"))
+            << QStringList{"Bean", "Note"} << Series{{1000, 300}, {2000, 310}};
         QTest::newRow("huge minute count")
             << document(BeanDeclared, twoSeconds + tuple("99999999999999999999999999:00.000", bean("1")))
             << "beyond 24 hours" << QStringList{"Bean", "Note"} << Series{{1000, 300}, {2000, 310}};
@@ -589,7 +599,9 @@ private Q_SLOTS:
             << document(BeanDeclared, twoSeconds + "<tuple><time>00:03.000</tuple>")
             << "Opening and ending tag mismatch" << QStringList{"Bean", "Note"}
             << Series{{1000, 300}, {2000, 310}};
-        QTest::newRow("entity expansion")
+        // A roast log declares no entities: a document that does is refused
+        // before anything is read, however its entities would expand.
+        QTest::newRow("nested entities")
             << QByteArray("<!DOCTYPE roastlog3.0 [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
                           "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
                           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
@@ -598,7 +610,32 @@ private Q_SLOTS:
                           "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
                           "<roastlog><roast><tuple><annotation>&f;</annotation></tuple></roast>"
                           "</roastlog>")
-            << "entity expansion limit" << QStringList{"Note"} << Series();
+            << "declares entities, which a roast log never holds (6 of them, the first \"a\")"
+            << QStringList() << Series();
+        const QByteArray manyReferences = QByteArray("&e;").repeated(40000);
+        QTest::newRow("one entity referred to many times")
+            << QByteArray("<!DOCTYPE roastlog3.0 [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>"
+                          "<roastlog>" + BeanDeclared + "<roast>"
+                          + tuple("00:01.000", bean("300") + "<annotation>" + manyReferences + "</annotation>")
+                          + "</roast></roastlog>")
+            << "declares entities" << QStringList() << Series();
+        QTest::newRow("an entity in an attribute value")
+            << QByteArray("<!DOCTYPE roastlog3.0 [<!ENTITY s \"Bean\">]><roastlog>"
+                          "<tempseries name=\"&s;\"/><roast>" + tuple("00:01.000", bean("300"))
+                          + "</roast></roastlog>")
+            << "declares entities" << QStringList() << Series();
+        QTest::newRow("a parameter entity")
+            << QByteArray("<!DOCTYPE roastlog3.0 [<!ENTITY % p \"x\">]>" + golden.mid(golden.indexOf("<roastlog>")))
+            << "(1 of them, the first \"p\")" << QStringList() << Series();
+        QTest::newRow("an external entity")
+            << QByteArray("<!DOCTYPE roastlog3.0 [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><roastlog>"
+                          + BeanDeclared + "<roast>"
+                          + tuple("00:01.000", "<annotation>&x;</annotation>") + "</roast></roastlog>")
+            << "(1 of them, the first \"x\")" << QStringList() << Series();
+        QTest::newRow("the older form with an entity")
+            << QByteArray("<!DOCTYPE roastlog [<!ENTITY t \"300\">]><roastlog><roast>"
+                          + tuple("00:01.000", "<temperature>&t;</temperature>") + "</roast></roastlog>")
+            << "declares entities" << QStringList() << Series();
         QTest::newRow("content after the root element")
             << QByteArray(document(BeanDeclared, twoSeconds) + "<roastlog/>")
             << "Extra content at end of document" << QStringList{"Bean", "Note"}

@@ -2,7 +2,19 @@
 
 #include "ExpressionEvaluator.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
+
+namespace {
+// Digits with an optional sign, point and exponent, as a number is typed.
+bool isNumberShaped(const QString &text)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\s*$"));
+    return shape.match(text).hasMatch();
+}
+} // namespace
 
 NumericEdit::NumericEdit(QWidget *parent) : QLineEdit(parent)
 {
@@ -32,7 +44,9 @@ bool NumericEdit::isValid() const
 
 void NumericEdit::evaluateText()
 {
-    if (isValid())
+    // Text in the form of a number is a number or none: handed to the
+    // evaluator, which skips letters, "1e+400" would become 1 + 400.
+    if (isValid() || isNumberShaped(text()))
         return;
     const EvaluationResult result = ExpressionEvaluator().evaluate(text());
     if (result.status == EvaluationResult::Success)

@@ -4,7 +4,8 @@
 
 // A line edit for numbers that also takes arithmetic: when editing ends on
 // text that is not a plain number, the text is evaluated and replaced by the
-// result. Text that does not evaluate is left as typed.
+// result. Text that does not evaluate is left as typed, and so is text in the
+// form of a number that is no finite number ("1e+400").
 class NumericEdit : public QLineEdit
 {
     Q_OBJECT

@@ -1,18 +1,17 @@
 #include "WeightEdit.h"
 
+#include "WeightSpinBox.h"
+
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 
 WeightEdit::WeightEdit(QWidget *parent)
-    : QWidget(parent), m_spinBox(new QDoubleSpinBox), m_units(new QComboBox)
+    : QWidget(parent), m_spinBox(new WeightSpinBox), m_units(new QComboBox)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_spinBox);
     layout->addWidget(m_units);
-    m_spinBox->setMaximum(MaximumWeight);
-    m_spinBox->setDecimals(WeightDecimals);
     m_units->addItem(tr("Lb"), QStringLiteral("Lb"));
     m_units->addItem(tr("Kg"), QStringLiteral("Kg"));
     m_units->addItem(tr("g"), QStringLiteral("g"));

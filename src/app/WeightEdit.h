@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class QComboBox;
-class QDoubleSpinBox;
+class WeightSpinBox;
 
 // A weight with its unit ("Lb", "Kg" or "g").
 class WeightEdit : public QWidget
@@ -15,10 +15,6 @@ class WeightEdit : public QWidget
     Q_PROPERTY(QString unitText READ unitText WRITE setUnitText NOTIFY unitTextChanged)
 
 public:
-    // The range and precision of every weight typed into a spin box.
-    static constexpr double MaximumWeight = 999999999999.99;
-    static constexpr int WeightDecimals = 2;
-
     explicit WeightEdit(QWidget *parent = nullptr);
 
     double value() const;
@@ -37,6 +33,6 @@ public Q_SLOTS:
     void setUnitText(const QString &unit);
 
 private:
-    QDoubleSpinBox *m_spinBox = nullptr;
+    WeightSpinBox *m_spinBox = nullptr;
     QComboBox *m_units = nullptr;
 };

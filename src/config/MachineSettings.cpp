@@ -1,5 +1,7 @@
 #include "MachineSettings.h"
 
+#include "TextHelpers.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMutex>
@@ -239,6 +241,16 @@ qint64 MachineSettings::readMilliseconds(const QString &group, const IntKey &key
     return milliseconds(settings, key, use);
 }
 
+bool MachineSettings::holdsGroup(const QString &group)
+{
+    return readThrough([&](QSettings &settings) {
+        settings.beginGroup(group);
+        const bool holds = !settings.childKeys().isEmpty() || !settings.childGroups().isEmpty();
+        settings.endGroup();
+        return holds;
+    });
+}
+
 bool MachineSettings::contains(const QString &group, const char *keyName)
 {
     QSettings settings;
@@ -280,12 +292,42 @@ QColor MachineSettings::toColor(const QVariant &stored)
     return QColor();
 }
 
+bool MachineSettings::isPlainName(const QString &text)
+{
+    static const QRegularExpression onlyPoints(QStringLiteral("^\\.+$"));
+    return !text.isEmpty() && !text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char('\\'))
+           && !onlyPoints.match(text).hasMatch();
+}
+
+QString MachineSettings::checkedKey(const QString &key, const QString &where)
+{
+    if (key.isEmpty() || isPlainName(key))
+        return key;
+    warnOnce(QStringLiteral("MachineSettings: %1 holds the key \"%2\", which is no plain name; it "
+                            "names no group and is taken as an empty element")
+                 .arg(where, leftWholeCharacters(key, 80)));
+    return QString();
+}
+
 QStringList MachineSettings::readKeyList(const QString &arrayPath)
 {
     return readThrough([&](QSettings &settings) {
         QStringList keys;
         visitArray(settings, arrayPath, [&](bool held) {
-            keys.append(held ? settings.value(QLatin1String(KeyElement)).toString() : QString());
+            // Taken as a group path, "<machine>/deviceList" would name
+            // another machine's list.
+            const QString key =
+                held ? checkedKey(settings.value(QLatin1String(KeyElement)).toString(), arrayPath) : QString();
+            // A store written before every element held was read may hold
+            // copies of listed keys past its size: one device or range
+            // built twice.
+            if (!key.isEmpty() && keys.contains(key)) {
+                warnOnce(QStringLiteral("MachineSettings: %1 lists the key %2 more than once; it is "
+                                        "taken once")
+                             .arg(arrayPath, leftWholeCharacters(key, 80)));
+                return;
+            }
+            keys.append(key);
         });
         return keys;
     });
@@ -296,15 +338,17 @@ void MachineSettings::visitArray(QSettings &settings, const QString &arrayPath,
 {
     settings.beginGroup(arrayPath);
     const QStringList groups = settings.childGroups();
+    const QVariant storedSize = settings.value(QStringLiteral("size"));
     settings.endGroup();
-    const int size = settings.beginReadArray(arrayPath);
+    settings.beginReadArray(arrayPath);
     // The stored size is only a claim: a hand-edited or damaged store may
-    // give any number, so the loop runs over what the store holds.
+    // give any text, a number too small or too large, so the loop runs over
+    // what the store holds.
     QList<int> held; // element numbers, 1-based as stored
     for (const QString &name : groups) {
         bool ok = false;
         const int number = name.toInt(&ok);
-        if (ok && number >= 1 && number <= size && name == QString::number(number))
+        if (ok && number >= 1 && name == QString::number(number))
             held.append(number);
     }
     std::sort(held.begin(), held.end());
@@ -323,10 +367,14 @@ void MachineSettings::visitArray(QSettings &settings, const QString &arrayPath,
     const QString path = settings.group().isEmpty() ? arrayPath
                                                     : settings.group() + QLatin1Char('/') + arrayPath;
     const int last = held.isEmpty() ? 0 : held.last();
-    if (size > last)
-        warnOnce(QStringLiteral("MachineSettings: %1 gives its size as %2 but holds %3 elements; "
+    bool sizeIsNumber = false;
+    const int size = storedSize.toString().toInt(&sizeIsNumber);
+    const bool agrees = storedSize.isValid() ? sizeIsNumber && size == last : last == 0;
+    if (!agrees)
+        warnOnce(QStringLiteral("MachineSettings: %1 gives its size as \"%2\" but holds %3 elements; "
                                 "the elements held are read")
-                     .arg(path, QString::number(size), QString::number(held.size())));
+                     .arg(path, leftWholeCharacters(storedSize.toString(), 80),
+                          QString::number(held.size())));
     if (gaps)
         warnOnce(QStringLiteral("MachineSettings: %1 misses elements below its last one; each gap "
                                 "reads as one empty element")
@@ -351,18 +399,15 @@ void MachineSettings::warnOnce(const QString &message)
 void MachineSettings::writeKeyList(const QString &arrayPath, const QStringList &keys)
 {
     QSettings settings;
+    // Readers take every element held, whatever the size says: no element of
+    // the old list may stay behind the new one.
+    settings.remove(arrayPath);
     settings.beginWriteArray(arrayPath, int(keys.size()));
     for (int i = 0; i < keys.size(); ++i) {
         settings.setArrayIndex(i);
         settings.setValue(QLatin1String(KeyElement), keys.at(i));
     }
     settings.endArray();
-}
-
-void MachineSettings::replaceKeyList(const QString &arrayPath, const QStringList &keys)
-{
-    removeGroup(arrayPath);
-    writeKeyList(arrayPath, keys);
 }
 
 void MachineSettings::appendKey(const QString &arrayPath, const QString &key)
@@ -400,11 +445,15 @@ bool MachineSettings::removeMachine(const QString &machineKey)
             return false;
         }
         qInfo() << "MachineSettings: an empty element of the machine list was removed";
+    } else if (!isPlainName(machineKey)) {
+        qWarning().noquote() << "MachineSettings: the machine key" << leftWholeCharacters(machineKey, 80)
+                             << "is no plain name; nothing removed";
+        return false;
     } else {
         removeGroup(machineGroup(machineKey));
         kept.removeAll(machineKey);
     }
-    replaceKeyList(QLatin1String(MachineList), kept);
+    writeKeyList(QLatin1String(MachineList), kept);
     keepSelection(listed, kept, machineKey);
     return true;
 }
@@ -463,6 +512,11 @@ void MachineSettings::removeEntries(const QString &machineKey, Entry entry,
             qWarning() << "MachineSettings: an empty key names no entry; nothing removed for it";
             continue;
         }
+        if (!isPlainName(key)) {
+            qWarning().noquote() << "MachineSettings: the key" << leftWholeCharacters(key, 80)
+                                 << "is no plain name; nothing removed for it";
+            continue;
+        }
         removeGroup(entryGroup(machineKey, entry, key));
         keys.removeOne(key);
     }
@@ -472,8 +526,8 @@ void MachineSettings::removeEntries(const QString &machineKey, Entry entry,
 void MachineSettings::removeGroupUnlessListed(const QString &machineKey, Entry entry,
                                               const QString &entryKey)
 {
-    if (machineKey.isEmpty() || entryKey.isEmpty())
-        return; // the group path would be a whole machine's or kind's
+    if (!isPlainName(machineKey) || !isPlainName(entryKey))
+        return; // the group path would be a whole machine's or kind's, or another's
     if (!entryKeys(machineKey, entry).contains(entryKey))
         removeGroup(entryGroup(machineKey, entry, entryKey));
 }
@@ -544,6 +598,10 @@ QList<MachineSettings::NamedEntry> MachineSettings::namedEntries(const QString &
     QList<NamedEntry> entries;
     QSettings settings;
     for (const QString &key : entryKeys(machineKey, entry)) {
+        if (key.isEmpty()) {
+            entries.append({key, QString()}); // a gap names no group
+            continue;
+        }
         settings.beginGroup(entryGroup(machineKey, entry, key));
         entries.append({key, settings.value(QLatin1String(nameKey.name)).toString()});
         settings.endGroup();
@@ -633,6 +691,10 @@ QList<MachineSettings::DeviceEntry> MachineSettings::devices(const QString &mach
     QList<DeviceEntry> entries;
     QSettings settings;
     for (const QString &deviceKey : entryKeys(machineKey, Entry::Device)) {
+        if (deviceKey.isEmpty()) {
+            entries.append({deviceKey, QString(), QString(), QString()}); // a gap names no group
+            continue;
+        }
         settings.beginGroup(deviceGroup(machineKey, deviceKey));
         entries.append({deviceKey, value(settings, Phidget22DeviceName, Default::Shown),
                         value(settings, Driver, Default::Shown),

@@ -256,6 +256,8 @@ public:
     static double readDouble(const QString &group, const IntKey &key, Default use);
     static qint64 readMilliseconds(const QString &group, const IntKey &key, Default use);
     static bool contains(const QString &group, const char *keyName);
+    // Whether anything is stored below the group.
+    static bool holdsGroup(const QString &group);
 
     // Typed writes, each as the QVariant type of its key.
     static void setValue(QSettings &settings, const IntKey &key, int value);
@@ -274,14 +276,21 @@ public:
 
     static QColor toColor(const QVariant &stored);
 
-    // Lists of keys, by the full path of the array.
+    // Lists of keys, by the full path of the array. A key read that is no
+    // plain name reads as an empty element, as a gap does: neither names a
+    // group. A key listed again is taken once.
     static QStringList readKeyList(const QString &arrayPath);
-    // Writes the keys as the list's new size, leaving any elements above it
-    // in the store: readers stop at "size".
+    // Removes the list whole, then writes the keys: readers take every
+    // element held, whatever "size" says.
     static void writeKeyList(const QString &arrayPath, const QStringList &keys);
-    // Removes the list whole, then writes the keys.
-    static void replaceKeyList(const QString &arrayPath, const QStringList &keys);
     static void appendKey(const QString &arrayPath, const QString &key);
+    // Whether a key from the store may name a group: not empty, no slash or
+    // backslash (the store reads both as group separators), and not "." or
+    // "..".
+    static bool isPlainName(const QString &text);
+    // The key, or an empty one with a warning (once) when it is no plain
+    // name; `where` names the value or list that holds it.
+    static QString checkedKey(const QString &key, const QString &where);
     static void removeGroup(const QString &group);
 
     // The machine list.
@@ -290,7 +299,9 @@ public:
     static QString createMachine(const QString &name);
     // Removes the machine's group and its list entry. An empty key removes
     // the first empty list element only (a gap, or a key lost to editing by
-    // hand), never a group: its group path would be every machine's. The
+    // hand, or one that is no plain name), never a group: its group path
+    // would be every machine's. A key that is no plain name removes nothing,
+    // as its group path could be another machine's. The
     // stored selection follows the machine it named, and moves to the first
     // listed machine when that one is the one removed. False when nothing
     // was removed.
@@ -305,7 +316,8 @@ public:
     static QStringList entryKeys(const QString &machineKey, Entry entry);
     static void appendEntry(const QString &machineKey, Entry entry, const QString &entryKey);
     // Removes each entry's group and drops the first equal key from the list;
-    // empty keys are skipped, as their group path would be the whole kind's.
+    // empty keys are skipped, as their group path would be the whole kind's,
+    // and so are keys that are no plain name.
     static void removeEntries(const QString &machineKey, Entry entry, const QStringList &entryKeys);
     // Removes the entry's group when its key is no longer listed: a dialog
     // accepted after its entry was deleted wrote a group that no list names,
@@ -416,10 +428,11 @@ private:
         return read(own);
     }
     // Visits the elements of the array at the path that the store holds, in
-    // stored order, with the array index set on each, never past the stored
-    // size nor past the elements held, whatever the size claims. A run of
-    // missing elements below the last one held is visited once, as a gap
-    // (held false, nothing to read). Every list reader goes through here.
+    // stored order, with the array index set on each: every element held,
+    // whatever the stored size claims, and a warning once when the size
+    // disagrees. A run of missing elements below the last one held is
+    // visited once, as a gap (held false, nothing to read). Every list
+    // reader goes through here.
     static void visitArray(QSettings &settings, const QString &arrayPath,
                            const std::function<void(bool held)> &visit);
     static void warnOnce(const QString &message);

@@ -29,7 +29,9 @@ void RoasterSelector::loadFromSettings(int index)
             setItemData(row, false, ListedRole);
     }
     for (const QString &key : keys) {
-        const QString name = MS::read(MS::machineGroup(key), MS::MachineName, MS::Default::Shown);
+        // An empty element (a gap, or a key that is no plain name) names no group.
+        const QString name =
+            key.isEmpty() ? QString() : MS::read(MS::machineGroup(key), MS::MachineName, MS::Default::Shown);
         const int row = findData(key, Qt::UserRole, Exact);
         if (row < 0) {
             addItem(name, key);

@@ -1,7 +1,6 @@
 #include "CoffeePurchaseRequest.h"
 
 #include "Application.h"
-#include "TextHelpers.h"
 #include "WriteTransaction.h"
 
 #include <QAbstractItemModel>
@@ -9,8 +8,6 @@
 #include <QVariant>
 
 namespace {
-const int NumberDecimals = 12;
-
 const char *const InvoiceStatement =
     "INSERT INTO invoices (id, invoice, vendor, time) VALUES (default, :invoice, :vendor, :date) "
     "RETURNING id";
@@ -36,11 +33,6 @@ const char *const CertificationStatement =
 const char *const PurchaseLineStatement =
     "INSERT INTO invoice_items (invoice_id, record_type, item_id, description, cost) "
     "VALUES(:id, 'PURCHASE', :item, :description, :cost)";
-
-QString decimalText(double value)
-{
-    return numberToText(value, NumberDecimals);
-}
 
 // An empty attribute is stored as NULL.
 QVariant textOrNull(const QString &text)
@@ -124,7 +116,7 @@ bool CoffeePurchaseRequest::storeFee(WriteTransaction &transaction, QSqlQuery &q
     query.prepare(QString::fromLatin1(FeeStatement));
     query.bindValue(QStringLiteral(":id"), invoiceId);
     query.bindValue(QStringLiteral(":description"), text(line.name));
-    query.bindValue(QStringLiteral(":cost"), decimalText(line.totalCost));
+    query.bindValue(QStringLiteral(":cost"), InvoiceItem::storedText(line.totalCost));
     return transaction.exec(query);
 }
 
@@ -149,7 +141,7 @@ bool CoffeePurchaseRequest::storeCoffee(WriteTransaction &transaction, QSqlQuery
     query.prepare(QString::fromLatin1(PurchaseStatement));
     query.bindValue(QStringLiteral(":time"), m_date);
     query.bindValue(QStringLiteral(":item"), itemId);
-    query.bindValue(QStringLiteral(":quantity"), decimalText(line.weight));
+    query.bindValue(QStringLiteral(":quantity"), InvoiceItem::storedText(line.weight));
     query.bindValue(QStringLiteral(":cost"), line.unitCost);
     query.bindValue(QStringLiteral(":vendor"), text(m_vendor));
     // Without an operator the schema records the session user.
@@ -159,7 +151,7 @@ bool CoffeePurchaseRequest::storeCoffee(WriteTransaction &transaction, QSqlQuery
 
     query.prepare(QString::fromLatin1(BagSizeStatement));
     query.bindValue(QStringLiteral(":item"), itemId);
-    query.bindValue(QStringLiteral(":conversion"), decimalText(line.weight / line.bags));
+    query.bindValue(QStringLiteral(":conversion"), InvoiceItem::storedText(line.weight / line.bags));
     if (!transaction.exec(query))
         return false;
 
@@ -175,6 +167,6 @@ bool CoffeePurchaseRequest::storeCoffee(WriteTransaction &transaction, QSqlQuery
     query.bindValue(QStringLiteral(":id"), invoiceId);
     query.bindValue(QStringLiteral(":item"), itemId);
     query.bindValue(QStringLiteral(":description"), text(line.name));
-    query.bindValue(QStringLiteral(":cost"), decimalText(line.totalCost));
+    query.bindValue(QStringLiteral(":cost"), InvoiceItem::storedText(line.totalCost));
     return transaction.exec(query);
 }

@@ -19,6 +19,9 @@ public:
     // Whether every number of the line, and the pounds per bag a coffee line
     // stores, is finite: nothing else may reach the database.
     bool hasFiniteNumbers() const;
+    // The text a weight, bag size or cost of a line is stored as: fixed
+    // notation with 12 decimals, without trailing zeros.
+    static QString storedText(double value);
 
     int type = CoffeeLine;
     QString name;

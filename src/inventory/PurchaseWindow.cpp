@@ -1,6 +1,7 @@
 #include "PurchaseWindow.h"
 
 #include "CoffeePurchaseRequest.h"
+#include "InvoiceCostTotal.h"
 #include "NumberTexts.h"
 #include "PurchaseCoffeeItemDialog.h"
 #include "PurchaseFeeItemDialog.h"
@@ -103,11 +104,16 @@ PurchaseWindow::PurchaseWindow()
     updateSummary();
 }
 
+InvoiceItem PurchaseWindow::lineAt(int row) const
+{
+    return m_lines->item(row)->data(InvoiceItem::ItemRole).value<InvoiceItem>();
+}
+
 PurchaseWindow::Totals PurchaseWindow::totals() const
 {
     Totals sums;
     for (int row = 0; row < m_lines->rowCount(); ++row) {
-        const auto line = m_lines->item(row)->data(InvoiceItem::ItemRole).value<InvoiceItem>();
+        const InvoiceItem line = lineAt(row);
         sums.bags += line.bags;
         sums.weight += line.weight;
         sums.cost += line.totalCost;
@@ -137,6 +143,27 @@ QString PurchaseWindow::refusalReason() const
         return tr("Add at least one coffee or fee line to save the invoice.");
     if (!totals().areFinite())
         return tr("The lines add up to more than can be stored: correct them to save the invoice.");
+    return reportRefusal();
+}
+
+// The invoices report lists every invoice with the sum of its costs: one it
+// cannot read would fail it for every range that holds the invoice.
+QString PurchaseWindow::reportRefusal() const
+{
+    const QString largest = QStringLiteral("9999999999.99");
+    InvoiceCostTotal total;
+    for (int row = 0; row < m_lines->rowCount(); ++row) {
+        const InvoiceItem line = lineAt(row);
+        if (!InvoiceCostTotal::fitsReport(line.totalCost))
+            return tr("The cost of \"%1\", %2, is beyond what the invoices report can show (%3 either "
+                      "way): correct it to save the invoice.")
+                .arg(line.name, NumberTexts::shortest(line.totalCost), largest);
+        total.add(line.totalCost);
+    }
+    if (!total.fitsReport())
+        return tr("The lines cost %1 together, beyond what the invoices report can show (%2 either "
+                  "way): correct them to save the invoice.")
+            .arg(NumberTexts::shortest(totals().cost), largest);
     return QString();
 }
 

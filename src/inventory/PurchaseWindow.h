@@ -40,10 +40,12 @@ private:
         bool areFinite() const;
     };
 
+    InvoiceItem lineAt(int row) const;
     // Sums over every line, fee lines included.
     Totals totals() const;
     // Why Save would store nothing now; empty when it would store the invoice.
     QString refusalReason() const;
+    QString reportRefusal() const;
     void updateSaveState();
     void newCoffee();
     void newFee();

@@ -7,10 +7,9 @@
 #include "RequestPoster.h"
 #include "StatusLabel.h"
 #include "UpdateInventoryRequest.h"
-#include "WeightEdit.h"
+#include "WeightSpinBox.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,10 +31,8 @@ UpdateInventoryWindow::UpdateInventoryWindow() : QuirelWindow(QStringLiteral("Up
     m_coffee->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_coffee->setMinimumContentsLength(24);
     // A whole lot must fit in any unit, as in every other weight entry.
-    m_quantity = new QDoubleSpinBox;
+    m_quantity = new WeightSpinBox;
     m_quantity->setObjectName(QStringLiteral("quantity"));
-    m_quantity->setDecimals(WeightEdit::WeightDecimals);
-    m_quantity->setMaximum(WeightEdit::MaximumWeight);
     m_unit = new QComboBox;
     m_unit->setObjectName(QStringLiteral("unit"));
     m_unit->addItem(tr("bag"));
@@ -50,14 +47,19 @@ UpdateInventoryWindow::UpdateInventoryWindow() : QuirelWindow(QStringLiteral("Up
     layout->addWidget(m_summary);
     m_status = new StatusLabel;
     layout->addWidget(m_status);
-    auto *saveButton = new QPushButton(tr("Save"));
-    saveButton->setObjectName(QStringLiteral("save"));
-    layout->addWidget(saveButton);
+    // Why Save is off, in view: a disabled button shows no tooltip.
+    m_saveHint = new StatusLabel;
+    m_saveHint->setObjectName(QStringLiteral("saveHint"));
+    layout->addWidget(m_saveHint);
+    m_save = new QPushButton(tr("Save"));
+    m_save->setObjectName(QStringLiteral("save"));
+    layout->addWidget(m_save);
     layout->addStretch();
     setCentralWidget(central);
 
     connect(m_coffee, &QComboBox::currentIndexChanged, this, &UpdateInventoryWindow::showSummary);
-    connect(saveButton, &QPushButton::clicked, this, &UpdateInventoryWindow::save);
+    connect(m_quantity, &WeightSpinBox::shownTextChanged, this, &UpdateInventoryWindow::updateSaveState);
+    connect(m_save, &QPushButton::clicked, this, &UpdateInventoryWindow::save);
 
     auto *request = new GreenInventoryRequest;
     connect(request, &RequestInfo::requestFinished, this, [this, request] { listArrived(request); });
@@ -89,10 +91,20 @@ void UpdateInventoryWindow::showSummary(int index)
         m_summary->setText(tr("%1 Lb").arg(pounds));
 }
 
+// A count shown that the box does not take would be saved as the count
+// before it.
+void UpdateInventoryWindow::updateSaveState()
+{
+    const QString refusal = m_quantity->refusal();
+    m_save->setEnabled(refusal.isEmpty());
+    m_save->setToolTip(refusal);
+    m_saveHint->setStatus(refusal);
+}
+
 void UpdateInventoryWindow::save()
 {
     const int index = m_coffee->currentIndex();
-    if (index < 0 || index >= m_items.size())
+    if (index < 0 || index >= m_items.size() || !m_quantity->refusal().isEmpty())
         return;
     const GreenInventoryItem &item = m_items.at(index);
     double pounds = m_quantity->value();

@@ -227,6 +227,16 @@ bool GreenSelectionModel::hasFiniteTotals() const
                        [](double weight) { return std::isfinite(weight); });
 }
 
+int GreenSelectionModel::firstNegativeRow() const
+{
+    for (int row = 0; row < m_weights.size(); ++row) {
+        double weight = 0.0;
+        if (toNumber(m_weights.at(row), &weight) && weight < 0.0)
+            return row;
+    }
+    return -1;
+}
+
 void GreenSelectionModel::setItems(const ResultTable &table)
 {
     for (int row = 0; row < table.rowCount(); ++row) {

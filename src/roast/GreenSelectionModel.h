@@ -36,6 +36,9 @@ public:
     // Whether the total and every coffee's sum are finite: finite weights
     // can still add up past the largest number.
     bool hasFiniteTotals() const;
+    // The first row whose weight is a number below 0, or -1: a batch takes
+    // no coffee back into stock.
+    int firstNegativeRow() const;
 
     // Learns the names, stock and bag sizes of the green coffees in stock
     // (id, name, quantity, pounds per bag).

@@ -55,6 +55,19 @@ QString durationText(qint64 ms)
         .arg(millisecondsToText(ms % MillisecondsPerHour));
 }
 
+// The total of the green weights as the uses store them, each rounded as its
+// array text holds it, so that the record adds up to the stock it takes. The
+// sum is rounded to 15 significant digits: what adding the doubles leaves
+// beyond them is noise, which would make a stored 0.1 and 0.2 add up to
+// 0.30000000000000004.
+double totalOfStoredWeights(const QString &quantities)
+{
+    double total = 0.0;
+    for (const QVariant &weight : sqlArrayToList(quantities))
+        total += weight.toDouble();
+    return QString::number(total, 'g', 15).toDouble();
+}
+
 QGroupBox *groupBoxAround(const QString &title, QWidget *content)
 {
     auto *box = new QGroupBox(title);
@@ -433,7 +446,16 @@ QString NewBatchWindow::refusalReason() const
     if (!m_hasBatchData || m_timestamp.isEmpty())
         return tr("No batch has been handed over yet: choose Load Profile or No Profile, "
                   "then start and end the batch.");
-    if (!m_greenSelection->hasFiniteTotals())
+    const int negative = m_greenSelection->firstNegativeRow();
+    if (negative >= 0) {
+        QString coffee =
+            m_greenSelection->index(negative, GreenSelectionModel::CoffeeColumn).data().toString();
+        if (coffee.isEmpty())
+            coffee = tr("the coffee in row %1").arg(negative + 1);
+        return tr("The weight of %1 is below 0: a batch takes no coffee back into stock. Correct it.")
+            .arg(coffee);
+    }
+    if (!m_greenSelection->hasFiniteTotals() || !std::isfinite(storedGreenTotal()))
         return tr("The green weights add up to more than can be stored: correct them.");
     if (m_savePending)
         return tr("The batch is being saved.");
@@ -453,6 +475,11 @@ void NewBatchWindow::updateSaveState()
     m_saveHint->setVisible(!reason.isEmpty());
 }
 
+double NewBatchWindow::storedGreenTotal() const
+{
+    return totalOfStoredWeights(quantityMapToSqlArrays(m_greenSelection->selectedWeights()).at(1));
+}
+
 void NewBatchWindow::saveBatch()
 {
     const QString reason = refusalReason();
@@ -470,7 +497,7 @@ void NewBatchWindow::saveBatch()
         m_timestamp,
         greenArrays.at(0),
         greenArrays.at(1),
-        m_greenSelection->totalWeight(),
+        totalOfStoredWeights(greenArrays.at(1)),
         currentRoastedCell(ItemColumn),
         m_roastedWeight->value(),
         m_notes->toPlainText(),

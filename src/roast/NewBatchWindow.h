@@ -84,6 +84,8 @@ private:
     void receiveSaveResult(const RequestResult &result);
     // Why saveBatch() would not send the batch now; empty when it would.
     QString refusalReason() const;
+    // The green total the save stores: the sum of the coffees' uses.
+    double storedGreenTotal() const;
     QString currentRoastedCell(int column) const;
     void showStatus(const QString &text);
     void send(RequestInfo *request, void (NewBatchWindow::*receiver)(const RequestResult &));

@@ -49,6 +49,8 @@ RangeSettings RangeSettings::read(const QString &group)
     range.showPercent = M::value(store, M::ShowPercent, roast);
     range.showModifiedPercent = M::value(store, M::ShowModifiedPercent, roast);
     range.mpMode = M::value(store, M::ModifiedPercentMode, roast);
-    range.mpRange = M::value(store, M::ModifiedPercentRange, roast);
+    // Names a group: "../x" or "a/b" would reach past the machine's ranges.
+    range.mpRange = M::checkedKey(M::value(store, M::ModifiedPercentRange, roast),
+                                  store.group() + QLatin1Char('/') + QLatin1String(M::ModifiedPercentRange.name));
     return range;
 }

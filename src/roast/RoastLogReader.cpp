@@ -139,11 +139,25 @@ bool RoastLogReader::readDocumentType()
     while (!m_xml.atEnd()) {
         m_xml.readNext();
         if (m_xml.isDTD())
-            return true;
+            return refuseEntityDeclarations();
         if (m_xml.isStartElement())
             break; // a document type can only come before the first element
     }
     return fail(QStringLiteral("no document type declaration; nothing was loaded"));
+}
+
+// A roast log declares no entities. Qt bounds how far one reference expands,
+// not how often a document refers to it: a small file of many references
+// would read as texts of hundreds of megabytes, from a file as from the
+// database alike.
+bool RoastLogReader::refuseEntityDeclarations()
+{
+    const QXmlStreamEntityDeclarations entities = m_xml.entityDeclarations();
+    if (entities.isEmpty())
+        return true;
+    return fail(QStringLiteral("the document type declares entities, which a roast log never holds "
+                               "(%1 of them, the first \"%2\"); nothing was loaded")
+                    .arg(QString::number(entities.size()), excerpt(entities.first().name().toString())));
 }
 
 bool RoastLogReader::readSeriesDeclarations()
@@ -206,7 +220,7 @@ bool RoastLogReader::readTime()
         return false;
     }
     if (time < m_time) {
-        m_xml.raiseError(QStringLiteral("the time %1 lies before the time read last").arg(text));
+        m_xml.raiseError(QStringLiteral("the time %1 lies before the time read last").arg(excerpt(text)));
         return false;
     }
     m_time = time;

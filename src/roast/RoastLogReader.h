@@ -31,6 +31,7 @@ public:
 
 private:
     bool readDocumentType();
+    bool refuseEntityDeclarations();
     bool readSeriesDeclarations();
     bool readRoast();
     bool readTime();

@@ -187,6 +187,8 @@ void Roaster::buildDevices()
     SeriesNames names;
     names.claim(noteColumnName(), QString());
     for (const QString &deviceKey : MachineSettings::entryKeys(m_key, MachineSettings::Entry::Device)) {
+        if (deviceKey.isEmpty())
+            continue; // a gap in the list names no device
         const QString group = MachineSettings::deviceGroup(m_key, deviceKey);
         const QString driver = MachineSettings::read(group, MachineSettings::Driver, Default::AtRoast);
         DeviceFactory::Product product = DeviceFactory::create(driver, &m_sessionClock, group);
@@ -273,6 +275,8 @@ void Roaster::buildButtons()
 {
     using M = MachineSettings;
     for (const QString &controlKey : M::entryKeys(m_key, M::Entry::Control)) {
+        if (controlKey.isEmpty())
+            continue;
         QSettings control;
         control.beginGroup(M::controlGroup(m_key, controlKey));
         if (M::value(control, M::ControlType, Default::AtRoast) != QLatin1String(M::ButtonControlType))
@@ -310,8 +314,14 @@ void Roaster::buildTranslator()
 
 void Roaster::buildRangeTimers()
 {
-    for (const QString &rangeKey : MachineSettings::readKeyList(MachineSettings::rangeListPath(m_key))) {
-        auto *timer = new RangeTimer(MachineSettings::rangeGroup(m_key, rangeKey), false);
+    using M = MachineSettings;
+    for (const QString &rangeKey : M::entryKeys(m_key, M::Entry::Range)) {
+        // Every setting of a range has a default: a gap, or a key whose
+        // group went with its range, would time a range nobody set up.
+        const QString group = M::rangeGroup(m_key, rangeKey);
+        if (rangeKey.isEmpty() || !M::holdsGroup(group))
+            continue;
+        auto *timer = new RangeTimer(group, false);
         timer->setReferenceBatch(m_referenceBatch.get());
         timer->setLiveBatch(m_liveBatch.get());
         timer->setClock(&m_sessionClock);
