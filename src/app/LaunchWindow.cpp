@@ -4,18 +4,19 @@
 #include "MachineSettings.h"
 #include "OperatorsConfigWindow.h"
 #include "PurchaseWindow.h"
+#include "QuitMenu.h"
 #include "ReportsMenu.h"
 #include "RoastedItemsWindow.h"
 #include "Roaster.h"
 #include "RoastingWindow.h"
 #include "RoasterConfigWindow.h"
 #include "RoasterSelector.h"
+#include "UnkeptBatchQuestion.h"
 #include "UpdateInventoryWindow.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
-#include <QKeySequence>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,10 +31,7 @@ const char *const MachineSelectionKey = MachineSettings::MachineSelectionIndex;
 
 LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
 {
-    QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
-    QAction *quit = fileMenu->addAction(tr("&Quit"));
-    quit->setShortcut(QKeySequence::Quit);
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    QuitMenu::addTo(this);
 
     ReportsMenu::plugInto(this);
 
@@ -77,6 +75,15 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
 
 LaunchWindow::~LaunchWindow() = default;
 
+void LaunchWindow::closeEvent(QCloseEvent *event)
+{
+    if (!UnkeptBatchQuestion::allowsDropping(m_roaster, false, this)) {
+        event->ignore();
+        return;
+    }
+    QuirelWindow::closeEvent(event);
+}
+
 void LaunchWindow::roastCoffee()
 {
     const QString key = m_machineSelector->currentData(Qt::UserRole).toString();
@@ -89,6 +96,8 @@ void LaunchWindow::roastCoffee()
     const bool changed = key == m_machineKey && configuration != m_configuration;
     const bool inUse = m_roaster && !openWindowsOf(m_roaster.get()).isEmpty();
     if (key != m_machineKey || (changed && !inUse)) {
+        if (!UnkeptBatchQuestion::allowsDropping(m_roaster, true, this))
+            return; // the old session goes on
         m_machineKey = key;
         m_configuration = configuration;
         // Released first, so a session without windows frees its devices

@@ -24,6 +24,10 @@ public:
     LaunchWindow();
     ~LaunchWindow() override;
 
+protected:
+    // The session that no roasting window shows goes with this window.
+    void closeEvent(QCloseEvent *event) override;
+
 private Q_SLOTS:
     void roastCoffee();
     void openPurchaseWindow();

@@ -6,6 +6,7 @@
 #include "GreenItemDelegate.h"
 #include "GreenSelectionModel.h"
 #include "NumericEdit.h"
+#include "QuitMenu.h"
 #include "RequestInfo.h"
 #include "Roaster.h"
 #include "StorageInterface.h"
@@ -90,8 +91,7 @@ void NewBatchWindow::buildMenus()
     QAction *save = file->addAction(tr("&Save"), this, &NewBatchWindow::saveFile);
     save->setShortcut(QKeySequence::Save);
     file->addSeparator();
-    QAction *quit = file->addAction(tr("&Quit"), this, [] { QCoreApplication::exit(0); });
-    quit->setShortcut(QKeySequence::Quit);
+    QuitMenu::addQuitAction(file, tr("&Quit"));
 
     QMenu *batch = menuBar()->addMenu(tr("&Batch"));
     QAction *newBatch = batch->addAction(tr("&New Batch"), this, [this] {
@@ -202,6 +202,11 @@ void NewBatchWindow::setRoaster(Roaster *roaster)
     if (m_roaster)
         connect(m_roaster, &QObject::destroyed, this, &NewBatchWindow::updateSaveState);
     updateSaveState();
+}
+
+Roaster *NewBatchWindow::roaster() const
+{
+    return m_roaster;
 }
 
 void NewBatchWindow::setTimestamp(const QString &t)

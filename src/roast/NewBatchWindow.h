@@ -50,6 +50,10 @@ public:
     // The window records one batch: once handed an ended batch, it takes no
     // later start time nor batch.
     bool holdsEndedBatch() const { return m_hasBatchData; }
+    // The batch held is on its way into the database and no answer has come.
+    bool awaitsSaveAnswer() const { return m_savePending; }
+    QByteArray roastLog() const { return m_roastLog; }
+    Roaster *roaster() const;
 
 public Q_SLOTS:
     void setTimestamp(const QString &t);
