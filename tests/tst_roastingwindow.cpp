@@ -17,12 +17,16 @@
 #include "SplitterSizes.h"
 #include "TestEnvironment.h"
 #include "TestMachine.h"
+#include "TemporaryDataFolder.h"
 #include "TestSession.h"
 #include "TimerDisplay.h"
+#include "UnkeptBatchRescue.h"
 #include "ValueColumn.h"
 #include "LinearReadings.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -181,6 +185,7 @@ private Q_SLOTS:
     void roastCoffeeAsksBeforeEndingAnUnkeptSession_data();
     void roastCoffeeAsksBeforeEndingAnUnkeptSession();
     void closingTheLaunchWindowAsksForTheSessionItHolds();
+    void writtenRoastLogsNeverOverwriteEachOther();
     void switchingMachinesKeepsOldWindowsWorking();
     void aWindowOpenedDuringABatchShowsTheSameMarker();
     void aReadingRepaintsOnlyTheRowsItChanged();
@@ -1002,6 +1007,33 @@ void RoastingWindowTest::closingTheLaunchWindowAsksForTheSessionItHolds()
     runDeferredDeletes();
     QVERIFY(!launch);
     QVERIFY(!roaster);
+}
+
+// What an end by signal writes: one new file each time, named after the
+// machine in a form that is no path, never over an earlier one.
+void RoastingWindowTest::writtenRoastLogsNeverOverwriteEachOther()
+{
+    TemporaryDataFolder data;
+    QVERIFY(data.isValid());
+    TestMachine machine = twoChannelMachine(QStringLiteral("../Röster: 1/2"));
+    TestSession session(machine.key());
+    session.roaster()->startBatch();
+    session.feedAndTick(0, 0, 30000, 380.0);
+    QStringList written;
+    for (int i = 0; i < 3; ++i)
+        written += UnkeptBatchRescue::writeAll();
+    QCOMPARE(written.size(), 3);
+    QCOMPARE(QSet<QString>(written.cbegin(), written.cend()).size(), 3);
+    const QDir folder(UnkeptBatchRescue::folder());
+    QVERIFY(folder.path().startsWith(data.path()));
+    for (const QString &path : std::as_const(written)) {
+        QCOMPARE(QFileInfo(path).dir(), folder);
+        QVERIFY2(QFileInfo(path).fileName().contains(QStringLiteral("_R_ster_1_2")), qPrintable(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), session.liveBatch()->toXml());
+    }
+    QCOMPARE(UnkeptBatchRescue::takeUntold(), written);
 }
 
 void RoastingWindowTest::aWindowOpenedDuringABatchShowsTheSameMarker()

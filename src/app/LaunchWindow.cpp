@@ -12,6 +12,7 @@
 #include "RoasterConfigWindow.h"
 #include "RoasterSelector.h"
 #include "UnkeptBatchQuestion.h"
+#include "UnkeptBatchRescue.h"
 #include "UpdateInventoryWindow.h"
 
 #include <QAction>
@@ -62,6 +63,21 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
     m_roastCoffeeStatus->setTextFormat(Qt::PlainText);
     m_roastCoffeeStatus->setWordWrap(true);
     layout->addWidget(m_roastCoffeeStatus);
+    m_rescueNotice = new QLabel;
+    m_rescueNotice->setObjectName(QStringLiteral("rescueNotice"));
+    m_rescueNotice->setTextFormat(Qt::PlainText); // paths
+    m_rescueNotice->setWordWrap(true);
+    m_rescueNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const QStringList rescued = UnkeptBatchRescue::takeUntold();
+    m_rescueNotice->setText(
+        rescued.isEmpty()
+            ? QString()
+            : tr("Quirel was ended by a signal while a batch was kept nowhere. It was written as a roast "
+                 "log to:\n%1\nOpen it with File > Open in a roasting window to see it, or File > Save "
+                 "to keep it elsewhere.")
+                  .arg(rescued.join(QLatin1Char('\n'))));
+    m_rescueNotice->setVisible(!rescued.isEmpty());
+    layout->addWidget(m_rescueNotice);
     addButton(tr("Purchase Green Coffee"), "purchaseGreenCoffee", &LaunchWindow::openPurchaseWindow);
     addButton(tr("Roasted Coffee Items"), "roastedCoffeeItems", &LaunchWindow::openRoastedItemsWindow);
     addButton(tr("Update Inventory"), "updateInventory", &LaunchWindow::openUpdateInventoryWindow);

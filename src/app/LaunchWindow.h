@@ -45,6 +45,8 @@ private:
     RoasterSelector *m_machineSelector = nullptr;
     QPushButton *m_roastCoffee = nullptr;
     QLabel *m_roastCoffeeStatus = nullptr;
+    // The roast logs that a termination signal wrote at the last end.
+    QLabel *m_rescueNotice = nullptr;
     QString m_machineKey;
     // What the current Roaster was built on: a changed configuration takes
     // effect with the next one.
