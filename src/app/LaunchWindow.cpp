@@ -103,11 +103,14 @@ void LaunchWindow::closeEvent(QCloseEvent *event)
 void LaunchWindow::roastCoffee()
 {
     const QString key = m_machineSelector->currentData(Qt::UserRole).toString();
-    if (key.isEmpty()) {
+    // Another running Quirel may have deleted the machine since the list was
+    // read: its stored row is where the next start finds it.
+    const int listedRow = MachineSettings::machineKeys().indexOf(key);
+    if (key.isEmpty() || listedRow < 0) {
         updateRoastCoffee(); // a roasting window always needs a Roaster
         return;
     }
-    QSettings().setValue(MachineSelectionKey, m_machineSelector->currentIndex());
+    QSettings().setValue(MachineSelectionKey, listedRow);
     const QMap<QString, QString> configuration = MachineSettings::configuration(key);
     const bool changed = key == m_machineKey && configuration != m_configuration;
     const bool inUse = m_roaster && !openWindowsOf(m_roaster.get()).isEmpty();
@@ -152,6 +155,9 @@ void LaunchWindow::updateRoastCoffee()
     else if (m_machineSelector->currentData(Qt::UserRole).toString().isEmpty())
         reason = tr("The selected entry names no roaster. Choose another one, or delete the empty "
                     "entry under Settings > Roasters.");
+    else if (!MachineSettings::machineExists(m_machineSelector->currentData(Qt::UserRole).toString()))
+        reason = tr("The selected roaster is no longer configured: it was deleted, perhaps by another "
+                    "running Quirel. Choose another one.");
     m_roastCoffee->setEnabled(reason.isEmpty());
     m_roastCoffeeStatus->setText(reason);
     m_roastCoffeeStatus->setVisible(!reason.isEmpty());
