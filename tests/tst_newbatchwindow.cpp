@@ -635,6 +635,44 @@ private Q_SLOTS:
         QCOMPARE(UnkeptBatchRescue::takeUntold(), QStringList());
     }
 
+    // On a new database the list is empty: the window says where to make the
+    // roasted coffee, and one made meanwhile is listed once the window is back
+    // in front, without touching what was chosen and entered.
+    void aRoastedCoffeeMadeMeanwhileIsListedOnActivation()
+    {
+        QVERIFY(m_database->exec(QStringLiteral("DELETE FROM current_items")));
+        NewBatchWindow *window = openWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(saveHint(window)->text().contains(QStringLiteral("Roasted Coffee Items")),
+                                 10000);
+        QVERIFY(saveHint(window)->text().startsWith(QStringLiteral("Choose the roasted coffee.")));
+        QCOMPARE(roastedCoffee(window)->count(), 1);
+
+        QWidget elsewhere; // the Roasted Coffee Items window, say
+        const auto comeBack = [&] {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        };
+        QVERIFY(m_database->exec(QStringLiteral("INSERT INTO current_items (item) VALUES (201)")));
+        comeBack();
+        QTRY_COMPARE_WITH_TIMEOUT(roastedCoffee(window)->count(), 2, 10000);
+        QCOMPARE(roastedCoffee(window)->itemText(1), QStringLiteral("House Blend"));
+        QCOMPARE(saveHint(window)->text(), QStringLiteral("Choose the roasted coffee."));
+
+        roastedCoffee(window)->setCurrentIndex(1);
+        const int greenRowsChosen = greenRows(window)->rowCount();
+        enterGreenRow(window, 101, 4.0);
+        QCOMPARE(greenRows(window)->rowCount(), greenRowsChosen + 1);
+        QVERIFY(m_database->exec(QStringLiteral("INSERT INTO current_items (item) VALUES (202)")));
+        comeBack();
+        QTRY_COMPARE_WITH_TIMEOUT(roastedCoffee(window)->count(), 3, 10000);
+        QCOMPARE(roastedCoffee(window)->currentIndex(), 1);
+        QCOMPARE(roastedCoffee(window)->currentText(), QStringLiteral("House Blend"));
+        QCOMPARE(greenRows(window)->rowCount(), greenRowsChosen + 1);
+    }
+
     void failedListsAreToldInTheWindow()
     {
         QSettings().setValue(QStringLiteral("database/databaseName"), QStringLiteral("no_such_database"));
