@@ -1,10 +1,21 @@
 #include "Application.h"
+#include "Batch.h"
+#include "DialogDriver.h"
 #include "LaunchWindow.h"
 #include "MachineSettings.h"
+#include "NewBatchWindow.h"
+#include "Roaster.h"
+#include "RoastingWindow.h"
 #include "TerminationSignals.h"
 #include "TestEnvironment.h"
+#include "TestMachine.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,6 +51,93 @@ int runEditingProgram(int argc, char **argv)
     });
     edits.start(50);
     return app.exec();
+}
+
+// What the roasting program holds when the signal comes.
+const char *const ChildBatchVariable = "QUIREL_TEST_SIGNAL_CHILD_BATCH";
+const QString MachineName = QStringLiteral("Roaster A/../x");
+const QString ButtonNote = QStringLiteral("First crack");
+
+QPushButton *buttonNamed(QWidget *window, const QString &text)
+{
+    for (QPushButton *button : window->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    qFatal("no button %s", qPrintable(text));
+}
+
+// The program as main() builds it, roasting on one machine: "roasting" runs
+// a batch, "ended" ends one that goes nowhere, "recorded" ends one into a
+// record window; each prints "ready" and runs until a signal ends it.
+// "start" only starts, prints the launch window's notice and quits.
+int runRoastingProgram(int argc, char **argv)
+{
+    TestEnvironment::placeSettingsIn(qEnvironmentVariable(ChildSettingsVariable));
+    const QString batch = qEnvironmentVariable(ChildBatchVariable);
+    Application app(argc, argv);
+    TerminationSignals signalHandling(&app);
+    if (batch != QLatin1String("start")) {
+        TestMachine machine(MachineName);
+        machine.addControl(QLatin1String(MachineSettings::ButtonControlType), QStringLiteral("Mark"), ButtonNote);
+    }
+    auto *launch = new LaunchWindow;
+    launch->show();
+    if (batch == QLatin1String("start")) {
+        const auto *notice = launch->findChild<QLabel *>(QStringLiteral("rescueNotice"));
+        std::printf("notice: %s\n", notice->isVisible() ? qPrintable(notice->text()) : "");
+        return 0;
+    }
+    launch->findChild<QPushButton *>(QStringLiteral("roastCoffee"))->click();
+    auto *roasting = DialogDriver::shown<RoastingWindow>();
+    if (batch == QLatin1String("recorded")) {
+        for (QAction *action : roasting->menuBar()->actions()) {
+            if (action->text() == QLatin1String("&Batch"))
+                action->menu()->actions().first()->trigger(); // New Batch
+        }
+        DialogDriver::shown<NewBatchWindow>()->findChild<QPushButton *>(QStringLiteral("noProfile"))->click();
+    }
+    roasting->roaster()->startBatch();
+    buttonNamed(roasting, QStringLiteral("Mark"))->click();
+    if (batch != QLatin1String("roasting"))
+        roasting->roaster()->endBatch();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+struct ChildRun
+{
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+// Runs the roasting program over the settings and data folders; with a
+// signal, sends it once the program is ready.
+ChildRun runChild(const QString &settings, const QString &data, const QString &batch, int signalNumber = 0)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(ChildSettingsVariable, settings);
+    environment.insert(ChildBatchVariable, batch);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(), {});
+    ChildRun run;
+    if (!program.waitForStarted())
+        return run;
+    if (signalNumber != 0) {
+        while (!run.output.contains("ready") && program.waitForReadyRead(30000))
+            run.output += program.readAllStandardOutput();
+        if (!run.output.contains("ready") || ::kill(pid_t(program.processId()), signalNumber) != 0)
+            program.kill();
+    }
+    program.waitForFinished(30000);
+    run.output += program.readAllStandardOutput();
+    run.errors = program.readAllStandardError();
+    run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    return run;
 }
 } // namespace
 
@@ -119,6 +217,61 @@ private Q_SLOTS:
         QCOMPARE(written.value(EditedGroup + "/graphDuration").toInt(), last);
     }
 
+    // A signal cannot ask: the batch being roasted, or ended and kept
+    // nowhere, goes into the data folder as a roast log, the log says where,
+    // and the next start says so once.
+    void terminationSignalWritesTheUnkeptBatch_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("batch");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("SIGTERM while roasting") << int(SIGTERM) << "roasting" << true;
+        QTest::newRow("SIGINT after an unkept end") << int(SIGINT) << "ended" << true;
+        QTest::newRow("SIGHUP after a recorded end") << int(SIGHUP) << "recorded" << false;
+    }
+    void terminationSignalWritesTheUnkeptBatch()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, batch);
+        QFETCH(bool, written);
+        QTemporaryDir settings;
+        QTemporaryDir data;
+        QVERIFY(settings.isValid() && data.isValid());
+        const ChildRun ended = runChild(settings.path(), data.path(), batch, signalNumber);
+        QVERIFY2(ended.exitCode == 0, ended.errors.constData());
+        QVERIFY(ended.output.contains("ready"));
+
+        const QDir folder(data.filePath(QStringLiteral("Quirel/Quirel/unkept-batches")));
+        const QStringList files = folder.entryList(QDir::Files);
+        QCOMPARE(files.size(), written ? 1 : 0);
+        const ChildRun next = runChild(settings.path(), data.path(), QStringLiteral("start"));
+        QCOMPARE(next.exitCode, 0);
+        if (!written) {
+            QVERIFY2(!ended.errors.contains("written to"), ended.errors.constData());
+            QCOMPARE(next.output.trimmed(), QByteArray("notice:"));
+            return;
+        }
+        // The machine's name is no path: the file lies in the folder itself.
+        QVERIFY2(files.first().endsWith(QLatin1String("_Roaster_A_x.xml")), qPrintable(files.first()));
+        const QString path = folder.filePath(files.first());
+        QVERIFY2(ended.errors.contains("was written to " + path.toLocal8Bit()), ended.errors.constData());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray document = file.readAll();
+        QVERIFY(document.contains(">" + ButtonNote.toUtf8() + "</annotation>"));
+        QCOMPARE(document.contains(">End</annotation>"), batch == QLatin1String("ended"));
+        QBuffer whole;
+        whole.setData(document);
+        whole.open(QIODevice::ReadOnly);
+        Batch log;
+        log.loadBatch(&whole);
+        QCOMPARE(log.loadProblem(), QString());
+
+        QVERIFY2(next.output.contains(path.toLocal8Bit()), next.output.constData());
+        const ChildRun later = runChild(settings.path(), data.path(), QStringLiteral("start"));
+        QCOMPARE(later.output.trimmed(), QByteArray("notice:"));
+    }
+
     void roasterListNotificationDefaultsToRowZero()
     {
         auto *app = Application::instance();
@@ -133,6 +286,8 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsSet(ChildBatchVariable))
+        return runRoastingProgram(argc, argv);
     if (qEnvironmentVariableIsSet(ChildSettingsVariable))
         return runEditingProgram(argc, argv);
     TestEnvironment environment;

@@ -16,6 +16,7 @@
 #include "DialogDriver.h"
 #include "FileDialogAnswer.h"
 #include "MachineSettings.h"
+#include "MessageBoxAnswer.h"
 #include "NoteColumn.h"
 #include "Phidget22.h"
 #include "Phidget22ChannelSelector.h"
@@ -185,6 +186,8 @@ private Q_SLOTS:
     void init() { TestEnvironment::clearSettings(); }
     void cleanup()
     {
+        // A window left roasting ends its session, and the batch, here.
+        MessageBoxAnswer discard(QMessageBox::Discard);
         for (QWidget *widget : QApplication::topLevelWidgets())
             widget->close();
         Drive::releaseClosed();

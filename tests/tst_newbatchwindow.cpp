@@ -5,6 +5,7 @@
 #include "DatabaseTestMain.h"
 #include "FileDialogAnswer.h"
 #include "GreenSelectionModel.h"
+#include "MessageBoxAnswer.h"
 #include "NewBatchWindow.h"
 #include "NoteColumn.h"
 #include "NumericEdit.h"
@@ -14,7 +15,10 @@
 #include "StorageInterface.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
+#include "TemporaryDataFolder.h"
 #include "TestMachine.h"
+#include "UnkeptBatchQuestion.h"
+#include "UnkeptBatchRescue.h"
 #include "ValueColumn.h"
 
 #include <QCheckBox>
@@ -688,6 +692,81 @@ private Q_SLOTS:
                                         .arg(QLatin1String(BatchStart)))
                      .toInt(),
                  1);
+    }
+
+    // A signal ends the program without waiting for the save's answer: until
+    // it has come, the batch counts as kept nowhere and goes into a file.
+    void aSaveWithoutItsAnswerCountsAsKeptNowhere()
+    {
+        TemporaryDataFolder data;
+        QVERIFY(data.isValid());
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        QVERIFY(UnkeptBatchQuestion::lostByEnding().isEmpty()); // handed over, kept there
+        saveButton(window)->click();
+
+        const QList<UnkeptBatchQuestion::Unkept> lost = UnkeptBatchQuestion::lostByEnding();
+        QCOMPARE(lost.size(), 1);
+        QCOMPARE(lost.first().kind, UnkeptBatchQuestion::Unkept::SaveUnanswered);
+        const QStringList written = UnkeptBatchRescue::writeAll();
+        QCOMPARE(written.size(), 1);
+        QVERIFY(written.first().startsWith(data.path()));
+        QFile file(written.first());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), finished.batch.toXml());
+        {
+            MessageBoxAnswer cancel(QMessageBox::Cancel);
+            QVERIFY(!UnkeptBatchQuestion::allowsQuit(nullptr));
+            QCOMPARE(cancel.questions().size(), 1);
+            QVERIFY2(cancel.questions().first().contains(QStringLiteral("being saved")),
+                     qPrintable(cancel.questions().first()));
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 10000); // stored: the answer came
+        QVERIFY(UnkeptBatchQuestion::lostByEnding().isEmpty());
+        QCOMPARE(UnkeptBatchRescue::writeAll(), QStringList());
+        // Told at the next start, once.
+        QCOMPARE(UnkeptBatchRescue::takeUntold(), written);
+        QCOMPARE(UnkeptBatchRescue::takeUntold(), QStringList());
+    }
+
+    // On a new database the list is empty: the window says where to make the
+    // roasted coffee, and one made meanwhile is listed once the window is back
+    // in front, without touching what was chosen and entered.
+    void aRoastedCoffeeMadeMeanwhileIsListedOnActivation()
+    {
+        QVERIFY(m_database->exec(QStringLiteral("DELETE FROM current_items")));
+        NewBatchWindow *window = openWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(saveHint(window)->text().contains(QStringLiteral("Roasted Coffee Items")),
+                                 10000);
+        QVERIFY(saveHint(window)->text().startsWith(QStringLiteral("Choose the roasted coffee.")));
+        QCOMPARE(roastedCoffee(window)->count(), 1);
+
+        QWidget elsewhere; // the Roasted Coffee Items window, say
+        const auto comeBack = [&] {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        };
+        QVERIFY(m_database->exec(QStringLiteral("INSERT INTO current_items (item) VALUES (201)")));
+        comeBack();
+        QTRY_COMPARE_WITH_TIMEOUT(roastedCoffee(window)->count(), 2, 10000);
+        QCOMPARE(roastedCoffee(window)->itemText(1), QStringLiteral("House Blend"));
+        QCOMPARE(saveHint(window)->text(), QStringLiteral("Choose the roasted coffee."));
+
+        roastedCoffee(window)->setCurrentIndex(1);
+        const int greenRowsChosen = greenRows(window)->rowCount();
+        enterGreenRow(window, 101, 4.0);
+        QCOMPARE(greenRows(window)->rowCount(), greenRowsChosen + 1);
+        QVERIFY(m_database->exec(QStringLiteral("INSERT INTO current_items (item) VALUES (202)")));
+        comeBack();
+        QTRY_COMPARE_WITH_TIMEOUT(roastedCoffee(window)->count(), 3, 10000);
+        QCOMPARE(roastedCoffee(window)->currentIndex(), 1);
+        QCOMPARE(roastedCoffee(window)->currentText(), QStringLiteral("House Blend"));
+        QCOMPARE(greenRows(window)->rowCount(), greenRowsChosen + 1);
     }
 
     void failedListsAreToldInTheWindow()

@@ -14,6 +14,7 @@
 #include "LogCapture.h"
 #include "LaunchWindow.h"
 #include "MachineSettings.h"
+#include "MessageBoxAnswer.h"
 #include "MultiBatchModel.h"
 #include "NoteColumn.h"
 #include "RangeTimer.h"
@@ -428,7 +429,12 @@ void RoastingSessionTest::switchingMachinesWithAWindowOpen()
     QVERIFY(!firstNotes.isEmpty());
     QCOMPARE(firstNotes.last().text, QStringLiteral("End"));
 
-    first->close();
+    {
+        // Its last window ends the first session, and the batch it ended.
+        MessageBoxAnswer discard(QMessageBox::Discard);
+        first->close();
+        QCOMPARE(discard.questions().size(), 1);
+    }
     runDeferredDeletes();
     QVERIFY(!firstRoaster);
     // The first session stopped the unit; the second one opens it and scans

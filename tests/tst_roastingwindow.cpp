@@ -6,6 +6,7 @@
 #include "GraphWidget.h"
 #include "LaunchWindow.h"
 #include "MachineSettings.h"
+#include "MessageBoxAnswer.h"
 #include "MultiBatchModel.h"
 #include "NewBatchWindow.h"
 #include "RangeTimer.h"
@@ -16,12 +17,16 @@
 #include "SplitterSizes.h"
 #include "TestEnvironment.h"
 #include "TestMachine.h"
+#include "TemporaryDataFolder.h"
 #include "TestSession.h"
 #include "TimerDisplay.h"
+#include "UnkeptBatchRescue.h"
 #include "ValueColumn.h"
 #include "LinearReadings.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -120,6 +125,8 @@ QByteArray beanDocument()
     return batch.toXml();
 }
 
+enum class BatchState { None, BeingRoasted, Ended, Recorded, SavedToFile };
+
 QList<RoastingWindow *> roastingWindows()
 {
     QList<RoastingWindow *> windows;
@@ -132,6 +139,8 @@ QList<RoastingWindow *> roastingWindows()
 
 } // namespace
 
+Q_DECLARE_METATYPE(BatchState)
+
 class RoastingWindowTest : public QObject
 {
     Q_OBJECT
@@ -142,6 +151,8 @@ private Q_SLOTS:
     void init() { TestEnvironment::clearSettings(); }
     void cleanup()
     {
+        // A session left with its batch ends with its windows.
+        MessageBoxAnswer discard(QMessageBox::Discard);
         for (QWidget *widget : QApplication::topLevelWidgets())
             widget->close();
         runDeferredDeletes();
@@ -168,7 +179,13 @@ private Q_SLOTS:
     void aBatchLostWithItsRecordWindowIsUnkeptAgain();
     void tableCellsPaintAsTheStyleDoes_data();
     void tableCellsPaintAsTheStyleDoes();
+    void clearAsksBeforeLosingABatch_data();
+    void clearAsksBeforeLosingABatch();
     void roastCoffeeSharesOneRoaster();
+    void roastCoffeeAsksBeforeEndingAnUnkeptSession_data();
+    void roastCoffeeAsksBeforeEndingAnUnkeptSession();
+    void closingTheLaunchWindowAsksForTheSessionItHolds();
+    void writtenRoastLogsNeverOverwriteEachOther();
     void switchingMachinesKeepsOldWindowsWorking();
     void aWindowOpenedDuringABatchShowsTheSameMarker();
     void aReadingRepaintsOnlyTheRowsItChanged();
@@ -506,31 +523,6 @@ void RoastingWindowTest::tableFollowsTheNewestRow()
     QVERIFY(table->viewport()->rect().intersects(current));
 }
 
-// Answers every message box that comes up while it lives with one button,
-// and keeps what each one asked.
-class MessageBoxAnswer
-{
-public:
-    explicit MessageBoxAnswer(QMessageBox::StandardButton button)
-    {
-        m_poll.setInterval(5);
-        QObject::connect(&m_poll, &QTimer::timeout, [this, button] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            m_questions.append(box->text());
-            QTest::mouseClick(box->button(button), Qt::LeftButton);
-        });
-        m_poll.start();
-    }
-
-    QStringList questions() const { return m_questions; }
-
-private:
-    QTimer m_poll;
-    QStringList m_questions;
-};
-
 NewBatchWindow *openBatchRecord(RoastingWindow *window)
 {
     entry(menuNamed(window, "&Batch"), "&New Batch")->trigger();
@@ -779,6 +771,56 @@ void RoastingWindowTest::tableCellsPaintAsTheStyleDoes()
     QCOMPARE(render(cached), expected); // and again, from the kept layout
 }
 
+void RoastingWindowTest::clearAsksBeforeLosingABatch_data()
+{
+    QTest::addColumn<BatchState>("state");
+    QTest::addColumn<QString>("asked"); // empty: nothing is asked
+    QTest::newRow("being roasted") << BatchState::BeingRoasted << "is being roasted";
+    QTest::newRow("ended, kept nowhere") << BatchState::Ended << "ended has not been recorded";
+    QTest::newRow("handed to a record window") << BatchState::Recorded << QString();
+    QTest::newRow("saved to a file") << BatchState::SavedToFile << QString();
+    QTest::newRow("no batch") << BatchState::None << QString();
+}
+
+// Batch > Clear (Ctrl+L) empties the live batch, also while it is roasted.
+void RoastingWindowTest::clearAsksBeforeLosingABatch()
+{
+    QFETCH(BatchState, state);
+    QFETCH(QString, asked);
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    RoastingWindow window(session.shared());
+    if (state == BatchState::Recorded)
+        openBatchRecord(&window)->findChild<QPushButton *>(QStringLiteral("noProfile"))->click();
+    if (state != BatchState::None) {
+        roaster->startBatch();
+        session.feedAndTick(0, 0, 60000, 380.0);
+    }
+    if (state != BatchState::None && state != BatchState::BeingRoasted)
+        roaster->endBatch();
+    QTemporaryDir folder;
+    if (state == BatchState::SavedToFile) {
+        answerNextFileDialog(folder.filePath(QStringLiteral("kept.xml")));
+        window.saveFile();
+    }
+    QAction *clear = entry(menuNamed(&window, "&Batch"), "Clear");
+    QCOMPARE(clear->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    const QByteArray batch = session.liveBatch()->toXml();
+
+    if (!asked.isEmpty()) {
+        MessageBoxAnswer cancel(QMessageBox::Cancel);
+        clear->trigger();
+        QCOMPARE(cancel.questions().size(), 1);
+        QVERIFY2(cancel.questions().first().contains(asked), qPrintable(cancel.questions().first()));
+        QCOMPARE(session.liveBatch()->toXml(), batch);
+    }
+    MessageBoxAnswer discard(QMessageBox::Discard);
+    clear->trigger();
+    QCOMPARE(discard.questions().size(), asked.isEmpty() ? 0 : 1);
+    QCOMPARE(session.liveValueColumn(0)->samples().size(), 0);
+}
+
 void RoastingWindowTest::roastCoffeeSharesOneRoaster()
 {
     TestMachine machine = twoChannelMachine();
@@ -802,7 +844,24 @@ void RoastingWindowTest::roastCoffeeSharesOneRoaster()
     windows.at(0)->close();
     runDeferredDeletes();
     QVERIFY(roaster);
-    windows.at(1)->close();
+    // The last window ends the session with the batch being roasted.
+    QPointer<RoastingWindow> last = windows.at(1);
+    {
+        MessageBoxAnswer cancel(QMessageBox::Cancel);
+        QVERIFY(!last->close());
+        QCOMPARE(cancel.questions().size(), 1);
+        QVERIFY2(cancel.questions().first().contains(QStringLiteral("being roasted")),
+                 qPrintable(cancel.questions().first()));
+    }
+    runDeferredDeletes();
+    QVERIFY(last && last->isVisible());
+    QVERIFY(roaster);
+    QCOMPARE(roaster->unkeptBatch(), Roaster::UnkeptBatch::BeingRoasted);
+    {
+        MessageBoxAnswer discard(QMessageBox::Discard);
+        QVERIFY(last->close());
+        QCOMPARE(discard.questions().size(), 1);
+    }
     runDeferredDeletes();
     QVERIFY(!roaster);
 }
@@ -836,7 +895,12 @@ void RoastingWindowTest::switchingMachinesKeepsOldWindowsWorking()
     entry(menuNamed(oldWindow, "&Batch"), "Start Batch")->trigger();
     entry(menuNamed(oldWindow, "&Batch"), "Stop Batch")->trigger();
     QCOMPARE(old->model()->batches().first()->column(2)->notes().last().text, QStringLiteral("End"));
-    oldWindow->close();
+    {
+        // The session ends with its last window, and its batch ended unkept.
+        MessageBoxAnswer discard(QMessageBox::Discard);
+        oldWindow->close();
+        QCOMPARE(discard.questions().size(), 1);
+    }
     runDeferredDeletes();
     QVERIFY(!old);
 
@@ -845,6 +909,132 @@ void RoastingWindowTest::switchingMachinesKeepsOldWindowsWorking()
     QTest::mouseClick(roast, Qt::LeftButton);
     QCOMPARE(roastingWindows().size(), 2);
     QVERIFY(first.key() != second.key());
+}
+
+void RoastingWindowTest::roastCoffeeAsksBeforeEndingAnUnkeptSession_data()
+{
+    QTest::addColumn<BatchState>("state");
+    QTest::addColumn<bool>("changedConfiguration"); // else another roaster is chosen
+    QTest::addColumn<bool>("windowOpen");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("another roaster, being roasted") << BatchState::BeingRoasted << false << false
+                                                    << "is being roasted";
+    QTest::newRow("another roaster, ended") << BatchState::Ended << false << false << "ended has not been";
+    QTest::newRow("changed configuration, ended") << BatchState::Ended << true << false << "ended has not been";
+    QTest::newRow("another roaster, recorded") << BatchState::Recorded << false << false << QString();
+    QTest::newRow("another roaster, its window open") << BatchState::Ended << false << true << QString();
+}
+
+// Roast Coffee replaces the session that no roasting window holds any more.
+void RoastingWindowTest::roastCoffeeAsksBeforeEndingAnUnkeptSession()
+{
+    QFETCH(BatchState, state);
+    QFETCH(bool, changedConfiguration);
+    QFETCH(bool, windowOpen);
+    QFETCH(QString, asked);
+    TestMachine first = twoChannelMachine();
+    TestMachine second = twoChannelMachine(QStringLiteral("Roaster B"));
+    auto *launch = new LaunchWindow;
+    launch->show();
+    auto *roast = launch->findChild<QPushButton *>(QStringLiteral("roastCoffee"));
+    QTest::mouseClick(roast, Qt::LeftButton);
+    RoastingWindow *window = roastingWindows().first();
+    QPointer<Roaster> old = window->roaster();
+    if (state == BatchState::Recorded)
+        openBatchRecord(window)->findChild<QPushButton *>(QStringLiteral("noProfile"))->click();
+    old->startBatch();
+    if (state != BatchState::BeingRoasted)
+        old->endBatch();
+    const QByteArray batch = old->model()->batches().first()->toXml();
+    if (!windowOpen) {
+        window->close(); // the launch window holds the session on
+        runDeferredDeletes();
+        QVERIFY(old);
+    }
+    if (changedConfiguration)
+        first.set(QStringLiteral("graphDuration"), 7);
+    else
+        launch->findChild<RoasterSelector *>()->setCurrentIndex(1);
+    const int windows = roastingWindows().size();
+
+    if (!asked.isEmpty()) {
+        MessageBoxAnswer cancel(QMessageBox::Cancel);
+        QTest::mouseClick(roast, Qt::LeftButton);
+        QCOMPARE(cancel.questions().size(), 1);
+        QVERIFY2(cancel.questions().first().contains(asked), qPrintable(cancel.questions().first()));
+        QCOMPARE(roastingWindows().size(), windows);
+        QVERIFY(old);
+        QCOMPARE(old->model()->batches().first()->toXml(), batch);
+    }
+    MessageBoxAnswer discard(QMessageBox::Discard);
+    QTest::mouseClick(roast, Qt::LeftButton);
+    QCOMPARE(discard.questions().size(), asked.isEmpty() ? 0 : 1);
+    QCOMPARE(roastingWindows().size(), windows + 1);
+    runDeferredDeletes();
+    QCOMPARE(bool(old), windowOpen);
+    int overOld = 0;
+    for (const RoastingWindow *open : roastingWindows())
+        overOld += open->roaster() == old.data() ? 1 : 0;
+    QCOMPARE(overOld, windowOpen ? 1 : 0); // the new window shows the new session
+}
+
+// A session that no roasting window shows any more goes with the launch
+// window that holds it.
+void RoastingWindowTest::closingTheLaunchWindowAsksForTheSessionItHolds()
+{
+    TestMachine machine = twoChannelMachine();
+    QPointer<LaunchWindow> launch = new LaunchWindow;
+    launch->show();
+    QTest::mouseClick(launch->findChild<QPushButton *>(QStringLiteral("roastCoffee")), Qt::LeftButton);
+    RoastingWindow *window = roastingWindows().first();
+    QPointer<Roaster> roaster = window->roaster();
+    roaster->startBatch();
+    roaster->endBatch();
+    window->close();
+    runDeferredDeletes();
+    {
+        MessageBoxAnswer cancel(QMessageBox::Cancel);
+        QVERIFY(!launch->close());
+        QCOMPARE(cancel.questions().size(), 1);
+    }
+    runDeferredDeletes();
+    QVERIFY(launch && launch->isVisible());
+    QVERIFY(roaster);
+    {
+        MessageBoxAnswer discard(QMessageBox::Discard);
+        QVERIFY(launch->close());
+        QCOMPARE(discard.questions().size(), 1);
+    }
+    runDeferredDeletes();
+    QVERIFY(!launch);
+    QVERIFY(!roaster);
+}
+
+// What an end by signal writes: one new file each time, named after the
+// machine in a form that is no path, never over an earlier one.
+void RoastingWindowTest::writtenRoastLogsNeverOverwriteEachOther()
+{
+    TemporaryDataFolder data;
+    QVERIFY(data.isValid());
+    TestMachine machine = twoChannelMachine(QStringLiteral("../Röster: 1/2"));
+    TestSession session(machine.key());
+    session.roaster()->startBatch();
+    session.feedAndTick(0, 0, 30000, 380.0);
+    QStringList written;
+    for (int i = 0; i < 3; ++i)
+        written += UnkeptBatchRescue::writeAll();
+    QCOMPARE(written.size(), 3);
+    QCOMPARE(QSet<QString>(written.cbegin(), written.cend()).size(), 3);
+    const QDir folder(UnkeptBatchRescue::folder());
+    QVERIFY(folder.path().startsWith(data.path()));
+    for (const QString &path : std::as_const(written)) {
+        QCOMPARE(QFileInfo(path).dir(), folder);
+        QVERIFY2(QFileInfo(path).fileName().contains(QStringLiteral("_R_ster_1_2")), qPrintable(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), session.liveBatch()->toXml());
+    }
+    QCOMPARE(UnkeptBatchRescue::takeUntold(), written);
 }
 
 void RoastingWindowTest::aWindowOpenedDuringABatchShowsTheSameMarker()

@@ -2,6 +2,8 @@
 #include "LaunchWindow.h"
 #include "MachineSettings.h"
 #include "QuirelWindow.h"
+#include "Roaster.h"
+#include "RoastingWindow.h"
 #include "TestEnvironment.h"
 #include "TestMachine.h"
 
@@ -176,6 +178,55 @@ private Q_SLOTS:
         }
         window->close();
         runDeferredDeletes();
+    }
+
+    // Another running Quirel deleted a machine since this list was read:
+    // Roast Coffee looks in the store, opens nothing for a machine that is
+    // gone, and stores the row the machine has in the stored list.
+    void roastCoffeeChecksTheMachineIsStillListed_data()
+    {
+        QTest::addColumn<int>("deleted"); // the row deleted elsewhere; row 2 is selected
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("the selected roaster") << 2 << false;
+        QTest::newRow("a roaster before it") << 0 << true;
+    }
+    void roastCoffeeChecksTheMachineIsStillListed()
+    {
+        QFETCH(int, deleted);
+        QFETCH(bool, opens);
+        QStringList keys;
+        for (int i = 0; i < 3; ++i)
+            keys.append(TestMachine(QStringLiteral("Roaster %1").arg(i + 1)).key());
+        QSettings().setValue("machineSelectionIndex", 2);
+        auto *window = new LaunchWindow;
+        window->show();
+        auto *roast = window->findChild<QPushButton *>(QStringLiteral("roastCoffee"));
+        auto *status = window->findChild<QLabel *>(QStringLiteral("roastCoffeeStatus"));
+        QVERIFY(roast->isEnabled());
+
+        QVERIFY(MachineSettings::removeMachine(keys.at(deleted))); // no notice reaches this window
+        QSettings().remove("machineSelectionIndex");
+        const QList<QWidget *> before = openWindows();
+        QTest::mouseClick(roast, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        if (!opens) {
+            QCOMPARE(openWindows(), before);
+            QVERIFY(!roast->isEnabled());
+            QVERIFY2(status->isVisible() && status->text().contains(QStringLiteral("no longer configured")),
+                     qPrintable(status->text()));
+            QVERIFY(!QSettings().contains("machineSelectionIndex"));
+            return;
+        }
+        QCOMPARE(openWindows().size(), before.size() + 1);
+        QList<QWidget *> opened = openWindows();
+        for (QWidget *shown : before)
+            opened.removeOne(shown);
+        auto *roasting = qobject_cast<RoastingWindow *>(opened.first());
+        QVERIFY(roasting);
+        QCOMPARE(roasting->roaster()->key(), keys.at(2));
+        // Its row in the stored list of two, which the next start selects.
+        QCOMPARE(QSettings().value("machineSelectionIndex").toInt(), 1);
+        QCOMPARE(MachineSettings::machineKeys().at(1), keys.at(2));
     }
 
     void launchWindowRestoresSelection_data()

@@ -4,6 +4,7 @@
 #include "Phidget22Wrapper.h"
 #include "RoastMetaTypes.h"
 #include "StorageInterface.h"
+#include "UnkeptBatchQuestion.h"
 
 #include <QIcon>
 #include <QLocale>
@@ -49,6 +50,19 @@ Application::~Application()
     delete m_storage;
     m_storage = nullptr;
     delete m_operatorListRequest;
+}
+
+bool Application::event(QEvent *event)
+{
+    if (event->type() != QEvent::Quit)
+        return QApplication::event(event);
+    // With no window left, the close of the last one has asked already.
+    if (UnkeptBatchQuestion::anyWindowOpen() && !UnkeptBatchQuestion::allowsQuit(activeWindow())) {
+        event->ignore();
+        return true;
+    }
+    const UnkeptBatchQuestion::EndAgreed agreed;
+    return QApplication::event(event);
 }
 
 Application *Application::instance()

@@ -48,6 +48,11 @@ public Q_SLOTS:
     void resetStorage();
     void refreshUserList();
 
+protected:
+    // A quit (any "Quit", the Quit key) asks before it closes any window
+    // when a batch would be lost; Cancel leaves everything running.
+    bool event(QEvent *event) override;
+
 private:
     QTranslator *m_translator = nullptr;
     std::unique_ptr<Phidget22Wrapper> m_phidget22Wrapper;

@@ -4,18 +4,20 @@
 #include "MachineSettings.h"
 #include "OperatorsConfigWindow.h"
 #include "PurchaseWindow.h"
+#include "QuitMenu.h"
 #include "ReportsMenu.h"
 #include "RoastedItemsWindow.h"
 #include "Roaster.h"
 #include "RoastingWindow.h"
 #include "RoasterConfigWindow.h"
 #include "RoasterSelector.h"
+#include "UnkeptBatchQuestion.h"
+#include "UnkeptBatchRescue.h"
 #include "UpdateInventoryWindow.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
-#include <QKeySequence>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,10 +32,7 @@ const char *const MachineSelectionKey = MachineSettings::MachineSelectionIndex;
 
 LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
 {
-    QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
-    QAction *quit = fileMenu->addAction(tr("&Quit"));
-    quit->setShortcut(QKeySequence::Quit);
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    QuitMenu::addTo(this);
 
     ReportsMenu::plugInto(this);
 
@@ -64,6 +63,21 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
     m_roastCoffeeStatus->setTextFormat(Qt::PlainText);
     m_roastCoffeeStatus->setWordWrap(true);
     layout->addWidget(m_roastCoffeeStatus);
+    m_rescueNotice = new QLabel;
+    m_rescueNotice->setObjectName(QStringLiteral("rescueNotice"));
+    m_rescueNotice->setTextFormat(Qt::PlainText); // paths
+    m_rescueNotice->setWordWrap(true);
+    m_rescueNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const QStringList rescued = UnkeptBatchRescue::takeUntold();
+    m_rescueNotice->setText(
+        rescued.isEmpty()
+            ? QString()
+            : tr("Quirel was ended by a signal while a batch was kept nowhere. It was written as a roast "
+                 "log to:\n%1\nOpen it with File > Open in a roasting window to see it, or File > Save "
+                 "to keep it elsewhere.")
+                  .arg(rescued.join(QLatin1Char('\n'))));
+    m_rescueNotice->setVisible(!rescued.isEmpty());
+    layout->addWidget(m_rescueNotice);
     addButton(tr("Purchase Green Coffee"), "purchaseGreenCoffee", &LaunchWindow::openPurchaseWindow);
     addButton(tr("Roasted Coffee Items"), "roastedCoffeeItems", &LaunchWindow::openRoastedItemsWindow);
     addButton(tr("Update Inventory"), "updateInventory", &LaunchWindow::openUpdateInventoryWindow);
@@ -77,18 +91,32 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
 
 LaunchWindow::~LaunchWindow() = default;
 
+void LaunchWindow::closeEvent(QCloseEvent *event)
+{
+    if (!UnkeptBatchQuestion::allowsDropping(m_roaster, false, this)) {
+        event->ignore();
+        return;
+    }
+    QuirelWindow::closeEvent(event);
+}
+
 void LaunchWindow::roastCoffee()
 {
     const QString key = m_machineSelector->currentData(Qt::UserRole).toString();
-    if (key.isEmpty()) {
+    // Another running Quirel may have deleted the machine since the list was
+    // read: its stored row is where the next start finds it.
+    const int listedRow = MachineSettings::machineKeys().indexOf(key);
+    if (key.isEmpty() || listedRow < 0) {
         updateRoastCoffee(); // a roasting window always needs a Roaster
         return;
     }
-    QSettings().setValue(MachineSelectionKey, m_machineSelector->currentIndex());
+    QSettings().setValue(MachineSelectionKey, listedRow);
     const QMap<QString, QString> configuration = MachineSettings::configuration(key);
     const bool changed = key == m_machineKey && configuration != m_configuration;
     const bool inUse = m_roaster && !openWindowsOf(m_roaster.get()).isEmpty();
     if (key != m_machineKey || (changed && !inUse)) {
+        if (!UnkeptBatchQuestion::allowsDropping(m_roaster, true, this))
+            return; // the old session goes on
         m_machineKey = key;
         m_configuration = configuration;
         // Released first, so a session without windows frees its devices
@@ -127,6 +155,9 @@ void LaunchWindow::updateRoastCoffee()
     else if (m_machineSelector->currentData(Qt::UserRole).toString().isEmpty())
         reason = tr("The selected entry names no roaster. Choose another one, or delete the empty "
                     "entry under Settings > Roasters.");
+    else if (!MachineSettings::machineExists(m_machineSelector->currentData(Qt::UserRole).toString()))
+        reason = tr("The selected roaster is no longer configured: it was deleted, perhaps by another "
+                    "running Quirel. Choose another one.");
     m_roastCoffee->setEnabled(reason.isEmpty());
     m_roastCoffeeStatus->setText(reason);
     m_roastCoffeeStatus->setVisible(!reason.isEmpty());

@@ -24,6 +24,10 @@ public:
     LaunchWindow();
     ~LaunchWindow() override;
 
+protected:
+    // The session that no roasting window shows goes with this window.
+    void closeEvent(QCloseEvent *event) override;
+
 private Q_SLOTS:
     void roastCoffee();
     void openPurchaseWindow();
@@ -41,6 +45,8 @@ private:
     RoasterSelector *m_machineSelector = nullptr;
     QPushButton *m_roastCoffee = nullptr;
     QLabel *m_roastCoffeeStatus = nullptr;
+    // The roast logs that a termination signal wrote at the last end.
+    QLabel *m_rescueNotice = nullptr;
     QString m_machineKey;
     // What the current Roaster was built on: a changed configuration takes
     // effect with the next one.

@@ -2,6 +2,7 @@
 
 #include "OpeningSize.h"
 #include "OperatorSwitcher.h"
+#include "UnkeptBatchQuestion.h"
 
 #include <QCloseEvent>
 #include <QSettings>
@@ -36,6 +37,18 @@ void QuirelWindow::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
     if (event->isAccepted())
         deleteLater();
+}
+
+bool QuirelWindow::event(QEvent *event)
+{
+    if (event->type() != QEvent::Close || !UnkeptBatchQuestion::closeEndsProgram(this))
+        return QMainWindow::event(event);
+    if (!UnkeptBatchQuestion::allowsQuit(this)) {
+        event->ignore();
+        return true;
+    }
+    const UnkeptBatchQuestion::EndAgreed agreed;
+    return QMainWindow::event(event);
 }
 
 void QuirelWindow::changeEvent(QEvent *event)

@@ -19,6 +19,9 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A close that would end the program asks as Quit does, before any
+    // window's own close work: Cancel leaves the window as it was.
+    bool event(QEvent *event) override;
 
 private:
     QString m_settingsGroup;

@@ -1,6 +1,8 @@
 #include "TerminationSignals.h"
 
 #include "DeferredStoreWrite.h"
+#include "UnkeptBatchQuestion.h"
+#include "UnkeptBatchRescue.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -73,7 +75,9 @@ void TerminationSignals::readSignal()
         return;
     qInfo().noquote() << "Signal" << int(number) << "received; quitting.";
     Q_EMIT received(int(number));
+    UnkeptBatchRescue::writeAll();
     // Written first: a window may still refuse to close, and the quit with it.
     DeferredStoreWrite::flushPending();
+    const UnkeptBatchQuestion::EndAgreed agreed;
     QCoreApplication::quit();
 }

@@ -6,9 +6,11 @@ class QSocketNotifier;
 
 // Makes SIGTERM, SIGINT and SIGHUP (a kill, Ctrl+C, a logout) end the program
 // the way "Quit" does, so held settings edits are written and storage stops
-// in order. The handler only writes the signal's number into a socket pair;
-// the event loop reads it and quits. Each handler acts once: a second signal
-// of the same kind ends the process at once, should the event loop be stuck.
+// in order. Nobody can be asked then: a batch kept nowhere is written as a
+// roast log into the data folder first. The handler only writes the signal's
+// number into a socket pair; the event loop reads it and quits. Each handler
+// acts once: a second signal of the same kind ends the process at once,
+// should the event loop be stuck.
 class TerminationSignals : public QObject
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "GreenItemDelegate.h"
 #include "GreenSelectionModel.h"
 #include "NumericEdit.h"
+#include "QuitMenu.h"
 #include "RequestInfo.h"
 #include "Roaster.h"
 #include "StorageInterface.h"
@@ -103,8 +104,7 @@ void NewBatchWindow::buildMenus()
     QAction *save = file->addAction(tr("&Save"), this, &NewBatchWindow::saveFile);
     save->setShortcut(QKeySequence::Save);
     file->addSeparator();
-    QAction *quit = file->addAction(tr("&Quit"), this, [] { QCoreApplication::exit(0); });
-    quit->setShortcut(QKeySequence::Quit);
+    QuitMenu::addQuitAction(file, tr("&Quit"));
 
     QMenu *batch = menuBar()->addMenu(tr("&Batch"));
     QAction *newBatch = batch->addAction(tr("&New Batch"), this, [this] {
@@ -217,6 +217,11 @@ void NewBatchWindow::setRoaster(Roaster *roaster)
     updateSaveState();
 }
 
+Roaster *NewBatchWindow::roaster() const
+{
+    return m_roaster;
+}
+
 void NewBatchWindow::setTimestamp(const QString &t)
 {
     if (t == m_timestamp)
@@ -301,28 +306,56 @@ void NewBatchWindow::send(RequestInfo *request,
 
 void NewBatchWindow::requestLists()
 {
+    if (m_listsPending)
+        return;
+    m_listsPending = true;
     send(new RequestInfo(Request_NewBatchLists), &NewBatchWindow::receiveLists);
 }
 
 void NewBatchWindow::receiveLists(const RequestResult &result)
 {
+    m_listsPending = false;
     if (result.errorType != RequestResult::NoError || result.tables.size() < 2) {
         qDebug().noquote() << QStringLiteral("Error: %1").arg(result.errorType);
         qDebug().noquote() << result.errorText;
         showStatus(tr("The coffee lists could not be loaded: %1").arg(result.errorText));
         return;
     }
-    const ResultTable &roasted = result.tables.at(0);
+    listRoastedCoffees(result.tables.at(0));
+    // The green rows entered refer to these items: they are set once.
+    if (!m_listed) {
+        m_greenSelection->setItems(result.tables.at(1));
+        m_greenDelegate->setItems(result.tables.at(1));
+    }
+    m_listed = true;
+    updateSaveState();
+}
+
+void NewBatchWindow::listRoastedCoffees(const ResultTable &roasted)
+{
+    // Rows read again keep their place and new ones come last: the choice,
+    // and the green rows it filled, stay as they are.
     for (int row = 0; row < roasted.rowCount(); ++row) {
         // The request lists item, name, plan, green ids, green quantities.
         const int sources[RoastedColumnCount] = {1, 0, 2, 3, 4};
-        QList<QStandardItem *> cells;
+        QStringList cells;
         for (int source : sources)
-            cells.append(new QStandardItem(roasted.value(row, source).toString()));
-        m_roastedItems->appendRow(cells);
+            cells.append(roasted.value(row, source).toString());
+        const QList<QStandardItem *> found =
+            m_roastedItems->findItems(cells.at(ItemColumn), Qt::MatchExactly, ItemColumn);
+        if (found.isEmpty()) {
+            QList<QStandardItem *> items;
+            for (const QString &cell : std::as_const(cells))
+                items.append(new QStandardItem(cell));
+            m_roastedItems->appendRow(items);
+            continue;
+        }
+        for (int column = 0; column < RoastedColumnCount; ++column) {
+            QStandardItem *item = m_roastedItems->item(found.first()->row(), column);
+            if (item->text() != cells.at(column))
+                item->setText(cells.at(column));
+        }
     }
-    m_greenSelection->setItems(result.tables.at(1));
-    m_greenDelegate->setItems(result.tables.at(1));
 }
 
 QString NewBatchWindow::currentRoastedCell(int column) const
@@ -441,8 +474,13 @@ QString NewBatchWindow::refusalReason() const
 {
     if (!m_roaster)
         return tr("The roaster of this batch is gone.");
-    if (m_roastedCoffee->currentIndex() <= 0 || currentRoastedCell(ItemColumn).isEmpty())
+    if (m_roastedCoffee->currentIndex() <= 0 || currentRoastedCell(ItemColumn).isEmpty()) {
+        if (m_listed && m_roastedItems->rowCount() <= 1)
+            return tr("Choose the roasted coffee. None is listed yet: create it with \"Roasted Coffee "
+                      "Items\" in the launch window; this list is read again when this window comes "
+                      "back to the front.");
         return tr("Choose the roasted coffee.");
+    }
     if (!m_hasBatchData || m_timestamp.isEmpty())
         return tr("No batch has been handed over yet: choose Load Profile or No Profile, "
                   "then start and end the batch.");
@@ -533,6 +571,15 @@ void NewBatchWindow::receiveSaveResult(const RequestResult &result)
 void NewBatchWindow::showStatus(const QString &text)
 {
     m_status->setText(text);
+}
+
+void NewBatchWindow::changeEvent(QEvent *event)
+{
+    // An item made in Roasted Coffee Items meanwhile is offered once the
+    // operator is back here.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        requestLists();
+    QuirelWindow::changeEvent(event);
 }
 
 void NewBatchWindow::closeEvent(QCloseEvent *event)

@@ -19,6 +19,7 @@ class QTableView;
 class QTextEdit;
 class RequestInfo;
 class RequestResult;
+class ResultTable;
 class Roaster;
 
 // The window in which the operator records a finished batch: roasted coffee,
@@ -50,6 +51,10 @@ public:
     // The window records one batch: once handed an ended batch, it takes no
     // later start time nor batch.
     bool holdsEndedBatch() const { return m_hasBatchData; }
+    // The batch held is on its way into the database and no answer has come.
+    bool awaitsSaveAnswer() const { return m_savePending; }
+    QByteArray roastLog() const { return m_roastLog; }
+    Roaster *roaster() const;
 
 public Q_SLOTS:
     void setTimestamp(const QString &t);
@@ -64,6 +69,8 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The roasted coffees are read again whenever the window comes to the front.
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildMenus();
@@ -72,6 +79,7 @@ private:
     void storeColumnWidths();
     void requestLists();
     void receiveLists(const RequestResult &result);
+    void listRoastedCoffees(const ResultTable &roasted);
     void selectGreenCoffees(int row);
     void showGreenWeight();
     void updateLoss();
@@ -114,4 +122,7 @@ private:
     // The batch handed over went into the database or a file.
     bool m_batchKept = false;
     bool m_savePending = false;
+    bool m_listsPending = false;
+    // The lists have come at least once.
+    bool m_listed = false;
 };

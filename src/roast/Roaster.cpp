@@ -42,6 +42,12 @@ OffsetClock clockOver(const QElapsedTimer *timer, const OffsetClock::TimeSource 
     return source ? OffsetClock(source) : OffsetClock(timer);
 }
 
+QList<Roaster *> &liveSessions()
+{
+    static QList<Roaster *> sessions;
+    return sessions;
+}
+
 } // namespace
 
 Roaster::Roaster(const QString &key) : Roaster(key, OffsetClock::TimeSource()) {}
@@ -59,10 +65,12 @@ Roaster::Roaster(const QString &key, OffsetClock::TimeSource timeSource)
 {
     m_sampleTimer.setObjectName(QStringLiteral("sampleTimer"));
     build();
+    liveSessions().append(this);
 }
 
 Roaster::~Roaster()
 {
+    liveSessions().removeOne(this);
     // Nothing may tick into a chain that is being taken apart, and no device
     // may deliver into it.
     m_sampleTimer.stop();
@@ -377,9 +385,18 @@ void Roaster::tellEndedBatchUnkept()
                        "clears it."));
 }
 
-bool Roaster::holdsUnkeptBatch() const
+Roaster::UnkeptBatch Roaster::unkeptBatch() const
 {
-    return !m_recording && m_holdsEndedBatch && !m_endedBatchKept;
+    if (m_recording)
+        return UnkeptBatch::BeingRoasted;
+    if (m_holdsEndedBatch && !m_endedBatchKept)
+        return UnkeptBatch::Ended;
+    return UnkeptBatch::None;
+}
+
+QList<Roaster *> Roaster::sessions()
+{
+    return liveSessions();
 }
 
 void Roaster::setRecordNotice(const QString &text)

@@ -86,9 +86,14 @@ public:
     // handed or wrote it to a file. The ended batch handed to it and lost
     // with it is unkept again.
     void recordWindowClosed(const QObject *window, bool keptBatch);
-    // An ended batch that went to no record window and into no file: a load
-    // while not recording would clear it for good.
-    bool holdsUnkeptBatch() const;
+    // What the session would lose were its live batch cleared or the session
+    // ended now: a batch being roasted, or an ended batch that went into no
+    // file and to no record window that still holds it.
+    enum class UnkeptBatch { None, BeingRoasted, Ended };
+    UnkeptBatch unkeptBatch() const;
+    // Every session alive in the process, oldest first: what ending the
+    // program would end.
+    static QList<Roaster *> sessions();
     // Whether the batch running or last ended goes to a record window, and
     // how to record the next one; empty when there is nothing to tell.
     QString recordNotice() const { return m_recordNotice; }

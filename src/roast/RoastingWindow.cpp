@@ -6,6 +6,7 @@
 #include "EmptyDisplay.h"
 #include "MultiBatchModel.h"
 #include "NewBatchWindow.h"
+#include "QuitMenu.h"
 #include "ReportsMenu.h"
 #include "Roaster.h"
 #include "TimerDisplay.h"
@@ -129,8 +130,7 @@ void RoastingWindow::buildMenus()
     QAction *save = fileMenu->addAction(tr("&Save"), this, &RoastingWindow::saveFile);
     save->setShortcut(QKeySequence::Save);
     fileMenu->addSeparator();
-    QAction *quit = fileMenu->addAction(tr("&Quit"), qApp, &QCoreApplication::quit);
-    quit->setShortcut(QKeySequence::Quit);
+    QuitMenu::addQuitAction(fileMenu, tr("&Quit"));
 
     QMenu *batchMenu = menuBar()->addMenu(tr("&Batch"));
     QAction *newBatch = batchMenu->addAction(tr("&New Batch"), this, &RoastingWindow::openNewBatchWindow);
@@ -139,7 +139,7 @@ void RoastingWindow::buildMenus()
     batchMenu->addAction(tr("Start Batch"), roaster, &Roaster::startBatch);
     batchMenu->addAction(tr("Stop Batch"), roaster, &Roaster::endBatch);
     batchMenu->addSeparator();
-    batchMenu->addAction(tr("Clear"), roaster, &Roaster::clearAll)->setShortcut(QKeySequence(tr("Ctrl+L")));
+    batchMenu->addAction(tr("Clear"), this, &RoastingWindow::clearBatches)->setShortcut(QKeySequence(tr("Ctrl+L")));
 
     QMenu *toolsMenu = menuBar()->addMenu(tr("&Tools"));
     toolsMenu->addAction(tr("Immediate Translation"), roaster, &Roaster::translateImmediately)
@@ -270,6 +270,11 @@ void RoastingWindow::saveState()
 
 void RoastingWindow::closeEvent(QCloseEvent *event)
 {
+    // The last window over a session that the launch window let go of ends it.
+    if (!UnkeptBatchQuestion::allowsDropping(m_roaster, false, this)) {
+        event->ignore();
+        return;
+    }
     saveState();
     QuirelWindow::closeEvent(event);
 }
@@ -333,6 +338,12 @@ void RoastingWindow::saveFile()
     }
     qWarning().noquote() << "Roasting window: saving" << fileName << "failed:" << problem;
     showMessage(tr("The batch was not saved to %1: %2").arg(fileName, problem));
+}
+
+void RoastingWindow::clearBatches()
+{
+    if (UnkeptBatchQuestion::allowsClear(m_roaster.get(), this))
+        m_roaster->clearAll();
 }
 
 void RoastingWindow::showMessage(const QString &text)

@@ -42,6 +42,8 @@ protected:
 
 private Q_SLOTS:
     void openNewBatchWindow();
+    // Clear, once the operator agrees to lose a batch kept nowhere.
+    void clearBatches();
 
 private:
     void buildMenus();
