@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "MachineSettings.h"
 #include "NonFiniteRows.h"
 #include "TestEnvironment.h"
@@ -179,6 +180,34 @@ private Q_SLOTS:
         QCOMPARE(out.rate().time, tick);
         QVERIFY2(near(out.value().value, value), qPrintable(QString::number(out.value().value, 'g', 17)));
         QVERIFY2(near(out.rate().value, rate), qPrintable(QString::number(out.rate().value, 'g', 17)));
+    }
+
+    // Low Input equal to High Input maps nothing: the raw reading must not
+    // pass for a calibrated one, so the channel gives no value at all, and
+    // says so once.
+    void aCalibrationWithoutSpanGivesNoValue_data()
+    {
+        QTest::addColumn<bool>("clamp");
+        QTest::newRow("open") << false;
+        QTest::newRow("clamped") << true;
+    }
+    void aCalibrationWithoutSpanGivesNoValue()
+    {
+        QFETCH(bool, clamp);
+        writeChannel({{MS::GrossCalibration.name, true}, {MS::MeasuredLower.name, 50}, {MS::MappedLower.name, 0},
+                      {MS::MeasuredUpper.name, 50}, {MS::MappedUpper.name, 100}, {MS::Clamp.name, clamp}});
+        LogCapture log;
+        Transformer transformer(Group);
+        QVERIFY(!transformer.givesValues());
+        Output out(&transformer);
+        for (qint64 t = 250; t <= 3000; t += 250) {
+            transformer.input({t, 60});
+            transformer.produceNewData(t);
+        }
+        QCOMPARE(out.values.count(), 0);
+        QCOMPARE(out.rates.count(), 0);
+        QCOMPARE(log.messages().filter(QStringLiteral("the calibration has no span")).size(), 1);
+        QCOMPARE(log.messages().size(), 1);
     }
 
     void settingsAreReadInMilliseconds()

@@ -30,6 +30,12 @@ void DeviceStatus::watch(Device *device)
     update();
 }
 
+void DeviceStatus::addNotice(const QString &notice)
+{
+    m_notices.append(notice);
+    update();
+}
+
 DeviceStatus::Watched *DeviceStatus::find(Device *device)
 {
     for (Watched &watched : m_devices) {
@@ -72,6 +78,7 @@ void DeviceStatus::update()
         entries.append(device->isLost() ? tr("%1 lost, reconnecting…").arg(device->name())
                                         : tr("%1 is back.").arg(device->name()));
     }
+    entries += m_notices;
     const QString text = entries.join(tr("; "));
     // The label repaints only when what it says changes.
     if (text == m_text)

@@ -10,9 +10,9 @@ class Device;
 class QTimer;
 
 // What the operator must know about a session's devices: which one is lost
-// and being reconnected, and which one just came back. Devices that never
-// failed are not mentioned; one that came back is told for a while and then
-// leaves the line.
+// and being reconnected, which one just came back, and which channel cannot
+// give values. Devices that never failed are not mentioned; one that came
+// back is told for a while and then leaves the line.
 class DeviceStatus : public QObject
 {
     Q_OBJECT
@@ -23,8 +23,11 @@ public:
     explicit DeviceStatus(QObject *parent = nullptr, std::chrono::milliseconds backNoticeTime = BackNoticeTime);
 
     void watch(Device *device);
+    // A notice that holds for the whole session (a channel that cannot give
+    // values); notices follow the devices' entries.
+    void addNotice(const QString &notice);
     // One entry per device that is lost or just back, in the order they were
-    // watched; empty while all is well.
+    // watched, then the notices; empty while all is well.
     QString text() const { return m_text; }
 
 Q_SIGNALS:
@@ -45,5 +48,6 @@ private:
 
     std::chrono::milliseconds m_backNoticeTime;
     QList<Watched> m_devices;
+    QStringList m_notices;
     QString m_text;
 };

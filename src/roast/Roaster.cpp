@@ -218,6 +218,10 @@ void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPl
     // Every series of the machine gets a name of its own: the log is read
     // back by series name.
     const QString name = names.claim(M::value(settings, M::ChannelName, Default::AtRoast), QString());
+    // Such a channel's columns stay empty rather than start at a value.
+    const bool givesValues = transformer->givesValues();
+    if (!givesValues)
+        m_deviceStatus->addNotice(tr("%1 shows no value: its Low Input and High Input are equal.").arg(name));
 
     if (M::value(settings, M::ShowIndicator, Default::AtRoast)) {
         IndicatorModel *indicator = nullptr;
@@ -246,7 +250,8 @@ void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPl
         if (plan.colorKey)
             column->setColor(M::value(settings, *plan.colorKey, Default::AtRoast));
         column->setType(plan.valueType);
-        connect(valueAdjuster, &TimeAdjuster::newData, column, &ValueColumn::input);
+        if (givesValues)
+            connect(valueAdjuster, &TimeAdjuster::newData, column, &ValueColumn::input);
         m_liveBatch->addColumn(column);
     }
 
@@ -257,7 +262,8 @@ void Roaster::buildChannelChain(Channel *channel, const DeviceFactory::ChannelPl
         column->setType(SeriesType::RelativeTemperature);
         auto *rateAdjuster = own(new TimeAdjuster);
         connect(transformer, &Transformer::newRate, rateAdjuster, &TimeAdjuster::input);
-        connect(rateAdjuster, &TimeAdjuster::newData, column, &ValueColumn::input);
+        if (givesValues)
+            connect(rateAdjuster, &TimeAdjuster::newData, column, &ValueColumn::input);
         connect(this, &Roaster::batchTimeReset, rateAdjuster, &TimeAdjuster::start);
         connect(&m_endBatchAction, &QAction::triggered, rateAdjuster, &TimeAdjuster::stop);
         m_liveBatch->addColumn(column);

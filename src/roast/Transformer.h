@@ -29,6 +29,9 @@ public:
     explicit Transformer(const QString &settingsGroup);
     ~Transformer() override;
 
+    // False when the channel's calibration has no span (equal measured
+    // points): it then takes no reading and emits nothing.
+    bool givesValues() const { return m_givesValues; }
     qint64 windowLength() const { return m_windowLength; }
     qint64 rateScale() const { return m_rateScale; }
     int windowSize() const { return int(m_window.size()); }
@@ -67,4 +70,5 @@ private:
     double m_precisionFactor = 1.0;
     bool m_limitPrecision = false;
     bool m_silent = false;
+    bool m_givesValues = true;
 };
