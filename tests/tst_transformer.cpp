@@ -495,6 +495,46 @@ private Q_SLOTS:
                  qPrintable(QString::number(out.rate().value - 4.0)));
     }
 
+    // Readings that stand still give a rate of exactly 0, whatever the
+    // processing did to their last bits, not a few 1e-12 per minute.
+    void aLevelInputGivesARateOfZero_data()
+    {
+        QTest::addColumn<QVariantMap>("settings");
+        QTest::addColumn<double>("reading");
+        const QVariantMap perMinute{{MS::SmoothingWindow.name, 60}, {MS::RateScale.name, 60}};
+        QTest::newRow("as read") << perMinute << 350.3;
+        QVariantMap smoothed = perMinute;
+        smoothed.insert(MS::EwmaAlpha.name, 0.37);
+        QTest::newRow("smoothed") << smoothed << 401.7;
+        QVariantMap calibrated = perMinute;
+        calibrated.insert(MS::GrossCalibration.name, true);
+        calibrated.insert(MS::MeasuredLower.name, 0);
+        calibrated.insert(MS::MeasuredUpper.name, 4096);
+        calibrated.insert(MS::MappedLower.name, 32);
+        calibrated.insert(MS::MappedUpper.name, 932);
+        QTest::newRow("calibrated") << calibrated << 1234.0;
+        QTest::newRow("two readings") << QVariantMap{{MS::RateScale.name, 60}} << 0.1;
+    }
+    void aLevelInputGivesARateOfZero()
+    {
+        QFETCH(QVariantMap, settings);
+        QFETCH(double, reading);
+        writeChannel(settings);
+        Transformer transformer(Group);
+        Output out(&transformer);
+        QRandomGenerator random(7);
+        const qint64 start = qint64(3) * 3600 * 1000;
+        qint64 t = start;
+        for (; t < start + 120000; t += 10 + random.bounded(40)) {
+            transformer.input({t, reading});
+            if (t - start > 1000)
+                transformer.produceNewData(t + 125);
+        }
+        QVERIFY(out.rates.count() > 0);
+        for (const QList<QVariant> &emitted : std::as_const(out.rates))
+            QCOMPARE(emitted.at(0).value<Measurement>().value, 0.0);
+    }
+
     void timeAdjusterStartsAndStops()
     {
         TimeAdjuster adjuster;

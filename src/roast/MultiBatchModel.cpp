@@ -159,6 +159,15 @@ bool MultiBatchModel::locate(int column, int *batch, int *position) const
     return false;
 }
 
+SeriesType MultiBatchModel::columnType(int column) const
+{
+    int batchIndex = 0;
+    int position = 0;
+    if (!locate(column, &batchIndex, &position))
+        return SeriesType::Untyped;
+    return m_batchList.at(batchIndex)->columnType(position);
+}
+
 void MultiBatchModel::addBatch(Batch *batch)
 {
     connect(batch, &Batch::maxTimeChanged, this, &MultiBatchModel::handleMaxTimeChange);
