@@ -164,8 +164,12 @@ void Roaster::addGraph(const QSettings &machine, const QList<AxisKeys> &ranges,
 {
     using M = MachineSettings;
     auto *graph = new GraphModel;
-    graph->setDuration(M::value(machine, M::GraphDuration, Default::AtRoast) * 60);
-    graph->setDurationTickInterval(M::value(machine, M::GraphDurationTickInterval, Default::AtRoast) * 60);
+    // Minutes within a bound, so that their seconds are an int.
+    const auto seconds = [&machine](const M::IntKey &minutes) {
+        return M::boundedValue(machine, minutes, 0, M::MaximumGraphMinutes, Default::AtRoast) * 60;
+    };
+    graph->setDuration(seconds(M::GraphDuration));
+    graph->setDurationTickInterval(seconds(M::GraphDurationTickInterval));
     for (const AxisKeys &range : ranges) {
         graph->addUnitRange(M::value(machine, *range.minimum, Default::AtRoast),
                             M::value(machine, *range.maximum, Default::AtRoast),
