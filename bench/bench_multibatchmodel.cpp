@@ -44,10 +44,16 @@ void loadReferenceIntoTable(benchmark::State &state)
 BENCHMARK(loadReferenceIntoTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One sample tick: every live series gets a reading, then the event loop runs.
+// Arguments: whether the view is shown; how many notes the live batch holds
+// beyond its dozen.
 void liveTick(benchmark::State &state)
 {
     Table table(8, 60, state.range(0) != 0);
     qint64 time = 3600000;
+    for (qint64 n = 1; n <= state.range(1); ++n)
+        table.live.notes.input({time + n, QStringLiteral("A longer operator note, number %1").arg(n)});
+    time += state.range(1);
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         time += 250;
         table.live.record(time);
@@ -55,7 +61,7 @@ void liveTick(benchmark::State &state)
     }
     state.counters["rows"] = double(table.model.rowCount());
 }
-BENCHMARK(liveTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(liveTick)->Args({0, 0})->Args({1, 0})->Args({0, 2000})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

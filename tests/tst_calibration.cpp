@@ -134,7 +134,8 @@ private Q_SLOTS:
         QCOMPARE(calibrator.mappedUpper(), 5.0);
     }
 
-    void equalMeasuredPointsPassReadingsUnchangedWithOneLogLine()
+    // A raw reading passed on would be taken for a calibrated one.
+    void equalMeasuredPointsGiveNoValueWithOneLogLine()
     {
         LinearCalibrator calibrator;
         calibrator.setMeasuredLower(10);
@@ -142,11 +143,15 @@ private Q_SLOTS:
         calibrator.setMappedLower(0);
         calibrator.setMappedUpper(100);
         calibrator.setClosedRange(true);
+        QVERIFY(!calibrator.hasSpan());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("measured points are equal"));
         QTest::failOnWarning(QRegularExpression(".*"));
-        QCOMPARE(calibrator.input(Measurement(1, 500)).value, 500.0);
-        QCOMPARE(calibrator.input(Measurement(2, -3)).value, -3.0);
-        QVERIFY(std::isfinite(calibrator.input(Measurement(3, 10)).value));
+        QVERIFY(qIsNaN(calibrator.input(Measurement(1, 500)).value));
+        QVERIFY(qIsNaN(calibrator.input(Measurement(2, -3)).value));
+        QVERIFY(qIsNaN(calibrator.input(Measurement(3, 10)).value));
+        calibrator.setMeasuredUpper(20);
+        QVERIFY(calibrator.hasSpan());
+        QCOMPARE(calibrator.input(Measurement(4, 15)).value, 50.0);
     }
 
     void interpolator_data()

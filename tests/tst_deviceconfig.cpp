@@ -17,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -494,6 +496,51 @@ private Q_SLOTS:
         Drive::typeInto(editor<QLineEdit>(channelPage(dialog, 1), "name"), QStringLiteral("Bean"));
         Drive::clickCancel(dialog);
         QCOMPARE(SettingsSnapshot::of(), before);
+    }
+
+    // Low Input equal to High Input maps nothing: OK is off, with the
+    // reason, whether the mapping was typed or stored, until the inputs
+    // differ.
+    void di145DialogRefusesAMappingWithoutSpan_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("typed") << false;
+        QTest::newRow("stored") << true;
+    }
+    void di145DialogRefusesAMappingWithoutSpan()
+    {
+        QFETCH(bool, stored);
+        const QString group = MS::deviceGroup(machine, MS::newKey());
+        if (stored)
+            TestMachine::set(MS::channelGroup(group, 2), {{"MeasuredLower", 50}, {"MeasuredUpper", 50}});
+        const Contents before = SettingsSnapshot::of();
+        auto *dialog = new DI145ConfigDialog;
+        dialog->setSettingsGroup(group);
+        dialog->open();
+        DI145ChannelConfigPage *channel = channelPage(dialog, 2);
+        if (!stored) {
+            Drive::typeInto(editor<QSpinBox>(channel, "MeasuredLower"), QStringLiteral("50"));
+            Drive::typeInto(editor<QSpinBox>(channel, "MeasuredUpper"), QStringLiteral("50"));
+        }
+        QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        auto *problems = dialog->findChild<QLabel *>(QStringLiteral("mappingProblems"));
+        QVERIFY(problems);
+        QVERIFY(!ok->isEnabled());
+        QVERIFY(problems->isVisible());
+        QCOMPARE(problems->text(), QStringLiteral("Channel 2: Low Input and High Input are equal: the mapping has no span."));
+        Drive::clickOk(dialog);
+        dialog->accept(); // nor does an accept from elsewhere store it
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(SettingsSnapshot::of(), before);
+
+        Drive::typeInto(editor<QSpinBox>(channel, "MeasuredUpper"), QStringLiteral("4000"));
+        QVERIFY(ok->isEnabled());
+        QVERIFY(!problems->isVisible());
+        Drive::clickOk(dialog);
+        QVERIFY(!dialog->isVisible());
+        const Contents written = SettingsSnapshot::of(MS::channelGroup(group, 2));
+        QCOMPARE(written.value("MeasuredLower"), QStringLiteral("50"));
+        QCOMPARE(written.value("MeasuredUpper"), QStringLiteral("4000"));
     }
 
     void detectedPortsFillTheSerialPort()

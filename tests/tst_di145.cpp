@@ -2,6 +2,7 @@
 #include "DI145Interface.h"
 #include "DI145LineBuffer.h"
 #include "DI145Worker.h"
+#include "DeviceStatus.h"
 #include "Di145Simulator.h"
 #include "LogCapture.h"
 #include "MachineSettings.h"
@@ -288,6 +289,52 @@ private Q_SLOTS:
         QVERIFY(unit.waitForSessionBytes("S0"));
         // Each open carried the start-up command once; only the last one ended.
         QCOMPARE(unit.sessions(), (QList<QByteArray>{"H0C1S1", "H0C1S1S0"}));
+    }
+
+    // What the operator is told follows whether the unit delivers, not each
+    // port error and each scan: errors while scans keep coming leave it
+    // delivering; a silence after an error makes it lost once, and the next
+    // scan ends that.
+    void portErrorsWhileScansComeDoNotMakeTheUnitLost()
+    {
+        auto device = makeDevice({1}, QStringLiteral("/nonexistent/quirel-di145"));
+        QSignalSpy lost(device.get(), &Device::lostChanged);
+        const auto scan = [&] { device->receiveScanline(clock->elapsed(), "s 1.5 0"); };
+        scan();
+        QTimer scans;
+        connect(&scans, &QTimer::timeout, device.get(), scan);
+        scans.start(100);
+        // The port fails at every retry, a second apart.
+        QTest::qWait(3 * DI145Worker::RetryIntervalMs + 500);
+        QCOMPARE(lost.count(), 0);
+
+        scans.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(device->isLost(),
+                                 DI145Interface::SilenceBeforeLostMs + 3 * DI145Worker::RetryIntervalMs);
+        QTest::qWait(2 * DI145Worker::RetryIntervalMs);
+        QCOMPARE(lost.count(), 1);
+        scan();
+        QVERIFY(!device->isLost());
+        QCOMPARE(lost.count(), 2);
+    }
+
+    // A unit that came back is told so for a while, and then no more; lost
+    // again, it is told again.
+    void aUnitThatCameBackLeavesTheStatusLine()
+    {
+        const QString port = QStringLiteral("/nonexistent/quirel-di145");
+        auto device = makeDevice({1}, port);
+        DeviceStatus status(nullptr, std::chrono::milliseconds(300));
+        status.watch(device.get());
+        QCOMPARE(status.text(), QString());
+        // Nothing ever came from it: the first error tells it lost.
+        QTRY_COMPARE(status.text(), QStringLiteral("DI-145 on %1 lost, reconnecting…").arg(port));
+        device->receiveScanline(clock->elapsed(), "s 1.5 0");
+        QCOMPARE(status.text(), QStringLiteral("DI-145 on %1 is back.").arg(port));
+        QTRY_COMPARE(status.text(), QString());
+        // Its port still fails, and no scan follows.
+        QTRY_COMPARE_WITH_TIMEOUT(status.text(), QStringLiteral("DI-145 on %1 lost, reconnecting…").arg(port),
+                                  DI145Interface::SilenceBeforeLostMs + 3 * DI145Worker::RetryIntervalMs);
     }
 
     // Half a line, then the unit is unplugged and plugged back: the half

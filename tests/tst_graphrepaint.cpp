@@ -2,6 +2,7 @@
 // area the widget asked to repaint, over what was there) against the same
 // graph painted whole from scratch, pixel for pixel.
 #include "Batch.h"
+#include "GraphLayout.h"
 #include "GraphModel.h"
 #include "GraphWidget.h"
 #include "MultiBatchModel.h"
@@ -257,7 +258,7 @@ private Q_SLOTS:
         };
         // Fractional ratios put the edges of the plot and the note boxes
         // between device pixels.
-        for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
             for (const auto &[name, steps] : runs)
                 QTest::addRow("%s, ratio %g", name, ratio) << steps << ratio;
         }
@@ -414,6 +415,74 @@ private Q_SLOTS:
         QVERIFY(partialPaints > 0);
     }
 
+    // A reading far off the scale (1e20 from a serial token or a reference
+    // log) draws a spike out of the plot; the rest of its curve comes out as
+    // it does without it, at every device pixel ratio.
+    void aReadingFarOffTheScaleLeavesTheRestOfItsCurve_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<double>("reading");
+        for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+            for (const double reading : {1e20, -1e20, 1e308})
+                QTest::addRow("%g at ratio %g", reading, ratio) << ratio << reading;
+        }
+    }
+    void aReadingFarOffTheScaleLeavesTheRestOfItsCurve()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(double, reading);
+        QScreen *display = screenAt(ratio);
+        if (!display)
+            QSKIP("The platform has no screen at this device pixel ratio.");
+        const GraphScale scale{720, 120, 100, 500, 100};
+        const QSize size(641, 301);
+        const qint64 spikeFrom = 100000;
+        const qint64 spikeUntil = 103000;
+        const auto painted = [&](bool spike) {
+            Session session;
+            session.growLive(spikeFrom - session.liveEnd - 250);
+            while (session.liveEnd < spikeUntil) {
+                session.liveEnd += 250;
+                const qint64 t = session.liveEnd;
+                session.liveBean.input(Measurement(t, spike ? reading : Session::bean(t)));
+                session.liveAir.input(Measurement(t, Session::air(t)));
+            }
+            session.growLive(20000);
+            QCoreApplication::processEvents();
+            WholeGraph whole;
+            whole.setScreen(display);
+            whole.setDuration(scale.duration);
+            whole.setDurationInterval(scale.durationInterval);
+            whole.setValueMin(scale.valueMin);
+            whole.setValueMax(scale.valueMax);
+            whole.setValueInterval(scale.valueInterval);
+            whole.setPenWidth(1.0);
+            whole.setModel(&session.model);
+            whole.resize(size);
+            QImage image = imageFor(whole);
+            whole.render(&image);
+            return image;
+        };
+        const QImage plain = painted(false);
+        const QImage spiked = painted(true);
+        QCOMPARE(spiked.devicePixelRatio(), ratio);
+
+        // Where the spike may differ: the samples around it, with the pen.
+        WholeGraph probe;
+        const GraphLayout layout(scale, QFontMetrics(probe.font()), size);
+        const qreal step = qreal(layout.samplingStep());
+        const qreal from = (layout.pointAt(spikeFrom - 250 - qint64(step), 0).x() - 3) * ratio;
+        const qreal until = (layout.pointAt(spikeUntil + 250 + qint64(step), 0).x() + 3) * ratio;
+        int outside = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                if ((x < from || x > until) && plain.pixel(x, y) != spiked.pixel(x, y))
+                    ++outside;
+            }
+        }
+        QCOMPARE(outside, 0);
+    }
+
     // A tick repaints the new stretch of the live curve and the marker's
     // strips, not the whole graph.
     void aTickRepaintsASmallArea()
@@ -471,12 +540,13 @@ void addScreensOfEachRatio(const QTemporaryDir &folder)
     file.write(R"({"screens": [
         {"name": "ratio 1", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
         {"name": "ratio 1.5", "x": 1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-        {"name": "ratio 2", "x": 3840, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
+        {"name": "ratio 2", "x": 3840, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "ratio 1.25", "x": 5760, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
     ]})");
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
     // Scaled by Qt itself, which the platform's windows follow.
-    qputenv("QT_SCREEN_SCALE_FACTORS", "ratio 1=1;ratio 1.5=1.5;ratio 2=2");
+    qputenv("QT_SCREEN_SCALE_FACTORS", "ratio 1=1;ratio 1.5=1.5;ratio 2=2;ratio 1.25=1.25");
 }
 
 int main(int argc, char **argv)

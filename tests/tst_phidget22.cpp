@@ -257,6 +257,38 @@ private Q_SLOTS:
         QCOMPARE(lost.at(1).at(0).toBool(), false);
     }
 
+    // An address without a channel index matches every channel of its hub
+    // port; the sensor opened one of them, and only that one leaving is the
+    // device going.
+    void anotherChannelOfThePortLeavingIsNotThisOne()
+    {
+        configure({{"serialNumber", "700"}, {"hubPort", "1"}, {"name", "Bean"}});
+        auto device = makeDevice();
+        QSignalSpy lost(device.get(), &Device::lostChanged);
+        Readings readings(device->channel(0));
+        const qsizetype listed = wrapper->channels(TemperatureClass).size();
+        const int opened = stub.attachChannel("Thermocouple Input", TemperatureClass, ThermocoupleSubclass, 700, 1, 0);
+        stub.waitIdle();
+        const int neighbour =
+            stub.attachChannel("Thermocouple Input", TemperatureClass, ThermocoupleSubclass, 700, 1, 1);
+        stub.waitIdle();
+        QTRY_COMPARE(wrapper->channels(TemperatureClass).size(), listed + 2);
+
+        stub.detachChannel(neighbour);
+        stub.waitIdle();
+        QTRY_COMPARE(wrapper->channels(TemperatureClass).size(), listed + 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!device->isLost());
+        QCOMPARE(lost.count(), 0);
+        stub.emitTemperature(opened, 100);
+        stub.waitIdle();
+        QTRY_COMPARE(readings.values, QList<double>{212.0});
+
+        stub.detachChannel(opened);
+        stub.waitIdle();
+        QTRY_VERIFY(device->isLost());
+    }
+
     void destructionClosesThenDeletesTheSensor()
     {
         const int before = stub.liveHandleCount();

@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 using M = MachineSettings;
@@ -138,6 +140,8 @@ private Q_SLOTS:
     void sampleInterval_data();
     void sampleInterval();
     void graphSettings();
+    void graphSpansAreReadWithinABound_data();
+    void graphSpansAreReadWithinABound();
     void buttonsFollowTheBatchActions();
     void rangeTimersOnePerRange();
     void aListTailLeftByAnEarlierVersionBuildsNothingTwice();
@@ -301,6 +305,37 @@ void RoasterTest::sampleInterval()
     QCOMPARE(timer->interval(), interval);
     QVERIFY(timer->isActive());
     QVERIFY(!timer->isSingleShot());
+}
+
+// Minutes times 60 must stay an int: a stored value beyond a day of minutes
+// is read as a day, one below 0 as 0 (which paints nothing).
+void RoasterTest::graphSpansAreReadWithinABound_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("missing") << QVariant() << 0;
+    QTest::newRow("a quarter hour") << QVariant(15) << 900;
+    QTest::newRow("a day") << QVariant(24 * 60) << 86400;
+    QTest::newRow("the largest int") << QVariant(std::numeric_limits<int>::max()) << 86400;
+    QTest::newRow("the smallest int") << QVariant(std::numeric_limits<int>::min()) << 0;
+    QTest::newRow("negative") << QVariant(-3) << 0;
+}
+
+void RoasterTest::graphSpansAreReadWithinABound()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, seconds);
+    TestMachine machine;
+    if (stored.isValid()) {
+        machine.set(QLatin1String(M::GraphDuration.name), stored);
+        machine.set(QLatin1String(M::GraphDurationTickInterval.name), stored);
+    }
+    TestSession session(machine.key());
+    for (ComponentModel *graph : session.roaster()->graphs()) {
+        std::unique_ptr<GraphWidget> widget(qobject_cast<GraphWidget *>(graph->createDisplay()));
+        QCOMPARE(widget->scale().duration, seconds);
+        QCOMPARE(widget->scale().durationInterval, seconds);
+    }
 }
 
 void RoasterTest::graphSettings()

@@ -6,6 +6,7 @@
 #include "BatchDocument.h"
 #include "Batch.h"
 #include "Channel.h"
+#include "DI145Interface.h"
 #include "Device.h"
 #include "Di145Simulator.h"
 #include "FileDialogAnswer.h"
@@ -161,6 +162,7 @@ private Q_SLOTS:
     void aSaveThatCannotBeWrittenSaysWhy();
     void switchingMachinesWithAWindowOpen();
     void aUnitThatIsGoneIsShownLostUntilItIsBack();
+    void aMappingWithoutSpanShowsNoValueAndSaysWhy();
     // Last: it adds a machine of its own to the list.
     void aDeviceUnpluggedLeavesAGap();
     void aLostUnitsSeriesStopAtItsLastReading();
@@ -554,6 +556,59 @@ void RoastingSessionTest::aLostUnitsSeriesStopAtItsLastReading()
     QCOMPARE(session.liveValueColumn(0)->samples().first(), Measurement(1500, 370.0));
     QCOMPARE(session.liveValueColumn(2)->samples().first(), Measurement(1500, 320.0));
     session.roaster()->endBatch();
+}
+
+// A stored mapping whose Low Input equals its High Input: the raw readings
+// never show as calibrated values; the channel shows none, and the status
+// line says why.
+void RoastingSessionTest::aMappingWithoutSpanShowsNoValueAndSaysWhy()
+{
+    TestMachine machine(QStringLiteral("Spanless"));
+    const QString device = machine.addDevice(QLatin1String(M::DI145Driver));
+    TestMachine::set(device, QLatin1String(M::Port.name), QStringLiteral("/nonexistent/port"));
+    const QString bean = machine.enableDI145Input(device, 1, QStringLiteral("Bean"));
+    TestMachine::set(bean, {{M::GrossCalibration.name, true},
+                            {M::MeasuredLower.name, 50},
+                            {M::MappedLower.name, 0},
+                            {M::MeasuredUpper.name, 50},
+                            {M::MappedUpper.name, 100}});
+    machine.enableDI145Input(device, 2, QStringLiteral("Air"));
+    LogCapture log;
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    auto *unit = qobject_cast<DI145Interface *>(session.devices().first());
+    QVERIFY(unit);
+    // Two ticks before the start, so that Air and its rate have a value in
+    // every row.
+    for (qint64 t = 0; t <= 3000; t += 250) {
+        session.setNow(t);
+        unit->receiveScanline(t, "s 60 70 0");
+        session.tickAt(t);
+        if (t == 250)
+            session.roaster()->startBatch();
+    }
+    session.roaster()->endBatch();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(indicatorTexts(&window), (QStringList{QStringLiteral("-"), QStringLiteral("70.0")}));
+    auto *status = window.findChild<QLabel *>(QStringLiteral("deviceStatus"));
+    QVERIFY(status);
+    QVERIFY2(status->text().contains(QStringLiteral("Bean shows no value: its Low Input and High Input are equal.")),
+             qPrintable(status->text()));
+    const Batch *live = session.liveBatch();
+    const MultiBatchModel *table = session.roaster()->model();
+    // Bean and its rate, Air and its rate, the notes.
+    QCOMPARE(live->columns(), 5);
+    QCOMPARE(live->columnName(0), QStringLiteral("Bean"));
+    for (int c = 0; c < 4; ++c) {
+        const bool beanSeries = c < 2;
+        const auto *column = qobject_cast<const ValueColumn *>(live->column(c));
+        QVERIFY(column);
+        QCOMPARE(column->samples().isEmpty(), beanSeries);
+        for (int row = 0; row < table->rowCount(); ++row)
+            QCOMPARE(table->index(row, c + 1).data().isValid(), !beanSeries);
+    }
+    QCOMPARE(log.messages().filter(QStringLiteral("the calibration has no span")).size(), 1);
 }
 
 QUIREL_APPLICATION_TEST_MAIN(RoastingSessionTest)

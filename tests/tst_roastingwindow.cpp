@@ -181,6 +181,8 @@ private Q_SLOTS:
     void tableCellsPaintAsTheStyleDoes();
     void clearAsksBeforeLosingABatch_data();
     void clearAsksBeforeLosingABatch();
+    void rateCellsShowFixedDecimals_data();
+    void rateCellsShowFixedDecimals();
     void roastCoffeeSharesOneRoaster();
     void roastCoffeeAsksBeforeEndingAnUnkeptSession_data();
     void roastCoffeeAsksBeforeEndingAnUnkeptSession();
@@ -738,18 +740,14 @@ void RoastingWindowTest::tableCellsPaintAsTheStyleDoes_data()
                                                 << QVariant();
 }
 
-void RoastingWindowTest::tableCellsPaintAsTheStyleDoes()
+namespace {
+// A cell of the given width as a delegate paints it in a table view's font
+// and palette.
+QImage paintedCell(QAbstractItemDelegate &delegate, const QModelIndex &index, int width = 80)
 {
-    QFETCH(QVariant, display);
-    QFETCH(QVariant, background);
-    QStandardItemModel model(1, 1);
-    model.setData(model.index(0, 0), display, Qt::DisplayRole);
-    model.setData(model.index(0, 0), background, Qt::BackgroundRole);
     QTableView view;
-    view.setModel(&model);
-
     QStyleOptionViewItem option;
-    option.rect = QRect(0, 0, 80, 30);
+    option.rect = QRect(0, 0, width, 30);
     option.font = view.font();
     option.fontMetrics = QFontMetrics(view.font());
     option.palette = view.palette();
@@ -757,18 +755,68 @@ void RoastingWindowTest::tableCellsPaintAsTheStyleDoes()
     option.widget = &view;
     option.locale = view.locale();
     option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    const auto render = [&](QAbstractItemDelegate &delegate) {
-        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        delegate.paint(&painter, option, model.index(0, 0));
-        return image;
-    };
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, index);
+    return image;
+}
+} // namespace
+
+void RoastingWindowTest::tableCellsPaintAsTheStyleDoes()
+{
+    QFETCH(QVariant, display);
+    QFETCH(QVariant, background);
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), display, Qt::DisplayRole);
+    model.setData(model.index(0, 0), background, Qt::BackgroundRole);
     QStyledItemDelegate standard;
     BatchTableDelegate cached;
-    const QImage expected = render(standard);
-    QCOMPARE(render(cached), expected);
-    QCOMPARE(render(cached), expected); // and again, from the kept layout
+    const QImage expected = paintedCell(standard, model.index(0, 0));
+    QCOMPARE(paintedCell(cached, model.index(0, 0)), expected);
+    QCOMPARE(paintedCell(cached, model.index(0, 0)), expected); // and again, from the kept layout
+}
+
+// A rate shows with two decimals in its narrow column, 0 within rounding as
+// 0.00; readings keep the standard form.
+void RoastingWindowTest::rateCellsShowFixedDecimals_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zero within rounding") << 6.59697e-12 << QStringLiteral("0.00");
+    QTest::newRow("below zero within rounding") << -5.41081e-12 << QStringLiteral("0.00");
+    QTest::newRow("below zero") << -5.41081 << QStringLiteral("-5.41");
+    QTest::newRow("rounded") << 12.3456 << QStringLiteral("12.35");
+}
+
+void RoastingWindowTest::rateCellsShowFixedDecimals()
+{
+    QFETCH(double, rate);
+    QFETCH(QString, shown);
+    ValueColumn bean(QStringLiteral("Bean"));
+    ValueColumn rates(QStringLiteral("Rate"));
+    rates.setType(SeriesType::RelativeTemperature);
+    Batch batch;
+    batch.addColumn(&bean);
+    batch.addColumn(&rates);
+    MultiBatchModel table;
+    table.addBatch(&batch);
+    for (const qint64 t : {0, 30000}) {
+        bean.input(Measurement(t, 350.123456));
+        rates.input(Measurement(t, rate));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(table.index(0, 2).data().toDouble(), rate);
+
+    QStandardItemModel expected(1, 2);
+    expected.setData(expected.index(0, 0), 350.123456, Qt::DisplayRole);
+    expected.setData(expected.index(0, 1), shown, Qt::DisplayRole);
+    QStyledItemDelegate standard;
+    BatchTableDelegate delegate;
+    for (const int width : {60, 80}) {
+        QCOMPARE(paintedCell(delegate, table.index(0, 1), width), paintedCell(standard, expected.index(0, 0), width));
+        QCOMPARE(paintedCell(delegate, table.index(0, 2), width), paintedCell(standard, expected.index(0, 1), width));
+    }
 }
 
 void RoastingWindowTest::clearAsksBeforeLosingABatch_data()

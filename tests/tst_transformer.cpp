@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "MachineSettings.h"
 #include "NonFiniteRows.h"
 #include "TestEnvironment.h"
@@ -179,6 +180,34 @@ private Q_SLOTS:
         QCOMPARE(out.rate().time, tick);
         QVERIFY2(near(out.value().value, value), qPrintable(QString::number(out.value().value, 'g', 17)));
         QVERIFY2(near(out.rate().value, rate), qPrintable(QString::number(out.rate().value, 'g', 17)));
+    }
+
+    // Low Input equal to High Input maps nothing: the raw reading must not
+    // pass for a calibrated one, so the channel gives no value at all, and
+    // says so once.
+    void aCalibrationWithoutSpanGivesNoValue_data()
+    {
+        QTest::addColumn<bool>("clamp");
+        QTest::newRow("open") << false;
+        QTest::newRow("clamped") << true;
+    }
+    void aCalibrationWithoutSpanGivesNoValue()
+    {
+        QFETCH(bool, clamp);
+        writeChannel({{MS::GrossCalibration.name, true}, {MS::MeasuredLower.name, 50}, {MS::MappedLower.name, 0},
+                      {MS::MeasuredUpper.name, 50}, {MS::MappedUpper.name, 100}, {MS::Clamp.name, clamp}});
+        LogCapture log;
+        Transformer transformer(Group);
+        QVERIFY(!transformer.givesValues());
+        Output out(&transformer);
+        for (qint64 t = 250; t <= 3000; t += 250) {
+            transformer.input({t, 60});
+            transformer.produceNewData(t);
+        }
+        QCOMPARE(out.values.count(), 0);
+        QCOMPARE(out.rates.count(), 0);
+        QCOMPARE(log.messages().filter(QStringLiteral("the calibration has no span")).size(), 1);
+        QCOMPARE(log.messages().size(), 1);
     }
 
     void settingsAreReadInMilliseconds()
@@ -516,6 +545,46 @@ private Q_SLOTS:
                  qPrintable(QString::number(out.value().value - line(tick))));
         QVERIFY2(near(out.rate().value, 4.0, 1e-9),
                  qPrintable(QString::number(out.rate().value - 4.0)));
+    }
+
+    // Readings that stand still give a rate of exactly 0, whatever the
+    // processing did to their last bits, not a few 1e-12 per minute.
+    void aLevelInputGivesARateOfZero_data()
+    {
+        QTest::addColumn<QVariantMap>("settings");
+        QTest::addColumn<double>("reading");
+        const QVariantMap perMinute{{MS::SmoothingWindow.name, 60}, {MS::RateScale.name, 60}};
+        QTest::newRow("as read") << perMinute << 350.3;
+        QVariantMap smoothed = perMinute;
+        smoothed.insert(MS::EwmaAlpha.name, 0.37);
+        QTest::newRow("smoothed") << smoothed << 401.7;
+        QVariantMap calibrated = perMinute;
+        calibrated.insert(MS::GrossCalibration.name, true);
+        calibrated.insert(MS::MeasuredLower.name, 0);
+        calibrated.insert(MS::MeasuredUpper.name, 4096);
+        calibrated.insert(MS::MappedLower.name, 32);
+        calibrated.insert(MS::MappedUpper.name, 932);
+        QTest::newRow("calibrated") << calibrated << 1234.0;
+        QTest::newRow("two readings") << QVariantMap{{MS::RateScale.name, 60}} << 0.1;
+    }
+    void aLevelInputGivesARateOfZero()
+    {
+        QFETCH(QVariantMap, settings);
+        QFETCH(double, reading);
+        writeChannel(settings);
+        Transformer transformer(Group);
+        Output out(&transformer);
+        QRandomGenerator random(7);
+        const qint64 start = qint64(3) * 3600 * 1000;
+        qint64 t = start;
+        for (; t < start + 120000; t += 10 + random.bounded(40)) {
+            transformer.input({t, reading});
+            if (t - start > 1000)
+                transformer.produceNewData(t + 125);
+        }
+        QVERIFY(out.rates.count() > 0);
+        for (const QList<QVariant> &emitted : std::as_const(out.rates))
+            QCOMPARE(emitted.at(0).value<Measurement>().value, 0.0);
     }
 
     void timeAdjusterStartsAndStops()

@@ -5,8 +5,9 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QPushButton>
 
-void ConfigDialogFrame::finish(QDialog *dialog, QBoxLayout *layout, const QString &title)
+QPushButton *ConfigDialogFrame::finish(QDialog *dialog, QBoxLayout *layout, const QString &title)
 {
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     layout->addWidget(buttons);
@@ -15,4 +16,5 @@ void ConfigDialogFrame::finish(QDialog *dialog, QBoxLayout *layout, const QStrin
     dialog->setWindowTitle(title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     OpeningSize::keep(dialog);
+    return buttons->button(QDialogButtonBox::Ok);
 }

@@ -4,6 +4,7 @@
 
 class QBoxLayout;
 class QDialog;
+class QPushButton;
 
 // What every configuration dialog shares: Ok and Cancel below its editors, a
 // title, an opening size that shows both whole, and release once it has
@@ -11,5 +12,6 @@ class QDialog;
 class ConfigDialogFrame
 {
 public:
-    static void finish(QDialog *dialog, QBoxLayout *layout, const QString &title);
+    // Returns the OK button.
+    static QPushButton *finish(QDialog *dialog, QBoxLayout *layout, const QString &title);
 };

@@ -54,6 +54,9 @@ DI145ChannelConfigPage::DI145ChannelConfigPage(QWidget *parent)
     m_unit->addItem(tr("Temperature"));
     m_unit->addItem(tr("Unitless"));
 
+    for (QSpinBox *input : {m_measuredLower, m_measuredUpper})
+        connect(input, &QSpinBox::valueChanged, this, &DI145ChannelConfigPage::mappingChanged);
+
     auto *channel = new QWidget;
     auto *form = new QFormLayout(channel);
     form->addRow(m_enabled);
@@ -97,6 +100,13 @@ void DI145ChannelConfigPage::setSettingsGroup(const QString &group)
     m_smoothing->setSettingsGroup(group);
     m_calibration->setSettingsGroup(group);
     m_actions->setSettingsGroup(group);
+}
+
+QString DI145ChannelConfigPage::mappingProblem() const
+{
+    if (m_measuredLower->value() != m_measuredUpper->value())
+        return {};
+    return tr("Low Input and High Input are equal: the mapping has no span.");
 }
 
 void DI145ChannelConfigPage::saveSettings()

@@ -25,11 +25,19 @@ public:
 
     void setSettingsGroup(const QString &group);
 
+    // Why the mapping cannot be stored (Low Input equal to High Input, so
+    // it has no span), or empty when it can.
+    QString mappingProblem() const;
+
     // Writes the channel group and the pages' keys through the caller's store.
     void saveSettings(QSettings &store);
 
 public Q_SLOTS:
     void saveSettings();
+
+Q_SIGNALS:
+    // Low Input or High Input changed: mappingProblem() may have too.
+    void mappingChanged();
 
 private:
     QString m_group;

@@ -4,10 +4,13 @@
 #include "DI145ChannelConfigPage.h"
 #include "MachineSettings.h"
 #include "SettingsGroupEditors.h"
+#include "StatusLabel.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSerialPortInfo>
 #include <QSettings>
 #include <QTabWidget>
@@ -43,11 +46,43 @@ DI145ConfigDialog::DI145ConfigDialog(QWidget *parent)
         channel->setObjectName(QStringLiteral("channel%1").arg(input));
         m_channels.append(channel);
         tabs->addTab(channel, tr("Channel %1").arg(input));
+        connect(channel, &DI145ChannelConfigPage::mappingChanged, this, &DI145ConfigDialog::showMappingProblems);
     }
 
+    m_problems = new StatusLabel;
+    m_problems->setObjectName(QStringLiteral("mappingProblems"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
-    ConfigDialogFrame::finish(this, layout, tr("DATAQ DI-145 Configuration"));
+    layout->addWidget(m_problems);
+    m_ok = ConfigDialogFrame::finish(this, layout, tr("DATAQ DI-145 Configuration"));
+}
+
+QString DI145ConfigDialog::mappingProblems() const
+{
+    QStringList problems;
+    for (int i = 0; i < m_channels.size(); ++i) {
+        const QString problem = m_channels.at(i)->mappingProblem();
+        if (!problem.isEmpty())
+            problems.append(tr("Channel %1: %2").arg(QString::number(i + 1), problem));
+    }
+    return problems.join(QLatin1Char('\n'));
+}
+
+void DI145ConfigDialog::showMappingProblems()
+{
+    const QString problems = mappingProblems();
+    m_problems->setStatus(problems);
+    m_ok->setEnabled(problems.isEmpty());
+}
+
+void DI145ConfigDialog::accept()
+{
+    // OK is off then; nothing else may store such a mapping either.
+    if (const QString problems = mappingProblems(); !problems.isEmpty()) {
+        qWarning().noquote() << "DI145ConfigDialog: not accepted:" << problems;
+        return;
+    }
+    QDialog::accept();
 }
 
 void DI145ConfigDialog::setSettingsGroup(const QString &group)
@@ -60,6 +95,7 @@ void DI145ConfigDialog::setSettingsGroup(const QString &group)
     }
     for (int i = 0; i < m_channels.size(); ++i)
         m_channels.at(i)->setSettingsGroup(MS::channelGroup(group, i + 1));
+    showMappingProblems();
 }
 
 void DI145ConfigDialog::saveSettings()

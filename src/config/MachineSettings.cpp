@@ -40,6 +40,20 @@ const auto &defaultOf(const K &key, MachineSettings::Default use)
 {
     return use == MachineSettings::Default::Shown ? key.shown : key.atRoast;
 }
+
+// A stored value taken to the nearer bound of [lowest, highest], said once
+// in the log when it was outside.
+template <typename T>
+T withinBounds(const QSettings &settings, const char *keyName, T stored, T lowest, T highest)
+{
+    const T bounded = qBound(lowest, stored, highest);
+    if (bounded != stored)
+        qWarning().noquote() << QStringLiteral("MachineSettings: %1/%2 holds %3, outside %4 to %5; %6 is used")
+                                    .arg(settings.group(), QLatin1String(keyName), QString::number(stored),
+                                         QString::number(lowest), QString::number(highest),
+                                         QString::number(bounded));
+    return bounded;
+}
 } // namespace
 
 QString MachineSettings::Text::toString() const
@@ -206,14 +220,13 @@ int MachineSettings::decimalPlaces(const QSettings &settings)
 double MachineSettings::boundedValue(const QSettings &settings, const DoubleKey &key, double lowest,
                                      double highest, Default use)
 {
-    const double stored = value(settings, key, use);
-    const double bounded = qBound(lowest, stored, highest);
-    if (bounded != stored)
-        qWarning().noquote() << QStringLiteral("MachineSettings: %1/%2 holds %3, outside %4 to %5; %6 is used")
-                                    .arg(settings.group(), QLatin1String(key.name), QString::number(stored),
-                                         QString::number(lowest), QString::number(highest),
-                                         QString::number(bounded));
-    return bounded;
+    return withinBounds(settings, key.name, value(settings, key, use), lowest, highest);
+}
+
+int MachineSettings::boundedValue(const QSettings &settings, const IntKey &key, int lowest, int highest,
+                                  Default use)
+{
+    return withinBounds(settings, key.name, value(settings, key, use), lowest, highest);
 }
 
 double MachineSettings::doubleValue(const QSettings &settings, const IntKey &key, Default use)

@@ -92,6 +92,8 @@ public:
     // A stored weight within [lowest, highest], as its editor offers it.
     static double boundedValue(const QSettings &settings, const DoubleKey &key, double lowest,
                                double highest, Default use);
+    // A stored whole number within [lowest, highest].
+    static int boundedValue(const QSettings &settings, const IntKey &key, int lowest, int highest, Default use);
     static constexpr const char *DeviceList = "deviceList";
     static constexpr const char *ControlList = "controlList";
     static constexpr const char *RangeList = "rangeList";
@@ -101,6 +103,11 @@ public:
     // is 0: showing a machine once in the configuration writes all of them.
     static constexpr IntKey GraphDuration{"graphDuration", 20, 0};
     static constexpr IntKey GraphDurationTickInterval{"graphDurationTickInterval", 2, 0};
+    // The longest graph span and tick interval a roast reads, in minutes: a
+    // day, far beyond a roast, keeps the graphs' seconds and milliseconds
+    // well within an int. A stored value below 0 reads as 0, which paints
+    // nothing.
+    static constexpr int MaximumGraphMinutes = 24 * 60;
     static constexpr IntKey GraphMinTempC{"graphMinTempC", 50, 0};
     static constexpr IntKey GraphMaxTempC{"graphMaxTempC", 250, 0};
     static constexpr IntKey GraphTempCTickInterval{"graphTempCTickInterval", 50, 0};

@@ -32,6 +32,41 @@ std::optional<double> noteValue(const Batch &batch, int column, qint64 time)
     return value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt;
 }
 
+// Beyond any plot, and small enough that differences of two stay finite.
+constexpr double FarCoordinate = 1e30;
+
+QPointF nearerThanFar(const QPointF &point)
+{
+    return {qBound(-FarCoordinate, point.x(), FarCoordinate), qBound(-FarCoordinate, point.y(), FarCoordinate)};
+}
+
+// The part [t0, t1] of the segment from a to b that lies within the area
+// (Liang and Barsky); false when none does.
+bool clipSegment(const QRectF &area, const QPointF &a, const QPointF &b, double *t0, double *t1)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - area.left(), area.right() - a.x(), a.y() - area.top(), area.bottom() - a.y()};
+    *t0 = 0.0;
+    *t1 = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            *t0 = std::max(*t0, t);
+        else
+            *t1 = std::min(*t1, t);
+        if (*t0 > *t1)
+            return false;
+    }
+    return true;
+}
+
 QList<QList<Note>> notesOf(const Batch &batch)
 {
     QList<QList<Note>> notes;
@@ -61,6 +96,8 @@ BatchDrawing::BatchDrawing(const GraphLayout &layout, const Batch &batch, const 
                            NoteBoxStack &noteBoxes, const NoteTextSource &noteText)
     : m_style(style), m_noteTimes(batch.noteTimes()), m_notes(notesOf(batch))
 {
+    const qreal margin = 2 * qMax(1.0, style.penWidth) + 4;
+    m_reach = QRectF(layout.plotRect()).adjusted(-margin, -margin, margin, margin);
     // A pen width below 1 gives Qt's cosmetic one-pixel pen.
     QPen seriesPen = style.initialPen;
     seriesPen.setWidth(int(style.penWidth));
@@ -76,6 +113,7 @@ BatchDrawing::BatchDrawing(const GraphLayout &layout, const Batch &batch, const 
             }
             column.isSeries = true;
             column.series = layout.batchSeries(batch, c, &column.breaks);
+            column.reachesFar = reachesFar(column.series);
             column.extendable = qobject_cast<const ValueColumn *>(batch.column(c)) != nullptr;
             column.settledUntil = lastReadingTime(batch, c);
         }
@@ -165,17 +203,62 @@ void BatchDrawing::drawSeries(QPainter &painter, const Column &column, const QRe
 }
 
 void BatchDrawing::drawStrokes(QPainter &painter, const Column &column, qsizetype first,
-                               qsizetype last)
+                               qsizetype last) const
 {
-    const QPolygonF &points = column.series;
     const QList<qsizetype> &breaks = column.breaks.before;
     auto nextBreak = std::upper_bound(breaks.cbegin(), breaks.cend(), first);
     for (qsizetype start = first; start < last;) {
         const qsizetype end = nextBreak == breaks.cend() ? last : std::min(*nextBreak++, last);
         if (end - start >= 2)
-            painter.drawPolyline(points.constData() + start, int(end - start));
+            drawStroke(painter, column, start, end);
         start = end;
     }
+}
+
+void BatchDrawing::drawStroke(QPainter &painter, const Column &column, qsizetype first, qsizetype last) const
+{
+    const QPolygonF &points = column.series;
+    if (!column.reachesFar) {
+        painter.drawPolyline(points.constData() + first, int(last - first));
+        return;
+    }
+    // Inside the margin the line is the same; it is cut where it leaves
+    // and taken up where it comes back.
+    QPolygonF piece;
+    const auto flush = [&painter, &piece] {
+        if (piece.size() >= 2)
+            painter.drawPolyline(piece);
+        piece.clear();
+    };
+    bool joined = false; // the piece ends at the previous point itself
+    for (qsizetype i = first + 1; i < last; ++i) {
+        const QPointF a = nearerThanFar(points.at(i - 1));
+        const QPointF b = nearerThanFar(points.at(i));
+        double t0 = 0.0;
+        double t1 = 1.0;
+        if (!clipSegment(m_reach, a, b, &t0, &t1)) {
+            flush();
+            joined = false;
+            continue;
+        }
+        if (!joined || t0 > 0.0) {
+            flush();
+            piece.append(t0 > 0.0 ? a + t0 * (b - a) : a);
+        }
+        joined = t1 >= 1.0;
+        piece.append(joined ? b : a + t1 * (b - a));
+        if (!joined)
+            flush();
+    }
+    flush();
+}
+
+bool BatchDrawing::reachesFar(const QPolygonF &points) const
+{
+    return std::any_of(points.cbegin(), points.cend(), [this](const QPointF &point) {
+        return !(point.x() >= m_reach.left() && point.x() <= m_reach.right() && point.y() >= m_reach.top()
+                 && point.y() <= m_reach.bottom());
+    });
 }
 
 std::optional<QRectF> BatchDrawing::extend(const GraphLayout &layout, const Batch &batch)
@@ -199,6 +282,7 @@ std::optional<QRectF> BatchDrawing::extend(const GraphLayout &layout, const Batc
         for (const qsizetype at : std::as_const(addedBreaks.before))
             column.breaks.before.append(column.series.size() + at);
         column.breaks.lastPointTime = addedBreaks.lastPointTime;
+        column.reachesFar = column.reachesFar || reachesFar(added);
         // The join at the old end changes too.
         QPolygonF touched = added;
         if (!column.series.isEmpty())

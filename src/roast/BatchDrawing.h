@@ -69,6 +69,9 @@ public:
         // only add samples after it. For reading columns only.
         qint64 settledUntil = 0;
         bool extendable = false;
+        // Some point of the series lies beyond the plot's margin: its
+        // strokes are clipped before they are drawn.
+        bool reachesFar = false;
     };
 
     BatchDrawing() = default;
@@ -96,13 +99,19 @@ private:
     void drawSeries(QPainter &painter, const Column &column, const QRectF &area) const;
     // The points [first, last) of a series, one polyline for each stretch
     // between its breaks.
-    static void drawStrokes(QPainter &painter, const Column &column, qsizetype first,
-                            qsizetype last);
+    void drawStrokes(QPainter &painter, const Column &column, qsizetype first, qsizetype last) const;
+    // One stretch, clipped to the plot's margin when it reaches beyond it.
+    void drawStroke(QPainter &painter, const Column &column, qsizetype first, qsizetype last) const;
+    bool reachesFar(const QPolygonF &points) const;
     void placeNotes(const GraphLayout &layout, const Batch &batch, int noteColumn,
                     int firstTypedColumn, NoteBoxStack &noteBoxes,
                     const NoteTextSource &noteText, Column &column);
 
     Style m_style;
+    // The plot with room for the pen all round: what lies beyond is never
+    // seen, and a point some 1e22 px away makes the rasterizer drop the
+    // whole line at fractional device pixel ratios.
+    QRectF m_reach;
     QList<Column> m_columns;
     QList<qint64> m_noteTimes;
     // The notes of every column as placed: a note replaced at its time by

@@ -1,15 +1,19 @@
 #include "BatchTableDelegate.h"
 
+#include "MultiBatchModel.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+
+#include <cmath>
 
 void BatchTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
 {
     const QVariant background = index.data(Qt::BackgroundRole);
     const QVariant value = index.data(Qt::DisplayRole);
-    const QString text = value.isValid() ? displayText(value, option.locale) : QString();
+    const QString text = cellText(value, index, option.locale);
 
     const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
@@ -35,6 +39,30 @@ void BatchTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QRect placed = QStyle::alignedRect(option.direction, Qt::AlignLeft | Qt::AlignVCenter, size, textRect);
     painter->drawStaticText(placed.topLeft(), *laid);
     painter->restore();
+}
+
+void BatchTableDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->features & QStyleOptionViewItem::HasDisplay)
+        option->text = cellText(index.data(Qt::DisplayRole), index, option->locale);
+}
+
+QString BatchTableDelegate::cellText(const QVariant &value, const QModelIndex &index, const QLocale &locale) const
+{
+    if (!value.isValid())
+        return {};
+    const auto *table = qobject_cast<const MultiBatchModel *>(index.model());
+    if (!table || table->columnType(index.column()) != SeriesType::RelativeTemperature)
+        return displayText(value, locale);
+    bool number = false;
+    double rate = value.toDouble(&number);
+    if (!number)
+        return displayText(value, locale);
+    // No "-0.00" for a rate that rounds to nothing.
+    if (std::round(rate * std::pow(10.0, RateDecimals)) == 0.0)
+        rate = 0.0;
+    return locale.toString(rate, 'f', RateDecimals);
 }
 
 const QStaticText &BatchTableDelegate::laidOut(const QString &text, const QFont &font) const

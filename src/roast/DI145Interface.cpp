@@ -37,8 +37,11 @@ DI145Interface::DI145Interface(OffsetClock *clock, const QString &deviceGroup)
     // Every error means the port is closed and being reopened.
     connect(m_worker, &DI145Worker::error, this, [this](QSerialPort::SerialPortError error) {
         if (error != QSerialPort::NoError)
-            setLost(true);
+            portFailed();
     });
+    m_silenceCheck.setSingleShot(true);
+    m_silenceCheck.setTimerType(Qt::PreciseTimer); // never early: the check would find no silence yet
+    connect(&m_silenceCheck, &QTimer::timeout, this, &DI145Interface::checkSilence);
     connect(this, &DI145Interface::stop, m_worker, &DI145Worker::endRead);
     m_readerThread.start(QThread::InheritPriority);
     Q_EMIT start();
@@ -69,8 +72,25 @@ int DI145Interface::channelCount()
     return int(m_channelList.size());
 }
 
+void DI145Interface::portFailed()
+{
+    if (m_sinceScan.isValid() && m_sinceScan.elapsed() < SilenceBeforeLostMs) {
+        if (!m_silenceCheck.isActive())
+            m_silenceCheck.start(int(SilenceBeforeLostMs - m_sinceScan.elapsed()));
+        return;
+    }
+    setLost(true);
+}
+
+void DI145Interface::checkSilence()
+{
+    if (m_sinceScan.elapsed() >= SilenceBeforeLostMs)
+        setLost(true);
+}
+
 void DI145Interface::receiveScanline(qlonglong timestamp, QByteArray scanline)
 {
+    m_sinceScan.start();
     setLost(false);
     // Views into the line: no copies on the path every scan takes.
     QVarLengthArray<QByteArrayView, 8> tokens;

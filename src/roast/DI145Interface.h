@@ -3,8 +3,10 @@
 #include "Device.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QThread>
+#include <QTimer>
 
 class DI145Worker;
 
@@ -16,6 +18,12 @@ class DI145Interface : public Device
     Q_OBJECT
 
 public:
+    // A port error makes the unit lost only once it has also delivered no
+    // scan for this long: errors while scans still come in, and a reopen
+    // that brings the scans back within a retry, do not flip what the
+    // operator is told.
+    static constexpr int SilenceBeforeLostMs = 2000;
+
     DI145Interface(OffsetClock *clock, const QString &deviceGroup);
     ~DI145Interface() override;
 
@@ -33,8 +41,13 @@ public Q_SLOTS:
     void receiveScanline(qlonglong timestamp, QByteArray scanline);
 
 private:
+    void portFailed();
+    void checkSilence();
+
     OffsetClock *m_clock = nullptr;
     QList<Channel *> m_channelList;  // owned, one per enabled input, in input order
     QThread m_readerThread;
     DI145Worker *m_worker = nullptr;  // lives on m_readerThread, deleted when it finishes
+    QElapsedTimer m_sinceScan;        // invalid until the first scan
+    QTimer m_silenceCheck;            // single shot, after a port error
 };

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <limits>
+
 LinearCalibrator::LinearCalibrator(QObject *parent) : QObject(parent) {}
 
 void LinearCalibrator::setMeasuredLower(double lower)
@@ -34,15 +36,14 @@ void LinearCalibrator::setClosedRange(bool closed)
 double LinearCalibrator::map(double value)
 {
     const double measuredSpan = m_measuredUpper - m_measuredLower;
-    // Two equal measured points define no mapping; dividing by their zero
-    // span would turn every reading into infinity or NaN.
-    if (measuredSpan == 0.0) {
+    // A raw reading passed on would be shown as if it were calibrated.
+    if (!hasSpan()) {
         if (!m_degenerateReported) {
             qWarning() << "LinearCalibrator: measured points are equal (" << m_measuredLower
-                       << "); readings pass unchanged";
+                       << "); readings give no value";
             m_degenerateReported = true;
         }
-        return value;
+        return std::numeric_limits<double>::quiet_NaN();
     }
     const double r = (value - m_measuredLower) * (m_mappedUpper - m_mappedLower) / measuredSpan
                      + m_mappedLower;

@@ -23,6 +23,9 @@ public:
     double mappedLower() const { return m_mappedLower; }
     double mappedUpper() const { return m_mappedUpper; }
     bool isClosedRange() const { return m_closedRange; }
+    // Two equal measured points define no mapping: every reading then maps
+    // to no number (NaN), never to itself.
+    bool hasSpan() const { return m_measuredUpper != m_measuredLower; }
 
     // The mapped value alone, for callers that need no signal.
     double map(double value);

@@ -40,10 +40,17 @@ QVariant inDisplayUnit(const QVariant &value, SeriesType type, TemperatureUnit u
 }
 
 // The time of the first note that is not the same in both lists (notes
-// come in time order), or nothing when they are equal.
+// come in time order), or nothing when they are equal. A column's notes only
+// grow at the end, where a note may also replace the last one at its time:
+// the lists are compared from the last note they had in common, not note by
+// note from the first on every change.
 std::optional<qint64> firstDifferentNoteTime(const QList<Note> &before, const QList<Note> &now)
 {
-    const auto differ = std::mismatch(before.cbegin(), before.cend(), now.cbegin(), now.cend());
+    if (before.isSharedWith(now))
+        return std::nullopt;
+    const qsizetype from = now.size() >= before.size() ? std::max<qsizetype>(0, before.size() - 1) : 0;
+    const auto differ =
+        std::mismatch(before.cbegin() + from, before.cend(), now.cbegin() + from, now.cend());
     if (differ.first != before.cend() && differ.second != now.cend())
         return std::min(differ.first->time, differ.second->time);
     if (differ.first != before.cend())
@@ -157,6 +164,15 @@ bool MultiBatchModel::locate(int column, int *batch, int *position) const
         remaining -= m_columnCounts.at(i);
     }
     return false;
+}
+
+SeriesType MultiBatchModel::columnType(int column) const
+{
+    int batchIndex = 0;
+    int position = 0;
+    if (!locate(column, &batchIndex, &position))
+        return SeriesType::Untyped;
+    return m_batchList.at(batchIndex)->columnType(position);
 }
 
 void MultiBatchModel::addBatch(Batch *batch)

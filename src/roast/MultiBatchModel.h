@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Note.h"
+#include "SeriesType.h"
 #include "TemperatureUnit.h"
 
 #include <QAbstractItemModel>
@@ -46,6 +47,9 @@ public:
     QList<Batch *> batches() const { return m_batchList; }
     qint64 timeAt(int row) const;
     int rowForTime(qint64 time) const;
+    // The series type of the batch column a table column shows; untyped for
+    // the time column and outside the table.
+    SeriesType columnType(int column) const;
 
 Q_SIGNALS:
     void rowUpdate(int row);

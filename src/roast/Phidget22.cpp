@@ -103,14 +103,22 @@ void Phidget22::onAttach(Phidget22Wrapper::Handle, void *context)
     CallbackContextRegistry::visit<Phidget22>(context, [](Phidget22 *device) {
         qDebug("In Phidget22AttachCallback");
         device->initChannelSettings();
-        QMetaObject::invokeMethod(device, &Phidget22::channelAttached, Qt::QueuedConnection);
+        std::optional<ChannelInfo> opened = ChannelInfo();
+        if (device->m_wrapper->channelInfo(device->m_sensor, &*opened) != 0)
+            opened.reset();
+        QMetaObject::invokeMethod(
+            device, [device, opened] { device->channelAttached(opened); }, Qt::QueuedConnection);
     });
 }
 
-void Phidget22::channelAttached()
+void Phidget22::channelAttached(const std::optional<ChannelInfo> &opened)
 {
     if (isLost())
         qInfo().noquote() << name() << "delivers again";
+    if (opened) {
+        m_opened = opened;
+        m_matching = matchingChannels();
+    }
     m_attached = true;
     m_lost = false;
     setLost(false);
@@ -133,8 +141,9 @@ qsizetype Phidget22::matchingChannels() const
     const auto agrees = [](const std::optional<int> &wanted, int actual) { return !wanted || *wanted == actual; };
     qsizetype count = 0;
     for (const ChannelInfo &info : m_wrapper->channels(Phidget22Wrapper::TemperatureSensorClass)) {
-        if (agrees(m_serialNumber, info.deviceSerialNumber) && agrees(m_hubPort, info.hubPort)
-            && agrees(m_channelIndex, info.channel))
+        if (m_opened ? info.isSameChannel(*m_opened)
+                     : agrees(m_serialNumber, info.deviceSerialNumber) && agrees(m_hubPort, info.hubPort)
+                           && agrees(m_channelIndex, info.channel))
             ++count;
     }
     return count;
@@ -167,6 +176,7 @@ void Phidget22::onTemperatureChange(Phidget22Wrapper::Handle, void *context, dou
     CallbackContextRegistry::visit<Phidget22>(context, [celsius](Phidget22 *device) {
         device->m_temperatureChannel->input(Measurement(device->m_clock->elapsed(), toFahrenheit(celsius)));
         if (device->m_lost.exchange(false))
-            QMetaObject::invokeMethod(device, &Phidget22::channelAttached, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                device, [device] { device->channelAttached(std::nullopt); }, Qt::QueuedConnection);
     });
 }

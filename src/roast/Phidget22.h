@@ -32,11 +32,12 @@ private:
     static void onTemperatureChange(Phidget22Wrapper::Handle sensor, void *context, double celsius);
     // Library thread: applies the sensor settings of the device group.
     void initChannelSettings();
-    // GUI thread: the library attached the channel, or changed its list of
-    // attached channels.
-    void channelAttached();
+    // GUI thread: the library attached the channel (`opened`: which one it
+    // reported, when it did), or changed its list of attached channels.
+    void channelAttached(const std::optional<ChannelInfo> &opened);
     void checkStillAttached();
-    // How many channels the library lists that this sensor would open.
+    // How many channels the library lists that are the one this sensor
+    // opened, or, before it is known, that this sensor's address would open.
     qsizetype matchingChannels() const;
 
     Phidget22Wrapper *m_wrapper = nullptr;
@@ -48,6 +49,9 @@ private:
     std::optional<int> m_hubPort;
     std::optional<int> m_channelIndex;
     bool m_attached = false;
+    // The channel the sensor attached to: an address without a channel
+    // index (or hub port) may also match channels it did not open.
+    std::optional<ChannelInfo> m_opened;
     qsizetype m_matching = 0;
     // Read on the library thread: a reading while lost means it is back.
     std::atomic<bool> m_lost{false};

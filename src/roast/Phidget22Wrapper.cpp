@@ -204,6 +204,11 @@ void Phidget22Wrapper::removeChannel(const ChannelInfo &info)
     }
 }
 
+int Phidget22Wrapper::channelInfo(Handle channel, ChannelInfo *info) const
+{
+    return m_loaded ? readChannelInfo(channel, info) : NotLoaded;
+}
+
 int Phidget22Wrapper::createTemperatureSensor(Handle *sensor)
 {
     qDebug("In createTemperatureSensor");

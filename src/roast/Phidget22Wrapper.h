@@ -39,6 +39,10 @@ public:
     // attach order.
     QList<ChannelInfo> channels(int channelClass) const;
 
+    // What the library reports of a channel handle (for an opened sensor,
+    // of the channel it attached to); the sum of the getters' result codes.
+    int channelInfo(Handle channel, ChannelInfo *info) const;
+
     int createTemperatureSensor(Handle *sensor);
     int deleteTemperatureSensor(Handle *sensor);
     int setDeviceSerialNumber(Handle sensor, int serialNumber);

@@ -172,8 +172,12 @@ void Roaster::addGraph(const QSettings &machine, const QList<AxisKeys> &ranges,
 {
     using M = MachineSettings;
     auto *graph = new GraphModel;
-    graph->setDuration(M::value(machine, M::GraphDuration, Default::AtRoast) * 60);
-    graph->setDurationTickInterval(M::value(machine, M::GraphDurationTickInterval, Default::AtRoast) * 60);
+    // Minutes within a bound, so that their seconds are an int.
+    const auto seconds = [&machine](const M::IntKey &minutes) {
+        return M::boundedValue(machine, minutes, 0, M::MaximumGraphMinutes, Default::AtRoast) * 60;
+    };
+    graph->setDuration(seconds(M::GraphDuration));
+    graph->setDurationTickInterval(seconds(M::GraphDurationTickInterval));
     for (const AxisKeys &range : ranges) {
         graph->addUnitRange(M::value(machine, *range.minimum, Default::AtRoast),
                             M::value(machine, *range.maximum, Default::AtRoast),
@@ -229,6 +233,10 @@ void Roaster::buildChannelChain(Device *device, Channel *channel,
     // Every series of the machine gets a name of its own: the log is read
     // back by series name.
     const QString name = names.claim(M::value(settings, M::ChannelName, Default::AtRoast), QString());
+    // Such a channel's columns stay empty rather than start at a value.
+    const bool givesValues = transformer->givesValues();
+    if (!givesValues)
+        m_deviceStatus->addNotice(tr("%1 shows no value: its Low Input and High Input are equal.").arg(name));
 
     if (M::value(settings, M::ShowIndicator, Default::AtRoast)) {
         IndicatorModel *indicator = nullptr;

@@ -34,6 +34,13 @@ Transformer::Transformer(const QString &settingsGroup) : QObject(nullptr)
         m_grossCalibration->setMeasuredUpper(MS::doubleValue(settings, MS::MeasuredUpper, AtRoast));
         m_grossCalibration->setMappedLower(MS::doubleValue(settings, MS::MappedLower, AtRoast));
         m_grossCalibration->setMappedUpper(MS::doubleValue(settings, MS::MappedUpper, AtRoast));
+        if (!m_grossCalibration->hasSpan()) {
+            m_givesValues = false;
+            qWarning().noquote().nospace()
+                << "Transformer: " << settingsGroup << ": the calibration has no span (MeasuredLower and "
+                << "MeasuredUpper are both " << m_grossCalibration->measuredLower()
+                << "); the channel gives no value";
+        }
         m_clamp = MS::value(settings, MS::Clamp, AtRoast);
         m_grossCalibration->setClosedRange(m_clamp);
         if (m_clamp) {
@@ -93,6 +100,8 @@ qint64 Transformer::freshFor() const
 
 void Transformer::input(Measurement m)
 {
+    if (!m_givesValues)
+        return;
     if (!m_window.isEmpty() && m_window.last().time == m.time)
         return;
     qint64 spacing = 0;

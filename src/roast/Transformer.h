@@ -33,6 +33,9 @@ public:
     explicit Transformer(const QString &settingsGroup);
     ~Transformer() override;
 
+    // False when the channel's calibration has no span (equal measured
+    // points): it then takes no reading and emits nothing.
+    bool givesValues() const { return m_givesValues; }
     qint64 windowLength() const { return m_windowLength; }
     qint64 rateScale() const { return m_rateScale; }
     int windowSize() const { return int(m_window.size()); }
@@ -88,4 +91,5 @@ private:
     bool m_sourceLost = false;
     // No value was emitted since the last gap began (or ever).
     bool m_inGap = true;
+    bool m_givesValues = true;
 };

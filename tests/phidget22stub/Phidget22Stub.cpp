@@ -130,6 +130,16 @@ public:
         return nullptr;
     }
 
+    // The channel a handle describes: a channel the manager reported, or
+    // the one an opened sensor is attached to.
+    HardwareChannel *describedChannel(void *handle)
+    {
+        if (HardwareChannel *channel = findHardware(handle))
+            return channel;
+        const Sensor *sensor = findSensor(handle);
+        return sensor ? sensor->attachedTo : nullptr;
+    }
+
     Sensor *findSensor(void *handle)
     {
         const auto found = sensors.find(static_cast<Sensor *>(handle));
@@ -315,7 +325,7 @@ int getChannelValue(void *handle, const char *function, Field field, int *value)
 {
     Library &library = Library::instance();
     std::lock_guard<std::mutex> lock(library.mutex);
-    HardwareChannel *channel = library.findHardware(handle);
+    HardwareChannel *channel = library.describedChannel(handle);
     if (!channel || !value)
         return InvalidArgument;
     if (const int failure = library.failureOf(function))
@@ -436,7 +446,7 @@ STUB_API int Phidget_getChannelName(void *handle, const char **name)
 {
     Library &library = Library::instance();
     std::lock_guard<std::mutex> lock(library.mutex);
-    HardwareChannel *channel = library.findHardware(handle);
+    HardwareChannel *channel = library.describedChannel(handle);
     if (!channel || !name)
         return InvalidArgument;
     if (const int failure = library.failureOf("Phidget_getChannelName"))
