@@ -747,12 +747,13 @@ private Q_SLOTS:
         const auto comeBack = [&] {
             elsewhere.show();
             elsewhere.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+            if (!QTest::qWaitForWindowActive(&elsewhere))
+                return false;
             window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(window));
+            return QTest::qWaitForWindowActive(window);
         };
         QVERIFY(m_database->exec(QStringLiteral("INSERT INTO current_items (item) VALUES (201)")));
-        comeBack();
+        QVERIFY(comeBack());
         QTRY_COMPARE_WITH_TIMEOUT(roastedCoffee(window)->count(), 2, 10000);
         QCOMPARE(roastedCoffee(window)->itemText(1), QStringLiteral("House Blend"));
         QCOMPARE(saveHint(window)->text(), QStringLiteral("Choose the roasted coffee."));
@@ -762,7 +763,7 @@ private Q_SLOTS:
         enterGreenRow(window, 101, 4.0);
         QCOMPARE(greenRows(window)->rowCount(), greenRowsChosen + 1);
         QVERIFY(m_database->exec(QStringLiteral("INSERT INTO current_items (item) VALUES (202)")));
-        comeBack();
+        QVERIFY(comeBack());
         QTRY_COMPARE_WITH_TIMEOUT(roastedCoffee(window)->count(), 3, 10000);
         QCOMPARE(roastedCoffee(window)->currentIndex(), 1);
         QCOMPARE(roastedCoffee(window)->currentText(), QStringLiteral("House Blend"));

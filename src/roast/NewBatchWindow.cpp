@@ -38,6 +38,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 const char *const ColumnWidthsGroup = "tableColumnWidths";
@@ -306,8 +307,12 @@ void NewBatchWindow::send(RequestInfo *request,
 
 void NewBatchWindow::requestLists()
 {
-    if (m_listsPending)
+    // A read asked for while one is on its way may see what that one
+    // cannot: it follows once the answer is in.
+    if (m_listsPending) {
+        m_listsWantedAgain = true;
         return;
+    }
     m_listsPending = true;
     send(new RequestInfo(Request_NewBatchLists), &NewBatchWindow::receiveLists);
 }
@@ -315,6 +320,8 @@ void NewBatchWindow::requestLists()
 void NewBatchWindow::receiveLists(const RequestResult &result)
 {
     m_listsPending = false;
+    if (std::exchange(m_listsWantedAgain, false))
+        requestLists();
     if (result.errorType != RequestResult::NoError || result.tables.size() < 2) {
         qDebug().noquote() << QStringLiteral("Error: %1").arg(result.errorType);
         qDebug().noquote() << result.errorText;

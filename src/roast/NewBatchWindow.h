@@ -123,6 +123,7 @@ private:
     bool m_batchKept = false;
     bool m_savePending = false;
     bool m_listsPending = false;
+    bool m_listsWantedAgain = false;
     // The lists have come at least once.
     bool m_listed = false;
 };

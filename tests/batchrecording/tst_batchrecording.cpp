@@ -2,10 +2,12 @@
 #include "Batch.h"
 #include "DatabaseTestMain.h"
 #include "Di145Simulator.h"
+#include "IndicatorDisplay.h"
 #include "NewBatchWindow.h"
 #include "NumericEdit.h"
 #include "Roaster.h"
 #include "RoastingWindow.h"
+#include "ScalingLabel.h"
 #include "SeededRoastery.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
@@ -77,6 +79,11 @@ private Q_SLOTS:
         QTest::mouseClick(record->findChild<QPushButton *>(QStringLiteral("noProfile")), Qt::LeftButton);
         QCOMPARE(roaster->newBatchWindow(), record.data());
 
+        // As at the roaster, the batch starts once the unit reads: a batch
+        // starts with a reading only when one is current.
+        auto *bean = roasting->findChild<IndicatorDisplay *>();
+        QVERIFY(bean);
+        QTRY_COMPARE_WITH_TIMEOUT(bean->findChild<ScalingLabel *>()->text(), QStringLiteral("300.0"), 10000);
         roaster->startBatch();
         const QString started = record->timestamp();
         QVERIFY(!started.isEmpty());
@@ -112,11 +119,11 @@ private Q_SLOTS:
         QVERIFY(buffer.open(QIODevice::ReadOnly));
         Batch readBack;
         readBack.loadBatch(&buffer);
-        auto *bean = qobject_cast<ValueColumn *>(readBack.columnByName(QStringLiteral("Bean")));
-        QVERIFY(bean);
-        QVERIFY(bean->samples().size() >= 3);
-        QVERIFY(bean->samples().last().value > 300.0);
-        QVERIFY(bean->samples().last().value <= 400.0);
+        auto *readings = qobject_cast<ValueColumn *>(readBack.columnByName(QStringLiteral("Bean")));
+        QVERIFY(readings);
+        QVERIFY(readings->samples().size() >= 3);
+        QVERIFY(readings->samples().last().value > 300.0);
+        QVERIFY(readings->samples().last().value <= 400.0);
 
         QCOMPARE(database.scalar(QStringLiteral("SELECT quantity FROM coffees WHERE id = 101")).toDouble(),
                  110.0);
