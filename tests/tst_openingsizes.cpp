@@ -13,6 +13,7 @@
 #include "DatabaseConfigWindow.h"
 #include "GraphWidget.h"
 #include "InMemoryCredentialStore.h"
+#include "OffscreenScreen.h"
 #include "InvoiceItem.h"
 #include "InvoicesReport.h"
 #include "LaunchWindow.h"
@@ -44,7 +45,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QtTest>
 
@@ -318,13 +318,9 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     // A desktop-sized screen rather than the offscreen platform's 800 x 600.
-    QTemporaryFile screens;
-    if (!screens.open())
+    OffscreenScreen screen(1920, 1080);
+    if (!screen.isValid())
         return 1;
-    screens.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    screens.flush();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
     TestEnvironment environment;
     CredentialStore::install(std::make_shared<InMemoryCredentialStore>());
     Application app(argc, argv);
