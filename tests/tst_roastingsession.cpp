@@ -85,9 +85,9 @@ int countPixels(const QImage &image, const QColor &colour)
     return count;
 }
 
-QSplitter *centralSplit(QMainWindow *window)
+QSplitter *centralSplit(RoastingWindow *window)
 {
-    return qobject_cast<QSplitter *>(window->centralWidget());
+    return qobject_cast<QSplitter *>(window->contents());
 }
 
 } // namespace

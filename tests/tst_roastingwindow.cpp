@@ -10,6 +10,7 @@
 #include "NewBatchWindow.h"
 #include "RangeTimer.h"
 #include "NoteColumn.h"
+#include "QuirelWindow.h"
 #include "Roaster.h"
 #include "RoasterSelector.h"
 #include "RoastingWindow.h"
@@ -68,7 +69,7 @@ QSplitter *splitter(QWidget *window, int level)
 {
     // Central (0), indicators (1), data views (2), graphs (3), in build order
     // of the window's own splitters.
-    auto *central = qobject_cast<QSplitter *>(qobject_cast<QMainWindow *>(window)->centralWidget());
+    auto *central = qobject_cast<QSplitter *>(qobject_cast<QuirelWindow *>(window)->contents());
     if (level == 0)
         return central;
     if (level == 1)

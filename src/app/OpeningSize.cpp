@@ -29,6 +29,14 @@ QMargins frameMargins(const QWidget *window)
             outer.bottom() - inner.bottom()};
 }
 
+// Whether windows get their frame only after they first show: the frame
+// margins read zero until then. Platforms without a window manager draw no
+// frame at all.
+bool framedLater()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 } // namespace
 
 OpeningSize::OpeningSize(QWidget *window) : QObject(window)
@@ -79,16 +87,44 @@ void OpeningSize::fitWithinScreen(QWidget *window)
 
 bool OpeningSize::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show && watched == parent()) {
-        auto *window = static_cast<QWidget *>(watched);
+    if (watched != parent())
+        return QObject::eventFilter(watched, event);
+    auto *window = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+        if (m_shown)
+            break;
+        m_shown = true;
         // Qt sized a window nobody sized to its size hint just before this,
         // and then forgot that it did: such a window still reads as unsized.
         if (window->testAttribute(Qt::WA_Resized))
             fitWithinScreen(window);
         else
             window->resize(forContents(window));
-        window->removeEventFilter(this);
-        deleteLater();
+        if (!frameMargins(window).isNull() || !framedLater())
+            finish(window);
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        // The window manager moves a window into its frame once it made one.
+        if (m_shown && !frameMargins(window).isNull()) {
+            fitWithinScreen(window);
+            finish(window);
+        }
+        break;
+    case QEvent::Hide:
+        // Shown again, the window keeps what the operator made of it.
+        if (m_shown)
+            finish(window);
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void OpeningSize::finish(QWidget *window)
+{
+    window->removeEventFilter(this);
+    deleteLater();
 }
