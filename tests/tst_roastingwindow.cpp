@@ -153,6 +153,7 @@ private Q_SLOTS:
     void defaultSizes();
     void layoutKeptPerMachine();
     void timerSplitAbsentKeepsTimerSizes();
+    void aLayoutForOtherPanesIsNotUsed();
     void tableColumnWidths();
     void unchangedSettingsLeaveTheTable();
     void celsiusChangesTheTableOnly();
@@ -293,6 +294,38 @@ void RoastingWindowTest::timerSplitAbsentKeepsTimerSizes()
     RoastingWindow again(session.shared());
     auto *timer = again.findChild<TimerDisplay *>();
     QCOMPARE(splitterSizesInState(timer->saveState()), (QList<int>{200, 400}));
+}
+
+void RoastingWindowTest::aLayoutForOtherPanesIsNotUsed()
+{
+    TestMachine machine = twoChannelMachine();
+    {
+        TestSession session(machine.key());
+        auto *window = new RoastingWindow(session.shared());
+        window->show();
+        splitter(window, 0)->setSizes({300, 700});
+        splitter(window, 1)->setSizes({5, 500, 300, 300, 5});
+        window->close();
+        runDeferredDeletes();
+    }
+    const QByteArray central = QSettings().value(QStringLiteral("RoastingWindow/%1/centralSplit").arg(machine.key()))
+                                   .toByteArray();
+
+    // A channel added since: its display opens at its default share, not
+    // as a sliver after the stored sizes of the panes there were.
+    const QString added = machine.addDevice(QLatin1String(M::Phidget22TemperatureDriver));
+    TestMachine::set(added, QLatin1String(M::ChannelName.name), QStringLiteral("Exhaust"));
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    QCOMPARE(splitter(&window, 1)->count(), 6);
+    QCOMPARE(givenSplitterSizes(splitter(&window, 1)), (QList<int>{5, 600, 200, 200, 200, 5}));
+    window.resize(1200, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(splitter(&window, 1)->widget(4)->width() > 100,
+             qPrintable(QStringLiteral("%1 px").arg(splitter(&window, 1)->widget(4)->width())));
+    // The splitters whose panes are as they were keep their stored layout.
+    QCOMPARE(givenSplitterSizes(splitter(&window, 0)), splitterSizesInState(central));
 }
 
 void RoastingWindowTest::tableColumnWidths()

@@ -8,6 +8,7 @@
 #include "NewBatchWindow.h"
 #include "ReportsMenu.h"
 #include "Roaster.h"
+#include "SplitterState.h"
 #include "TimerDisplay.h"
 #include "UnkeptBatchQuestion.h"
 #include "UpdateThrottle.h"
@@ -241,10 +242,12 @@ void RoastingWindow::restoreSavedState()
     settings.beginGroup(machineStateGroup());
     if (!settings.contains(QLatin1String(CentralSplitKey)))
         return;
-    m_centralSplit->restoreState(settings.value(QLatin1String(CentralSplitKey)).toByteArray());
-    m_indicatorsSplit->restoreState(settings.value(QLatin1String(IndicatorsSplitKey)).toByteArray());
-    m_dataViewsSplit->restoreState(settings.value(QLatin1String(DataViewsSplitKey)).toByteArray());
-    m_graphsSplit->restoreState(settings.value(QLatin1String(GraphsSplitKey)).toByteArray());
+    // Each splitter keeps its default sizes when its stored state is for
+    // another number of panes.
+    SplitterState::restore(m_centralSplit, settings.value(QLatin1String(CentralSplitKey)).toByteArray());
+    SplitterState::restore(m_indicatorsSplit, settings.value(QLatin1String(IndicatorsSplitKey)).toByteArray());
+    SplitterState::restore(m_dataViewsSplit, settings.value(QLatin1String(DataViewsSplitKey)).toByteArray());
+    SplitterState::restore(m_graphsSplit, settings.value(QLatin1String(GraphsSplitKey)).toByteArray());
     if (m_timerDisplay && settings.contains(QLatin1String(TimerSplitKey)))
         m_timerDisplay->restoreState(settings.value(QLatin1String(TimerSplitKey)).toByteArray());
 }
