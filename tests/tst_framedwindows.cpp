@@ -26,15 +26,22 @@ namespace {
 // Set in the environment of the run that opens the windows.
 const char *const OnScreenMarker = "QUIREL_FRAMED_WINDOWS_ON_SCREEN";
 
-// Until the window manager has left the window where it is for a while:
-// it answers a window's moves and resizes in events of its own.
+// Whether the window knows the frame the window manager made around it.
+bool hasFrame(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    return frame != window->geometry() && frame.contains(window->geometry());
+}
+
+// Until the window manager has left the window framed where it is for a
+// while: it answers a window's moves and resizes in events of its own.
 void settle(const QWidget *window)
 {
     QRect last;
     int steady = 0;
-    for (int pass = 0; pass < 100 && steady < 4; ++pass) {
+    for (int pass = 0; pass < 200 && steady < 4; ++pass) {
         QTest::qWait(25);
-        steady = window->frameGeometry() == last ? steady + 1 : 0;
+        steady = hasFrame(window) && window->frameGeometry() == last ? steady + 1 : 0;
         last = window->frameGeometry();
     }
 }
@@ -60,7 +67,7 @@ class WindowsOnScreen : public QObject
         window->show();
         if (!QTest::qWaitForWindowExposed(window))
             return nullptr;
-        if (!QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }, 10000))
+        if (!QTest::qWaitFor([window] { return hasFrame(window); }, 10000))
             return nullptr;
         return window;
     }

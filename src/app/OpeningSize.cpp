@@ -20,11 +20,15 @@ QRect availableArea(const QWidget *window)
     return screen ? screen->availableGeometry() : QRect();
 }
 
-// The window manager's frame around the window, as far as it is known.
+// The window manager's frame around the window, as far as it is known. A
+// frame that does not hold the window was read while the window manager was
+// still making it: it is not known yet.
 QMargins frameMargins(const QWidget *window)
 {
     const QRect inner = window->geometry();
     const QRect outer = window->frameGeometry();
+    if (!outer.contains(inner))
+        return {};
     return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
             outer.bottom() - inner.bottom()};
 }
