@@ -10,6 +10,7 @@
 #include "NewBatchWindow.h"
 #include "RangeTimer.h"
 #include "NoteColumn.h"
+#include "OffscreenScreen.h"
 #include "QuirelWindow.h"
 #include "Roaster.h"
 #include "RoasterSelector.h"
@@ -154,6 +155,7 @@ private Q_SLOTS:
     void layoutKeptPerMachine();
     void timerSplitAbsentKeepsTimerSizes();
     void aLayoutForOtherPanesIsNotUsed();
+    void tableAndGraphsOpenAtTheirShares();
     void tableColumnWidths();
     void unchangedSettingsLeaveTheTable();
     void celsiusChangesTheTableOnly();
@@ -326,6 +328,35 @@ void RoastingWindowTest::aLayoutForOtherPanesIsNotUsed()
              qPrintable(QStringLiteral("%1 px").arg(splitter(&window, 1)->widget(4)->width())));
     // The splitters whose panes are as they were keep their stored layout.
     QCOMPARE(givenSplitterSizes(splitter(&window, 0)), splitterSizesInState(central));
+}
+
+// The graphs are what the operator watches: a machine without a stored
+// layout opens with the table at 400 and the graphs at 600 of the data split,
+// however many columns the table has; the table scrolls sideways instead.
+void RoastingWindowTest::tableAndGraphsOpenAtTheirShares()
+{
+    TestMachine machine;
+    for (int i = 1; i <= 8; ++i) {
+        const QString device = machine.addDevice(QLatin1String(M::Phidget22TemperatureDriver));
+        TestMachine::set(device, QLatin1String(M::ChannelName.name), QStringLiteral("Channel %1").arg(i));
+    }
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    window.resize(1600, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    QCOMPARE(window.width(), 1600);
+    auto *table = window.findChild<QTableView *>();
+    const int graphs = splitter(&window, 3)->width();
+    const double tableShare = double(table->width()) / (table->width() + graphs);
+    QVERIFY2(qAbs(tableShare - 0.4) < 0.02,
+             qPrintable(QStringLiteral("table %1 px, graphs %2 px").arg(table->width()).arg(graphs)));
+    QVERIFY(table->horizontalScrollBar()->maximum() > 0);
+    // Every column still opens wide enough for its title.
+    QHeaderView *header = table->horizontalHeader();
+    for (int i = 0; i < header->count(); ++i)
+        QVERIFY2(header->sectionSize(i) >= header->sectionSizeHint(i), qPrintable(QString::number(i)));
 }
 
 void RoastingWindowTest::tableColumnWidths()
@@ -943,5 +974,13 @@ void RoastingWindowTest::aReadingRepaintsOnlyTheRowsItChanged()
     QVERIFY(painted.region.boundingRect().height() < table->viewport()->height() / 2);
 }
 
-QUIREL_APPLICATION_TEST_MAIN(RoastingWindowTest)
+int main(int argc, char **argv)
+{
+    // A desktop's screen, which holds the window sizes roasteries use.
+    OffscreenScreen screen(1920, 1080);
+    TestEnvironment environment;
+    Application app(argc, argv);
+    RoastingWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_roastingwindow.moc"

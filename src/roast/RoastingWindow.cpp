@@ -12,7 +12,6 @@
 #include "TimerDisplay.h"
 #include "UnkeptBatchQuestion.h"
 #include "UpdateThrottle.h"
-#include "WholeColumnsTableView.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -44,6 +43,10 @@ const char *const GraphsSplitKey = "graphsSplit";
 const char *const TimerSplitKey = "timerSplit";
 const char *const ColumnWidthsGroup = "tableColumnWidths";
 constexpr int DefaultColumnWidth = 80;
+// The data split's opening shares: the graphs are what the operator watches,
+// so the table scrolls sideways when its columns need more than its share.
+constexpr int TableShare = 400;
+constexpr int GraphsShare = 600;
 // The shortest time between two repaints of the window, ms: at most ten
 // frames a second, however fast the sample interval.
 constexpr int RepaintPeriod = 100;
@@ -55,12 +58,20 @@ QSplitter *newSplitter(Qt::Orientation orientation)
     return splitter;
 }
 
+// The batch table asks for its share of the data split, however many
+// columns it has.
+class BatchTableView : public QTableView
+{
+public:
+    QSize sizeHint() const override { return {TableShare, QTableView::sizeHint().height()}; }
+};
+
 } // namespace
 
 RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     : QuirelWindow(QLatin1String(WindowGroup)),
       m_roaster(std::move(roaster)),
-      m_table(new WholeColumnsTableView),
+      m_table(new BatchTableView),
       m_centralSplit(newSplitter(Qt::Vertical)),
       m_indicatorsSplit(newSplitter(Qt::Horizontal)),
       m_dataViewsSplit(newSplitter(Qt::Horizontal)),
@@ -70,6 +81,7 @@ RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     m_autoScrollTimer.setSingleShot(true);
     m_autoScrollTimer.setInterval(0);
     m_indicatorsSplit->setChildrenCollapsible(false);
+    m_table->setObjectName(QStringLiteral("batchTable"));
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setItemDelegate(new BatchTableDelegate(m_table));
@@ -202,9 +214,6 @@ QWidget *RoastingWindow::buildLowerPart()
 
     m_dataViewsSplit->addWidget(m_table);
     m_dataViewsSplit->addWidget(m_graphsSplit);
-    // A wider or narrower window widens or narrows the graphs; the table
-    // keeps the width that shows its columns.
-    m_dataViewsSplit->setStretchFactor(1, 1);
     for (ComponentModel *graph : m_roaster->graphs())
         m_graphsSplit->addWidget(graph->createDisplay());
     return container;
@@ -223,8 +232,7 @@ void RoastingWindow::setDefaultSizes()
         indicatorSizes.append(200);
     indicatorSizes.append(5);
     m_indicatorsSplit->setSizes(indicatorSizes);
-    m_dataViewsSplit->setSizes(
-        {std::max(400, m_table->sizeHint().width()), std::max(600, m_graphsSplit->sizeHint().width())});
+    m_dataViewsSplit->setSizes({TableShare, GraphsShare});
     QList<int> graphSizes{800};
     for (int i = 1; i < m_roaster->graphs().size(); ++i)
         graphSizes.append(100);
