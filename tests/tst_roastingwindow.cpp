@@ -1,6 +1,9 @@
 #include "Application.h"
 #include "Batch.h"
 #include "BatchTableDelegate.h"
+#include "ClippedContents.h"
+#include "Device.h"
+#include "DeviceStatus.h"
 #include "EmptyDisplay.h"
 #include "FileDialogAnswer.h"
 #include "GraphWidget.h"
@@ -156,6 +159,8 @@ private Q_SLOTS:
     void timerSplitAbsentKeepsTimerSizes();
     void aLayoutForOtherPanesIsNotUsed();
     void tableAndGraphsOpenAtTheirShares();
+    void everyNoticeShowsWhole_data();
+    void everyNoticeShowsWhole();
     void tableColumnWidths();
     void unchangedSettingsLeaveTheTable();
     void celsiusChangesTheTableOnly();
@@ -357,6 +362,61 @@ void RoastingWindowTest::tableAndGraphsOpenAtTheirShares()
     QHeaderView *header = table->horizontalHeader();
     for (int i = 0; i < header->count(); ++i)
         QVERIFY2(header->sectionSize(i) >= header->sectionSizeHint(i), qPrintable(QString::number(i)));
+}
+
+void RoastingWindowTest::everyNoticeShowsWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("laptop") << 1366;
+    QTest::newRow("narrow") << 700;
+    QTest::newRow("very narrow") << 420;
+}
+
+void RoastingWindowTest::everyNoticeShowsWhole()
+{
+    QFETCH(int, width);
+    // Devices the session lost, as a DI-145 and a Phidget22 hub are named.
+    struct LostDevice : Device
+    {
+        explicit LostDevice(const QString &name) : Device(nullptr, QString())
+        {
+            setName(name);
+            setLost(true);
+        }
+    };
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    RoastingWindow window(session.shared());
+    window.resize(width, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QByteArray whole = beanDocument();
+    QBuffer cut;
+    cut.setData(whole.left(whole.indexOf("<time>00:45.000")));
+    cut.open(QIODevice::ReadOnly);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Roast log read stopped at line"));
+    roaster->loadBatch(&cut, QStringLiteral("Ethiopia Yirgacheffe Kochere washed, second crack plan.xml"));
+    roaster->startBatch();
+    window.showMessage(QStringLiteral("This roaster's configuration has changed. The change applies once all of "
+                                      "its roasting windows are closed and Roast Coffee is pressed again."));
+    LostDevice di145(QStringLiteral("DI-145 on /dev/serial/by-id/usb-DATAQ_Instruments_ttyDI145"));
+    LostDevice hub(QStringLiteral("Phidget22 hub 561234 port 0 channel 0"));
+    roaster->deviceStatus()->watch(&di145);
+    roaster->deviceStatus()->watch(&hub);
+    QCoreApplication::processEvents();
+
+    const QStringList clipped = ClippedContents::of(&window);
+    for (const char *name : {"referenceStatus", "recordStatus", "messageStatus", "deviceStatus"}) {
+        auto *notice = window.findChild<QLabel *>(QLatin1String(name));
+        QVERIFY2(notice && notice->isVisible() && !notice->text().isEmpty(), name);
+        QVERIFY2(window.rect().contains(QRect(notice->mapTo(&window, QPoint(0, 0)), notice->size())), name);
+        QVERIFY2(clipped.filter(QLatin1String(name)).isEmpty(), qPrintable(clipped.join(u'\n')));
+    }
+    // A notice without text takes no line.
+    roaster->loadBatch();
+    QVERIFY(!window.findChild<QLabel *>(QStringLiteral("referenceStatus"))->isVisible());
 }
 
 void RoastingWindowTest::tableColumnWidths()

@@ -6,6 +6,8 @@
 #include "EmptyDisplay.h"
 #include "MultiBatchModel.h"
 #include "NewBatchWindow.h"
+#include "NoticeLabel.h"
+#include "NoticeLines.h"
 #include "ReportsMenu.h"
 #include "Roaster.h"
 #include "SplitterState.h"
@@ -20,7 +22,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSaveFile>
@@ -100,30 +101,19 @@ RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     setTitle(m_roaster->title());
     connect(m_roaster.get(), &Roaster::windowTitleChanged, this, &RoastingWindow::setTitle);
 
-    // A reference read only in part is told here: the window shows no dialogs.
-    auto *referenceStatus = new QLabel(m_roaster->referenceProblem());
-    referenceStatus->setObjectName(QStringLiteral("referenceStatus"));
-    referenceStatus->setTextFormat(Qt::PlainText); // names a file and what was wrong in it
-    statusBar()->addWidget(referenceStatus, 1);
-    connect(m_roaster.get(), &Roaster::referenceProblemChanged, referenceStatus, &QLabel::setText);
-
-    auto *recordStatus = new QLabel(m_roaster->recordNotice());
-    recordStatus->setObjectName(QStringLiteral("recordStatus"));
-    recordStatus->setTextFormat(Qt::PlainText);
-    statusBar()->addWidget(recordStatus, 1);
-    connect(m_roaster.get(), &Roaster::recordNoticeChanged, recordStatus, &QLabel::setText);
-
-    m_message = new QLabel;
-    m_message->setObjectName(QStringLiteral("messageStatus"));
-    m_message->setTextFormat(Qt::PlainText);
-    statusBar()->addWidget(m_message, 1);
-
+    // The session's notices, each on a line of its own: a reference read
+    // only in part, a batch nobody will record, the window's own messages
+    // and lost devices. The window shows no dialogs.
+    auto *notices = new NoticeLines;
+    NoticeLabel *referenceStatus = notices->add(QStringLiteral("referenceStatus"), m_roaster->referenceProblem());
+    connect(m_roaster.get(), &Roaster::referenceProblemChanged, referenceStatus, &NoticeLabel::setNotice);
+    NoticeLabel *recordStatus = notices->add(QStringLiteral("recordStatus"), m_roaster->recordNotice());
+    connect(m_roaster.get(), &Roaster::recordNoticeChanged, recordStatus, &NoticeLabel::setNotice);
+    m_message = notices->add(QStringLiteral("messageStatus"));
     DeviceStatus *devices = m_roaster->deviceStatus();
-    auto *deviceStatus = new QLabel(devices->text());
-    deviceStatus->setObjectName(QStringLiteral("deviceStatus"));
-    deviceStatus->setTextFormat(Qt::PlainText);
-    statusBar()->addPermanentWidget(deviceStatus);
-    connect(devices, &DeviceStatus::textChanged, deviceStatus, &QLabel::setText);
+    NoticeLabel *deviceStatus = notices->add(QStringLiteral("deviceStatus"), devices->text());
+    connect(devices, &DeviceStatus::textChanged, deviceStatus, &NoticeLabel::setNotice);
+    statusBar()->addWidget(notices, 1);
 }
 
 RoastingWindow::~RoastingWindow()
@@ -348,7 +338,7 @@ void RoastingWindow::saveFile()
 
 void RoastingWindow::showMessage(const QString &text)
 {
-    m_message->setText(text);
+    m_message->setNotice(text);
 }
 
 void RoastingWindow::openNewBatchWindow()
