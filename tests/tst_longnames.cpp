@@ -10,6 +10,7 @@
 #include "LaunchWindow.h"
 #include "MachineSettings.h"
 #include "OffscreenScreen.h"
+#include "OpeningSize.h"
 #include "OperatorSwitcher.h"
 #include "RoasterConfigWindow.h"
 #include "RoasterSelector.h"
@@ -153,6 +154,20 @@ private Q_SLOTS:
         QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), shown->mapToGlobal(QPoint(1, 1)));
         QCoreApplication::sendEvent(shown, &help);
         QCOMPARE(shown->toolTip(), name);
+    }
+
+    // A reference batch titles the roasting window with its file's name; the
+    // window manager elides a long title, and the window opens as wide as
+    // it would for a short one.
+    void aLongTitleLeavesTheOpeningWidth()
+    {
+        const auto [window, shown] = open(Name::ControlCaption, QStringLiteral("Mark"));
+        Q_UNUSED(shown)
+        auto *roasting = qobject_cast<RoastingWindow *>(window);
+        roasting->setTitle(QStringLiteral("yirgacheffe.xml"));
+        const int opening = OpeningSize::forContents(window).width();
+        roasting->setTitle(QString(10000, u'y') + QStringLiteral(".xml"));
+        QCOMPARE(OpeningSize::forContents(window).width(), opening);
     }
 
     // A name that fits shows whole, with no tool tip to repeat it.

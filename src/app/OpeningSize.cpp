@@ -12,6 +12,9 @@
 
 namespace {
 
+// The longest title, in average characters, a window is widened for.
+constexpr int TitleCharacters = 60;
+
 QRect availableArea(const QWidget *window)
 {
     const QScreen *screen = window->screen();
@@ -62,7 +65,12 @@ int OpeningSize::titleWidth(const QWidget *window)
     const QStyle *style = window->style();
     const int buttons = 4 * style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     const int edges = 2 * style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
-    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + buttons + edges;
+    // A title holds names from outside (a file's, a coffee's): past a long
+    // line the window manager elides it, and the window is not widened.
+    const QFontMetrics metrics(font);
+    const int title = std::min(metrics.horizontalAdvance(window->windowTitle()),
+                               TitleCharacters * metrics.averageCharWidth());
+    return title + buttons + edges;
 }
 
 QSize OpeningSize::forContents(const QWidget *window)

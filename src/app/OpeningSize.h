@@ -23,7 +23,8 @@ public:
     // The size the window opens at when nothing else decided one.
     static QSize forContents(const QWidget *window);
     // The width a title bar needs for the window's title: the title font's
-    // advance, plus room for the window icon, the frame's buttons and edges.
+    // advance, up to a long line's, plus room for the window icon, the
+    // frame's buttons and edges.
     static int titleWidth(const QWidget *window);
 
 protected:
