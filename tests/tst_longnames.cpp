@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "AuxLabel.h"
 #include "CredentialStore.h"
+#include "DatabaseConfigWindow.h"
 #include "InMemoryCredentialStore.h"
 #include "LaunchWindow.h"
 #include "MachineSettings.h"
@@ -20,11 +21,13 @@
 #include "TestSession.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QtTest>
 
 #include <memory>
@@ -168,6 +171,23 @@ private Q_SLOTS:
         const int opening = OpeningSize::forContents(window).width();
         roasting->setTitle(QString(10000, u'y') + QStringLiteral(".xml"));
         QCOMPARE(OpeningSize::forContents(window).width(), opening);
+    }
+
+    // A stored host name shows whole in the database window as it opens, up
+    // to a long line; a longer one scrolls in its field.
+    void aLongHostNameLeavesTheDatabaseWindowOnTheScreen()
+    {
+        QSettings().setValue(QStringLiteral("database/hostName"), QString(10000, u'h'));
+        auto *window = new DatabaseConfigWindow;
+        m_window = window;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *host = window->findChild<QLineEdit *>(QStringLiteral("hostName"));
+        QVERIFY(host);
+        QVERIFY2(host->sizeHint().width() <= 70 * host->fontMetrics().averageCharWidth(),
+                 qPrintable(QStringLiteral("asks for %1 px").arg(host->sizeHint().width())));
+        QVERIFY(window->width() < window->screen()->availableGeometry().width());
+        QCOMPARE(host->text().size(), 10000);
     }
 
     // A name that fits shows whole, with no tool tip to repeat it.
