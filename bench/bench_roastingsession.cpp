@@ -7,6 +7,7 @@
 #include "GraphWidget.h"
 #include "MachineSettings.h"
 #include "MultiBatchModel.h"
+#include "OffscreenScreen.h"
 #include "PaintCounter.h"
 #include "Roaster.h"
 #include "RoastingWindow.h"
@@ -259,8 +260,9 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A screen that holds the 1600 x 900 windows the figures are for: the
+    // offscreen platform's own 800 x 600 would shrink them to fit.
+    OffscreenScreen screen(2560, 1440);
     TestEnvironment environment;
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quirel"));

@@ -87,9 +87,9 @@ int countPixels(const QImage &image, const QColor &colour)
     return count;
 }
 
-QSplitter *centralSplit(QMainWindow *window)
+QSplitter *centralSplit(RoastingWindow *window)
 {
-    return qobject_cast<QSplitter *>(window->centralWidget());
+    return qobject_cast<QSplitter *>(window->contents());
 }
 
 // A machine whose DI-145, on a simulator of its own scanning 100 times a

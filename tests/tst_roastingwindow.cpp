@@ -1,6 +1,9 @@
 #include "Application.h"
 #include "Batch.h"
 #include "BatchTableDelegate.h"
+#include "ClippedContents.h"
+#include "Device.h"
+#include "DeviceStatus.h"
 #include "EmptyDisplay.h"
 #include "FileDialogAnswer.h"
 #include "GraphWidget.h"
@@ -11,6 +14,8 @@
 #include "NewBatchWindow.h"
 #include "RangeTimer.h"
 #include "NoteColumn.h"
+#include "OffscreenScreen.h"
+#include "QuirelWindow.h"
 #include "Roaster.h"
 #include "RoasterSelector.h"
 #include "RoastingWindow.h"
@@ -73,7 +78,7 @@ QSplitter *splitter(QWidget *window, int level)
 {
     // Central (0), indicators (1), data views (2), graphs (3), in build order
     // of the window's own splitters.
-    auto *central = qobject_cast<QSplitter *>(qobject_cast<QMainWindow *>(window)->centralWidget());
+    auto *central = qobject_cast<QSplitter *>(qobject_cast<QuirelWindow *>(window)->contents());
     if (level == 0)
         return central;
     if (level == 1)
@@ -163,6 +168,10 @@ private Q_SLOTS:
     void defaultSizes();
     void layoutKeptPerMachine();
     void timerSplitAbsentKeepsTimerSizes();
+    void aLayoutForOtherPanesIsNotUsed();
+    void tableAndGraphsOpenAtTheirShares();
+    void everyNoticeShowsWhole_data();
+    void everyNoticeShowsWhole();
     void tableColumnWidths();
     void unchangedSettingsLeaveTheTable();
     void celsiusChangesTheTableOnly();
@@ -311,6 +320,122 @@ void RoastingWindowTest::timerSplitAbsentKeepsTimerSizes()
     RoastingWindow again(session.shared());
     auto *timer = again.findChild<TimerDisplay *>();
     QCOMPARE(splitterSizesInState(timer->saveState()), (QList<int>{200, 400}));
+}
+
+void RoastingWindowTest::aLayoutForOtherPanesIsNotUsed()
+{
+    TestMachine machine = twoChannelMachine();
+    {
+        TestSession session(machine.key());
+        auto *window = new RoastingWindow(session.shared());
+        window->show();
+        splitter(window, 0)->setSizes({300, 700});
+        splitter(window, 1)->setSizes({5, 500, 300, 300, 5});
+        window->close();
+        runDeferredDeletes();
+    }
+    const QByteArray central = QSettings().value(QStringLiteral("RoastingWindow/%1/centralSplit").arg(machine.key()))
+                                   .toByteArray();
+
+    // A channel added since: its display opens at its default share, not
+    // as a sliver after the stored sizes of the panes there were.
+    const QString added = machine.addDevice(QLatin1String(M::Phidget22TemperatureDriver));
+    TestMachine::set(added, QLatin1String(M::ChannelName.name), QStringLiteral("Exhaust"));
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    QCOMPARE(splitter(&window, 1)->count(), 6);
+    QCOMPARE(givenSplitterSizes(splitter(&window, 1)), (QList<int>{5, 600, 200, 200, 200, 5}));
+    window.resize(1200, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(splitter(&window, 1)->widget(4)->width() > 100,
+             qPrintable(QStringLiteral("%1 px").arg(splitter(&window, 1)->widget(4)->width())));
+    // The splitters whose panes are as they were keep their stored layout.
+    QCOMPARE(givenSplitterSizes(splitter(&window, 0)), splitterSizesInState(central));
+}
+
+// The graphs are what the operator watches: a machine without a stored
+// layout opens with the table at 400 and the graphs at 600 of the data split,
+// however many columns the table has; the table scrolls sideways instead.
+void RoastingWindowTest::tableAndGraphsOpenAtTheirShares()
+{
+    TestMachine machine;
+    for (int i = 1; i <= 8; ++i) {
+        const QString device = machine.addDevice(QLatin1String(M::Phidget22TemperatureDriver));
+        TestMachine::set(device, QLatin1String(M::ChannelName.name), QStringLiteral("Channel %1").arg(i));
+    }
+    TestSession session(machine.key());
+    RoastingWindow window(session.shared());
+    window.resize(1600, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    QCOMPARE(window.width(), 1600);
+    auto *table = window.findChild<QTableView *>();
+    const int graphs = splitter(&window, 3)->width();
+    const double tableShare = double(table->width()) / (table->width() + graphs);
+    QVERIFY2(qAbs(tableShare - 0.4) < 0.02,
+             qPrintable(QStringLiteral("table %1 px, graphs %2 px").arg(table->width()).arg(graphs)));
+    QVERIFY(table->horizontalScrollBar()->maximum() > 0);
+    // Every column still opens wide enough for its title.
+    QHeaderView *header = table->horizontalHeader();
+    for (int i = 0; i < header->count(); ++i)
+        QVERIFY2(header->sectionSize(i) >= header->sectionSizeHint(i), qPrintable(QString::number(i)));
+}
+
+void RoastingWindowTest::everyNoticeShowsWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("laptop") << 1366;
+    QTest::newRow("narrow") << 700;
+    QTest::newRow("very narrow") << 420;
+}
+
+void RoastingWindowTest::everyNoticeShowsWhole()
+{
+    QFETCH(int, width);
+    // Devices the session lost, as a DI-145 and a Phidget22 hub are named.
+    struct LostDevice : Device
+    {
+        explicit LostDevice(const QString &name) : Device(nullptr, QString())
+        {
+            setName(name);
+            setLost(true);
+        }
+    };
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    RoastingWindow window(session.shared());
+    window.resize(width, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QByteArray whole = beanDocument();
+    QBuffer cut;
+    cut.setData(whole.left(whole.indexOf("<time>00:45.000")));
+    cut.open(QIODevice::ReadOnly);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Roast log read stopped at line"));
+    roaster->loadBatch(&cut, QStringLiteral("Ethiopia Yirgacheffe Kochere washed, second crack plan.xml"));
+    roaster->startBatch();
+    window.showMessage(QStringLiteral("This roaster's configuration has changed. The change applies once all of "
+                                      "its roasting windows are closed and Roast Coffee is pressed again."));
+    LostDevice di145(QStringLiteral("DI-145 on /dev/serial/by-id/usb-DATAQ_Instruments_ttyDI145"));
+    LostDevice hub(QStringLiteral("Phidget22 hub 561234 port 0 channel 0"));
+    roaster->deviceStatus()->watch(&di145);
+    roaster->deviceStatus()->watch(&hub);
+    QCoreApplication::processEvents();
+
+    const QStringList clipped = ClippedContents::of(&window);
+    for (const char *name : {"referenceStatus", "recordStatus", "messageStatus", "deviceStatus"}) {
+        auto *notice = window.findChild<QLabel *>(QLatin1String(name));
+        QVERIFY2(notice && notice->isVisible() && !notice->text().isEmpty(), name);
+        QVERIFY2(window.rect().contains(QRect(notice->mapTo(&window, QPoint(0, 0)), notice->size())), name);
+        QVERIFY2(clipped.filter(QLatin1String(name)).isEmpty(), qPrintable(clipped.join(u'\n')));
+    }
+    // A notice without text takes no line.
+    roaster->loadBatch();
+    QVERIFY(!window.findChild<QLabel *>(QStringLiteral("referenceStatus"))->isVisible());
 }
 
 void RoastingWindowTest::tableColumnWidths()
@@ -1148,5 +1273,13 @@ void RoastingWindowTest::aReadingRepaintsOnlyTheRowsItChanged()
     QVERIFY(painted.region.boundingRect().height() < table->viewport()->height() / 2);
 }
 
-QUIREL_APPLICATION_TEST_MAIN(RoastingWindowTest)
+int main(int argc, char **argv)
+{
+    // A desktop's screen, which holds the window sizes roasteries use.
+    OffscreenScreen screen(1920, 1080);
+    TestEnvironment environment;
+    Application app(argc, argv);
+    RoastingWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_roastingwindow.moc"

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The longest title, in average characters, a window is widened for.
+constexpr int TitleCharacters = 60;
+
 QRect availableArea(const QWidget *window)
 {
     const QScreen *screen = window->screen();
@@ -20,13 +23,25 @@ QRect availableArea(const QWidget *window)
     return screen ? screen->availableGeometry() : QRect();
 }
 
-// The window manager's frame around the window, as far as it is known.
+// The window manager's frame around the window, as far as it is known. A
+// frame that does not hold the window was read while the window manager was
+// still making it: it is not known yet.
 QMargins frameMargins(const QWidget *window)
 {
     const QRect inner = window->geometry();
     const QRect outer = window->frameGeometry();
+    if (!outer.contains(inner))
+        return {};
     return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
             outer.bottom() - inner.bottom()};
+}
+
+// Whether windows get their frame only after they first show: the frame
+// margins read zero until then. Platforms without a window manager draw no
+// frame at all.
+bool framedLater()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 } // namespace
@@ -50,7 +65,12 @@ int OpeningSize::titleWidth(const QWidget *window)
     const QStyle *style = window->style();
     const int buttons = 4 * style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     const int edges = 2 * style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
-    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + buttons + edges;
+    // A title holds names from outside (a file's, a coffee's): past a long
+    // line the window manager elides it, and the window is not widened.
+    const QFontMetrics metrics(font);
+    const int title = std::min(metrics.horizontalAdvance(window->windowTitle()),
+                               TitleCharacters * metrics.averageCharWidth());
+    return title + buttons + edges;
 }
 
 QSize OpeningSize::forContents(const QWidget *window)
@@ -79,16 +99,44 @@ void OpeningSize::fitWithinScreen(QWidget *window)
 
 bool OpeningSize::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show && watched == parent()) {
-        auto *window = static_cast<QWidget *>(watched);
+    if (watched != parent())
+        return QObject::eventFilter(watched, event);
+    auto *window = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+        if (m_shown)
+            break;
+        m_shown = true;
         // Qt sized a window nobody sized to its size hint just before this,
         // and then forgot that it did: such a window still reads as unsized.
         if (window->testAttribute(Qt::WA_Resized))
             fitWithinScreen(window);
         else
             window->resize(forContents(window));
-        window->removeEventFilter(this);
-        deleteLater();
+        if (!frameMargins(window).isNull() || !framedLater())
+            finish(window);
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        // The window manager moves a window into its frame once it made one.
+        if (m_shown && !frameMargins(window).isNull()) {
+            fitWithinScreen(window);
+            finish(window);
+        }
+        break;
+    case QEvent::Hide:
+        // Shown again, the window keeps what the operator made of it.
+        if (m_shown)
+            finish(window);
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void OpeningSize::finish(QWidget *window)
+{
+    window->removeEventFilter(this);
+    deleteLater();
 }

@@ -9,6 +9,9 @@ class QWidget;
 // title needs, never beyond the available area of its screen. A geometry the
 // window was given before it first shows (restored from the settings store or
 // set by whoever opened it) wins, and is only brought within the screen.
+// Under a window manager that frames a window only after it first shows
+// (X11), the window is brought within the screen again once its frame is
+// known, so the frame too lies within the available area.
 class OpeningSize : public QObject
 {
     Q_OBJECT
@@ -20,7 +23,8 @@ public:
     // The size the window opens at when nothing else decided one.
     static QSize forContents(const QWidget *window);
     // The width a title bar needs for the window's title: the title font's
-    // advance, plus room for the window icon, the frame's buttons and edges.
+    // advance, up to a long line's, plus room for the window icon, the
+    // frame's buttons and edges.
     static int titleWidth(const QWidget *window);
 
 protected:
@@ -29,4 +33,7 @@ protected:
 private:
     explicit OpeningSize(QWidget *window);
     static void fitWithinScreen(QWidget *window);
+    void finish(QWidget *window);
+
+    bool m_shown = false;
 };

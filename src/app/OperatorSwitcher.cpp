@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "ChangeOperatorAction.h"
+#include "ElidingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,12 +10,12 @@
 #include <QMouseEvent>
 
 OperatorSwitcher::OperatorSwitcher(QWidget *parent)
-    : QWidget(parent), m_label(new QLabel), m_menu(new QMenu(this))
+    : QWidget(parent), m_label(new ElidingLabel), m_menu(new QMenu(this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // An operator's name is shown as typed, never read as markup.
-    m_label->setTextFormat(Qt::PlainText);
+    // An operator's name is shown as typed, never read as markup, and
+    // elided where it is longer than the status bar has room for.
     layout->addWidget(m_label);
     if (Application *app = Application::instance()) {
         m_label->setText(app->userName());

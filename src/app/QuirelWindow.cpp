@@ -2,6 +2,7 @@
 
 #include "OpeningSize.h"
 #include "OperatorSwitcher.h"
+#include "ScrollingContents.h"
 #include "UnkeptBatchQuestion.h"
 
 #include <QCloseEvent>
@@ -26,6 +27,17 @@ QuirelWindow::QuirelWindow(const QString &settingsGroup)
 }
 
 QuirelWindow::~QuirelWindow() = default;
+
+void QuirelWindow::setCentralWidget(QWidget *contents)
+{
+    QMainWindow::setCentralWidget(new ScrollingContents(contents));
+}
+
+QWidget *QuirelWindow::contents() const
+{
+    const auto *scroll = qobject_cast<const QScrollArea *>(centralWidget());
+    return scroll ? scroll->widget() : nullptr;
+}
 
 void QuirelWindow::closeEvent(QCloseEvent *event)
 {

@@ -5,7 +5,7 @@
 
 // Base of every top-level window: keeps its geometry under its own settings
 // group, shows the operator switcher in its status bar and deletes itself
-// once closed.
+// once closed. Its contents scroll where the screen is too small for them.
 class QuirelWindow : public QMainWindow
 {
     Q_OBJECT
@@ -15,6 +15,11 @@ public:
     ~QuirelWindow() override;
 
     QString settingsGroup() const { return m_settingsGroup; }
+
+    // Sets the window's contents, inside a scroll area of their own; the
+    // main window's central widget is that scroll area.
+    void setCentralWidget(QWidget *contents);
+    QWidget *contents() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

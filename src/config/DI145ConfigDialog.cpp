@@ -2,6 +2,7 @@
 
 #include "ConfigDialogFrame.h"
 #include "DI145ChannelConfigPage.h"
+#include "ElidingComboBox.h"
 #include "MachineSettings.h"
 #include "SettingsGroupEditors.h"
 #include "StatusLabel.h"
@@ -19,7 +20,7 @@
 using MS = MachineSettings;
 
 DI145ConfigDialog::DI145ConfigDialog(QWidget *parent)
-    : QDialog(parent), m_detectedPorts(new QComboBox), m_name(new QLineEdit), m_port(new QLineEdit)
+    : QDialog(parent), m_detectedPorts(new ElidingComboBox), m_name(new QLineEdit), m_port(new QLineEdit)
 {
     // Saving comes first, before any handler a caller connects.
     connect(this, &QDialog::accepted, this, &DI145ConfigDialog::saveSettings);

@@ -13,7 +13,7 @@ Phidget22Wrapper *wrapper()
 } // namespace
 
 Phidget22ChannelSelector::Phidget22ChannelSelector(int channelClass, QWidget *parent)
-    : QComboBox(parent), m_channelClass(channelClass)
+    : ElidingComboBox(parent), m_channelClass(channelClass)
 {
     addItem(QString());
     if (Phidget22Wrapper *library = wrapper()) {

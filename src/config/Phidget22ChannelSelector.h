@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QComboBox>
+#include "ElidingComboBox.h"
 
 // The attached Phidget22 channels of one class, as the library wrapper
 // reports them: a blank item, then one item per channel in the order the
 // channels were first seen. Channels that attach later are added; none is
 // ever removed or listed twice.
-class Phidget22ChannelSelector : public QComboBox
+class Phidget22ChannelSelector : public ElidingComboBox
 {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "RangeSettingsDialog.h"
 
 #include "ConfigDialogFrame.h"
+#include "ElidingComboBox.h"
 #include "MachineSettings.h"
 
 #include <QCheckBox>
@@ -51,7 +52,7 @@ RangeSettingsDialog::RangeSettingsDialog()
       m_showModifiedPercent(
           named(new QCheckBox(tr("Show Modified Percentage")), MS::ShowModifiedPercent.name)),
       m_mode(named(new QComboBox, MS::ModifiedPercentMode.name)),
-      m_reference(named(new QComboBox, MS::ModifiedPercentRange.name))
+      m_reference(named(new ElidingComboBox, MS::ModifiedPercentRange.name))
 {
     m_startCondition->addItems({tr("Batch Start"), tr("Threshold Value"), tr("Note")});
     m_endCondition->addItems({tr("Batch End"), tr("Threshold Value"), tr("Note")});

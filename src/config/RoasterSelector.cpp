@@ -9,7 +9,7 @@ constexpr int ListedRole = Qt::UserRole + 1;
 constexpr Qt::MatchFlags Exact = Qt::MatchExactly | Qt::MatchCaseSensitive;
 } // namespace
 
-RoasterSelector::RoasterSelector() : QComboBox(nullptr)
+RoasterSelector::RoasterSelector() : ElidingComboBox(nullptr)
 {
     setEditable(false);
     loadFromSettings(0);

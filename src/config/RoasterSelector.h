@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QComboBox>
+#include "ElidingComboBox.h"
 
 // The combo box of configured machines: item text is the machine's name,
-// Qt::UserRole its key. Every selector reloads itself whenever the
-// application announces that the machine list changed.
-class RoasterSelector : public QComboBox
+// Qt::UserRole its key; a long name is elided. Every selector reloads itself
+// whenever the application announces that the machine list changed.
+class RoasterSelector : public ElidingComboBox
 {
     Q_OBJECT
 

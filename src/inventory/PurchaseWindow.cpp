@@ -1,6 +1,7 @@
 #include "PurchaseWindow.h"
 
 #include "CoffeePurchaseRequest.h"
+#include "ElidingComboBox.h"
 #include "InvoiceCostTotal.h"
 #include "NumberTexts.h"
 #include "PurchaseCoffeeItemDialog.h"
@@ -49,7 +50,7 @@ PurchaseWindow::PurchaseWindow()
     auto *header = new QFormLayout;
     m_date = new QDateEdit(QDate::currentDate());
     m_date->setObjectName(QStringLiteral("date"));
-    m_vendor = new QComboBox;
+    m_vendor = new ElidingComboBox;
     m_vendor->setObjectName(QStringLiteral("vendor"));
     m_vendor->setEditable(true);
     m_invoice = new QLineEdit;

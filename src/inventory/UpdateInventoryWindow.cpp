@@ -1,5 +1,6 @@
 #include "UpdateInventoryWindow.h"
 
+#include "ElidingComboBox.h"
 #include "GreenInventoryRequest.h"
 #include "NumberTexts.h"
 #include "PoundsPerKilogram.h"
@@ -25,7 +26,7 @@ UpdateInventoryWindow::UpdateInventoryWindow() : QuirelWindow(QStringLiteral("Up
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
     auto *row = new QHBoxLayout;
-    m_coffee = new QComboBox;
+    m_coffee = new ElidingComboBox;
     m_coffee->setObjectName(QStringLiteral("greenCoffee"));
     // Wide enough for a name and its id.
     m_coffee->setSizeAdjustPolicy(QComboBox::AdjustToContents);

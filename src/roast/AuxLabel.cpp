@@ -1,7 +1,9 @@
 #include "AuxLabel.h"
 
+#include "ElidedText.h"
 #include "ValueChange.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -38,7 +40,9 @@ void AuxLabel::setColor(const QColor &value)
 QSize AuxLabel::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
-    return {metrics.boundingRect(m_text).width() + 4, metrics.height() + 4};
+    // A channel's title is the roastery's name for it: it is elided rather
+    // than widening the indicator row.
+    return {ElidedText::hintWidth(metrics, metrics.boundingRect(m_text).width()) + 4, metrics.height() + 4};
 }
 
 void AuxLabel::paintEvent(QPaintEvent *)
@@ -48,7 +52,19 @@ void AuxLabel::paintEvent(QPaintEvent *)
     const QRect area(0, 0, width(), height());
     painter.drawRect(area);
     painter.setPen(m_color);
-    painter.drawText(area, Qt::AlignCenter, m_text);
+    painter.drawText(area, Qt::AlignCenter, shownText());
+}
+
+QString AuxLabel::shownText() const
+{
+    return ElidedText::fitted(fontMetrics(), m_text, width() - 4);
+}
+
+bool AuxLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip || event->type() == QEvent::Resize)
+        ElidedText::tellWhole(this, m_text, shownText() != m_text);
+    return QWidget::event(event);
 }
 
 void AuxLabel::resizeEvent(QResizeEvent *)

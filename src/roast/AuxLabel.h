@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // One centred caption line on a filled band: titles, rates and auxiliary
-// times of the indicator panels.
+// times of the indicator panels. A caption wider than the band is elided and
+// told whole in the tool tip.
 class AuxLabel : public QWidget
 {
     Q_OBJECT
@@ -34,10 +35,13 @@ Q_SIGNALS:
     void colorChanged(const QColor &color);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QString shownText() const;
+
     QString m_text;
     QColor m_backgroundColor{QStringLiteral("black")};
     QColor m_color{QStringLiteral("white")};

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Batch.h"
 #include "DeleteButtonDelegate.h"
+#include "ElidingComboBox.h"
 #include "GreenItemDelegate.h"
 #include "GreenSelectionModel.h"
 #include "NumericEdit.h"
@@ -123,7 +124,7 @@ void NewBatchWindow::buildCentralWidget()
 
     auto *coffeeRow = new QHBoxLayout;
     coffeeRow->addWidget(new QLabel(tr("Roasted Coffee:")));
-    m_roastedCoffee = new QComboBox;
+    m_roastedCoffee = new ElidingComboBox;
     m_roastedCoffee->setObjectName(QStringLiteral("roastedCoffee"));
     m_roastedCoffee->setModel(m_roastedItems);
     coffeeRow->addWidget(m_roastedCoffee, 1);

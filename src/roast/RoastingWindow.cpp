@@ -6,13 +6,15 @@
 #include "EmptyDisplay.h"
 #include "MultiBatchModel.h"
 #include "NewBatchWindow.h"
+#include "NoticeLabel.h"
+#include "NoticeLines.h"
 #include "QuitMenu.h"
 #include "ReportsMenu.h"
 #include "Roaster.h"
+#include "SplitterState.h"
 #include "TimerDisplay.h"
 #include "UnkeptBatchQuestion.h"
 #include "UpdateThrottle.h"
-#include "WholeColumnsTableView.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -21,7 +23,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSaveFile>
@@ -44,6 +45,10 @@ const char *const GraphsSplitKey = "graphsSplit";
 const char *const TimerSplitKey = "timerSplit";
 const char *const ColumnWidthsGroup = "tableColumnWidths";
 constexpr int DefaultColumnWidth = 80;
+// The data split's opening shares: the graphs are what the operator watches,
+// so the table scrolls sideways when its columns need more than its share.
+constexpr int TableShare = 400;
+constexpr int GraphsShare = 600;
 // The shortest time between two repaints of the window, ms: at most ten
 // frames a second, however fast the sample interval.
 constexpr int RepaintPeriod = 100;
@@ -55,12 +60,20 @@ QSplitter *newSplitter(Qt::Orientation orientation)
     return splitter;
 }
 
+// The batch table asks for its share of the data split, however many
+// columns it has.
+class BatchTableView : public QTableView
+{
+public:
+    QSize sizeHint() const override { return {TableShare, QTableView::sizeHint().height()}; }
+};
+
 } // namespace
 
 RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     : QuirelWindow(QLatin1String(WindowGroup)),
       m_roaster(std::move(roaster)),
-      m_table(new WholeColumnsTableView),
+      m_table(new BatchTableView),
       m_centralSplit(newSplitter(Qt::Vertical)),
       m_indicatorsSplit(newSplitter(Qt::Horizontal)),
       m_dataViewsSplit(newSplitter(Qt::Horizontal)),
@@ -70,6 +83,7 @@ RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     m_autoScrollTimer.setSingleShot(true);
     m_autoScrollTimer.setInterval(0);
     m_indicatorsSplit->setChildrenCollapsible(false);
+    m_table->setObjectName(QStringLiteral("batchTable"));
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setItemDelegate(new BatchTableDelegate(m_table));
@@ -88,30 +102,19 @@ RoastingWindow::RoastingWindow(std::shared_ptr<Roaster> roaster)
     setTitle(m_roaster->title());
     connect(m_roaster.get(), &Roaster::windowTitleChanged, this, &RoastingWindow::setTitle);
 
-    // A reference read only in part is told here: the window shows no dialogs.
-    auto *referenceStatus = new QLabel(m_roaster->referenceProblem());
-    referenceStatus->setObjectName(QStringLiteral("referenceStatus"));
-    referenceStatus->setTextFormat(Qt::PlainText); // names a file and what was wrong in it
-    statusBar()->addWidget(referenceStatus, 1);
-    connect(m_roaster.get(), &Roaster::referenceProblemChanged, referenceStatus, &QLabel::setText);
-
-    auto *recordStatus = new QLabel(m_roaster->recordNotice());
-    recordStatus->setObjectName(QStringLiteral("recordStatus"));
-    recordStatus->setTextFormat(Qt::PlainText);
-    statusBar()->addWidget(recordStatus, 1);
-    connect(m_roaster.get(), &Roaster::recordNoticeChanged, recordStatus, &QLabel::setText);
-
-    m_message = new QLabel;
-    m_message->setObjectName(QStringLiteral("messageStatus"));
-    m_message->setTextFormat(Qt::PlainText);
-    statusBar()->addWidget(m_message, 1);
-
+    // The session's notices, each on a line of its own: a reference read
+    // only in part, a batch nobody will record, the window's own messages
+    // and lost devices. The window shows no dialogs.
+    auto *notices = new NoticeLines;
+    NoticeLabel *referenceStatus = notices->add(QStringLiteral("referenceStatus"), m_roaster->referenceProblem());
+    connect(m_roaster.get(), &Roaster::referenceProblemChanged, referenceStatus, &NoticeLabel::setNotice);
+    NoticeLabel *recordStatus = notices->add(QStringLiteral("recordStatus"), m_roaster->recordNotice());
+    connect(m_roaster.get(), &Roaster::recordNoticeChanged, recordStatus, &NoticeLabel::setNotice);
+    m_message = notices->add(QStringLiteral("messageStatus"));
     DeviceStatus *devices = m_roaster->deviceStatus();
-    auto *deviceStatus = new QLabel(devices->text());
-    deviceStatus->setObjectName(QStringLiteral("deviceStatus"));
-    deviceStatus->setTextFormat(Qt::PlainText);
-    statusBar()->addPermanentWidget(deviceStatus);
-    connect(devices, &DeviceStatus::textChanged, deviceStatus, &QLabel::setText);
+    NoticeLabel *deviceStatus = notices->add(QStringLiteral("deviceStatus"), devices->text());
+    connect(devices, &DeviceStatus::textChanged, deviceStatus, &NoticeLabel::setNotice);
+    statusBar()->addWidget(notices, 1);
 }
 
 RoastingWindow::~RoastingWindow()
@@ -201,9 +204,6 @@ QWidget *RoastingWindow::buildLowerPart()
 
     m_dataViewsSplit->addWidget(m_table);
     m_dataViewsSplit->addWidget(m_graphsSplit);
-    // A wider or narrower window widens or narrows the graphs; the table
-    // keeps the width that shows its columns.
-    m_dataViewsSplit->setStretchFactor(1, 1);
     for (ComponentModel *graph : m_roaster->graphs())
         m_graphsSplit->addWidget(graph->createDisplay());
     return container;
@@ -222,8 +222,7 @@ void RoastingWindow::setDefaultSizes()
         indicatorSizes.append(200);
     indicatorSizes.append(5);
     m_indicatorsSplit->setSizes(indicatorSizes);
-    m_dataViewsSplit->setSizes(
-        {std::max(400, m_table->sizeHint().width()), std::max(600, m_graphsSplit->sizeHint().width())});
+    m_dataViewsSplit->setSizes({TableShare, GraphsShare});
     QList<int> graphSizes{800};
     for (int i = 1; i < m_roaster->graphs().size(); ++i)
         graphSizes.append(100);
@@ -241,10 +240,12 @@ void RoastingWindow::restoreSavedState()
     settings.beginGroup(machineStateGroup());
     if (!settings.contains(QLatin1String(CentralSplitKey)))
         return;
-    m_centralSplit->restoreState(settings.value(QLatin1String(CentralSplitKey)).toByteArray());
-    m_indicatorsSplit->restoreState(settings.value(QLatin1String(IndicatorsSplitKey)).toByteArray());
-    m_dataViewsSplit->restoreState(settings.value(QLatin1String(DataViewsSplitKey)).toByteArray());
-    m_graphsSplit->restoreState(settings.value(QLatin1String(GraphsSplitKey)).toByteArray());
+    // Each splitter keeps its default sizes when its stored state is for
+    // another number of panes.
+    SplitterState::restore(m_centralSplit, settings.value(QLatin1String(CentralSplitKey)).toByteArray());
+    SplitterState::restore(m_indicatorsSplit, settings.value(QLatin1String(IndicatorsSplitKey)).toByteArray());
+    SplitterState::restore(m_dataViewsSplit, settings.value(QLatin1String(DataViewsSplitKey)).toByteArray());
+    SplitterState::restore(m_graphsSplit, settings.value(QLatin1String(GraphsSplitKey)).toByteArray());
     if (m_timerDisplay && settings.contains(QLatin1String(TimerSplitKey)))
         m_timerDisplay->restoreState(settings.value(QLatin1String(TimerSplitKey)).toByteArray());
 }
@@ -348,7 +349,7 @@ void RoastingWindow::clearBatches()
 
 void RoastingWindow::showMessage(const QString &text)
 {
-    m_message->setText(text);
+    m_message->setNotice(text);
 }
 
 void RoastingWindow::openNewBatchWindow()

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class QLabel;
+class NoticeLabel;
 class QSplitter;
 class QTableView;
 class Roaster;
@@ -57,7 +57,7 @@ private:
 
     std::shared_ptr<Roaster> m_roaster;
     QTableView *m_table;
-    QLabel *m_message = nullptr;
+    NoticeLabel *m_message = nullptr;
     QTimer m_autoScrollTimer;
     QSplitter *m_centralSplit;
     QSplitter *m_indicatorsSplit;

@@ -4,6 +4,7 @@
 #include "RangeTimer.h"
 #include "RangeTimerDisplay.h"
 #include "ScalingLabel.h"
+#include "SplitterState.h"
 #include "TimerIndicatorModel.h"
 
 #include <QHBoxLayout>
@@ -87,5 +88,5 @@ QByteArray TimerDisplay::saveState() const
 
 bool TimerDisplay::restoreState(const QByteArray &state)
 {
-    return m_splitter->restoreState(state);
+    return SplitterState::restore(m_splitter, state);
 }

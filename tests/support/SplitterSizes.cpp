@@ -1,6 +1,7 @@
 #include "SplitterSizes.h"
 
-#include <QDataStream>
+#include "SplitterState.h"
+
 #include <QSplitter>
 
 QList<int> givenSplitterSizes(const QSplitter *splitter)
@@ -10,10 +11,5 @@ QList<int> givenSplitterSizes(const QSplitter *splitter)
 
 QList<int> splitterSizesInState(const QByteArray &state)
 {
-    QDataStream stream(state);
-    qint32 marker = 0;
-    qint32 version = 0;
-    QList<int> sizes;
-    stream >> marker >> version >> sizes;
-    return sizes;
+    return SplitterState::sizes(state);
 }
