@@ -311,6 +311,40 @@ private Q_SLOTS:
         QTRY_COMPARE(constraints().first(), wide);
     }
 
+    void textsStayWholeWhereThereIsRoom_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the inventory titles") << QStringLiteral("Availability") << QStringLiteral("2026-05-01");
+        // Letters whose widths a font's metrics round differently from the
+        // layout.
+        QTest::newRow("rounded letters") << QStringLiteral("Note") << QStringLiteral("ffffffffffffffff");
+    }
+    void textsStayWholeWhereThereIsRoom()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        ReportTable table(QStringLiteral("Inventory and Availability"),
+                          {QStringLiteral("Coffee"), QStringLiteral("Stock"), QStringLiteral("Bags"),
+                           QStringLiteral("Unit Cost"), QStringLiteral("Stock Cost"), QStringLiteral("Use Rate"), title});
+        for (int i = 0; i < 5; ++i) {
+            table.addRow({QStringLiteral("Kenya AA (%1)").arg(1001 + i), QStringLiteral("150"), QStringLiteral("2.5"),
+                          QStringLiteral("3.25"), QStringLiteral("487.5"), QStringLiteral("10"), text});
+        }
+        table.setFooter(QStringLiteral("Totals:"), {QStringLiteral("750"), QString(), QString(), QStringLiteral("2437.5"),
+                                                     QString(), QString()});
+        // Every text on one line in a view as wide as the screen.
+        QuirelReport view;
+        view.resize(1400, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setTable(table);
+        view.completeTable();
+        view.document()->documentLayout()->documentSize();
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+            QVERIFY2(block.layout()->lineCount() <= 1, qPrintable(block.text()));
+    }
+
     void anotherPageEndsATableUnderWay()
     {
         QuirelReport view;

@@ -3,15 +3,16 @@
 #include "ReportDocument.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontMetricsF>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 // Texts measured per column for its width: the longest by length, which in
@@ -47,6 +48,31 @@ QTextTable *firstTable(QTextDocument *document)
             return table;
     }
     return nullptr;
+}
+
+// A text's width on one line and that of its widest word, as the page's
+// layout measures them on `device` (the screen's when null): font metrics
+// alone come out a pixel or two short of it, and a column title of one word
+// then breaks inside the word.
+struct TextWidths
+{
+    qreal whole = 0;
+    qreal widestWord = 0;
+};
+
+TextWidths textWidths(const QString &text, const QFont &font, QPaintDevice *device)
+{
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setUseDesignMetrics(device != nullptr);
+    layout.setTextOption(option);
+    // One line as wide as it takes; its breaks give the widest word.
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(std::numeric_limits<float>::max());
+    layout.endLayout();
+    return {line.naturalTextWidth(), layout.minimumWidth()};
 }
 
 ReportTable headPart(const ReportTable &table, int rows, bool withFooter)
@@ -123,20 +149,12 @@ void ReportTableBuilder::takeFormats()
 
 ReportTableBuilder::Widths ReportTableBuilder::columnWidths(QPaintDevice *device) const
 {
-    const QFontMetricsF cellMetrics = device ? QFontMetricsF(m_cellFont, device) : QFontMetricsF(m_cellFont);
-    const QFontMetricsF headMetrics = device ? QFontMetricsF(m_headFont, device) : QFontMetricsF(m_headFont);
     // Fixed widths are in screen pixels, whatever the device.
     const qreal toFixed = device ? ScreenDpi / device->logicalDpiX() : 1.0;
     const QList<ReportRow> &rows = m_table.rows();
     const QString footerLabel = m_table.footerLabel();
     const QStringList footerCells = m_table.footerCells();
     const qreal extra = m_padding + SparePixels;
-    const auto widestWord = [](const QFontMetricsF &metrics, const QString &text) {
-        qreal widest = 0;
-        for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
-            widest = std::max(widest, metrics.horizontalAdvance(word));
-        return widest;
-    };
     Widths widths;
     for (int c = 0; c < m_table.columns().size(); ++c) {
         std::vector<const QString *> texts;
@@ -154,15 +172,15 @@ ReportTableBuilder::Widths ReportTableBuilder::columnWidths(QPaintDevice *device
         const auto longer = [](const QString *a, const QString *b) { return a->size() > b->size(); };
         const size_t measured = std::min<size_t>(MeasuredPerColumn, texts.size());
         std::partial_sort(texts.begin(), texts.begin() + measured, texts.end(), longer);
-        const QString &title = m_table.columns().at(c);
-        qreal minimum = widestWord(headMetrics, title);
+        const TextWidths title = textWidths(m_table.columns().at(c), m_headFont, device);
+        qreal minimum = title.widestWord;
         qreal rowsWide = minimum;
         for (size_t i = 0; i < measured; ++i) {
-            const qreal whole = cellMetrics.horizontalAdvance(*texts[i]);
-            rowsWide = std::max(rowsWide, whole);
-            minimum = std::max(minimum, isFigure(*texts[i]) ? whole : widestWord(cellMetrics, *texts[i]));
+            const TextWidths text = textWidths(*texts[i], m_cellFont, device);
+            rowsWide = std::max(rowsWide, text.whole);
+            minimum = std::max(minimum, isFigure(*texts[i]) ? text.whole : text.widestWord);
         }
-        const qreal natural = std::max(rowsWide, headMetrics.horizontalAdvance(title));
+        const qreal natural = std::max(rowsWide, title.whole);
         widths.natural.append(QTextLength(QTextLength::FixedLength, natural * toFixed + extra));
         widths.rows.append(QTextLength(QTextLength::FixedLength, rowsWide * toFixed + extra));
         widths.minimum.append(QTextLength(QTextLength::FixedLength, minimum * toFixed + extra));
