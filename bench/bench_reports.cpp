@@ -447,7 +447,7 @@ void batchLogViewActions(benchmark::State &state)
 }
 BENCHMARK(batchLogViewActions)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Printing the log to a PDF file (a month, a year).
+// Printing the log to a PDF file (a month, a year, eight years).
 void batchLogPrint(benchmark::State &state)
 {
     QList<BatchLogRequest::Row> rows;
@@ -466,7 +466,7 @@ void batchLogPrint(benchmark::State &state)
     }
     state.counters["rows"] = double(rows.size());
 }
-BENCHMARK(batchLogPrint)->Arg(1000)->Arg(8500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(batchLogPrint)->Arg(1000)->Arg(8500)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void availabilityPage(benchmark::State &state)
 {
