@@ -14,9 +14,9 @@
 #include <algorithm>
 
 namespace {
-// Rows laid out at a time: enough for a few sheets, few enough that a pass
-// of the event loop lays out one such chunk in some milliseconds.
-const int RowsPerChunk = 200;
+// Rows laid out at a time: a sheet's worth and some, few enough that the
+// pass of the event loop that lays them out stays short.
+const int RowsPerChunk = 60;
 
 QTextTable *onlyTable(QTextDocument *document)
 {

@@ -16,7 +16,7 @@ class ReportTableBuilder;
 // One print of a report page, a sheet at a time, so that years of batches
 // print from the event loop and the print can stop between two sheets.
 //
-// A table page is laid out for the printer from its rows, some hundred at a
+// A table page is laid out for the printer from its rows, some sixty at a
 // time and each row once; the sheets are cut from those layouts between two
 // rows, every sheet under the column titles. A row taller than a sheet runs
 // on over the next ones, cut between two lines of its text. Any other page
