@@ -447,8 +447,10 @@ void batchLogViewActions(benchmark::State &state)
 }
 BENCHMARK(batchLogViewActions)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Printing the log to a PDF file (a month, a year).
-void batchLogPrint(benchmark::State &state)
+// Printing the log to a PDF file (a month, a year, eight years); from the
+// event loop as the window prints, also the longest pass of the event loop
+// on the way.
+void printLog(benchmark::State &state, bool fromTheEventLoop)
 {
     QList<BatchLogRequest::Row> rows;
     if (!batchLogRows(state, rows))
@@ -459,14 +461,37 @@ void batchLogPrint(benchmark::State &state)
         view.setTitle(QStringLiteral("Batch Log"));
         view.setTable(BatchLogRequest::tableOf(rows));
         view.completeTable();
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dir.filePath(QStringLiteral("log.pdf")));
-        view.printTo(printer);
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(dir.filePath(QStringLiteral("log.pdf")));
+        if (!fromTheEventLoop) {
+            view.printTo(*printer);
+            continue;
+        }
+        bool finished = false;
+        QObject::connect(&view, &QuirelReport::printingFinished, [&finished] { finished = true; });
+        PassWatch watch;
+        watch.start();
+        view.startPrinting(std::move(printer));
+        while (!finished)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        watch.stop();
+        state.counters["longest_pass_ms"] = double(watch.longest());
     }
     state.counters["rows"] = double(rows.size());
 }
-BENCHMARK(batchLogPrint)->Arg(1000)->Arg(8500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void batchLogPrint(benchmark::State &state)
+{
+    printLog(state, false);
+}
+BENCHMARK(batchLogPrint)->Arg(1000)->Arg(8500)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void batchLogPrintFromTheEventLoop(benchmark::State &state)
+{
+    printLog(state, true);
+}
+BENCHMARK(batchLogPrintFromTheEventLoop)->Arg(8500)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void availabilityPage(benchmark::State &state)
 {

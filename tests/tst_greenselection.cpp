@@ -214,11 +214,18 @@ private Q_SLOTS:
         QTest::newRow("part of a bag") << 3 << QStringLiteral("45.5 (0.34 bags)");
         QTest::newRow("no bag size stored") << 9 << QStringLiteral("30");
         QTest::newRow("unknown coffee counts one per bag") << 42 << QStringLiteral("0 (0.00 bags)");
+        // Bag sizes written from outside.
+        QTest::newRow("a bag size next to nothing") << 5 << QStringLiteral("130 (1.3e+302 bags)");
+        QTest::newRow("a bag size too small to divide by") << 6 << QStringLiteral("130");
     }
     void remainingStock()
     {
         QFETCH(int, id);
         QFETCH(QString, expected);
+        ResultTable tiny;
+        tiny.columns = {"id", "name", "quantity", "conversion"};
+        tiny.rows = {{5, "Tiny bags (5)", 130.0, 1e-300}, {6, "Tinier bags (6)", 130.0, 1e-320}};
+        model->setItems(tiny);
         enterRows({{id, 1.0}});
         QCOMPARE(model->index(0, 3).data().toString(), expected);
     }

@@ -183,6 +183,8 @@ private Q_SLOTS:
                                              << "50 Lb (0.76 bags)" << "2.86 Lb (0.04 bags)";
         QTest::newRow("a bag size next to nothing") << "132" << "1e-320" << int(UpdateInventoryWindow::PoundUnit)
                                                     << 12.0 << "132 Lb" << "12 Lb";
+        QTest::newRow("a bag size of a few hundred zeros") << "132" << "1e-300" << int(UpdateInventoryWindow::PoundUnit)
+                                                           << 12.0 << "132 Lb (1.32e+302 bags)" << "12 Lb (1.2e+301 bags)";
     }
     void summaryShowsNumbersWithoutNoise()
     {

@@ -33,6 +33,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -951,6 +953,26 @@ private Q_SLOTS:
         QSettings().remove(QStringLiteral("NewBatchWindow/tableColumnWidths"));
         NewBatchWindow *window = openWindow();
         QCOMPARE(greenTable(window)->columnWidth(GreenSelectionModel::CoffeeColumn), 260);
+        window->close();
+    }
+
+    void remainingStockShowsOnOneLine()
+    {
+        QSettings().remove(QStringLiteral("NewBatchWindow/tableColumnWidths"));
+        NewBatchWindow *window = openListedWindow();
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        QTableView *table = greenTable(window);
+        QCOMPARE(table->model()->index(0, GreenSelectionModel::RemainingColumn).data().toString(),
+                 QStringLiteral("120 (2.00 bags)"));
+        QVERIFY(!table->wordWrap());
+        // The widest stock of a roastery with its bags, whole on its line.
+        QStyleOptionViewItem option;
+        option.initFrom(table);
+        option.text = QStringLiteral("12345.6 (187.05 bags)");
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        const int needed = table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table).width();
+        QVERIFY2(table->columnWidth(GreenSelectionModel::RemainingColumn) >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(table->columnWidth(GreenSelectionModel::RemainingColumn)).arg(needed)));
         window->close();
     }
 

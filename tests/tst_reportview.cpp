@@ -1,5 +1,6 @@
 #include "QuirelReport.h"
 #include "ReportDocument.h"
+#include "ReportPrintJob.h"
 #include "ReportHtml.h"
 #include "ReportTable.h"
 #include "ReportTableBuilder.h"
@@ -10,6 +11,8 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -89,6 +92,100 @@ QByteArray pdfWithoutDates(const QString &path)
     QByteArray data = file.readAll();
     static const QRegularExpression dates(QStringLiteral("/(CreationDate|ModDate) \\([^)]*\\)|<x:CreateDate>[^<]*|<xmp:CreateDate>[^<]*|<xmp:ModifyDate>[^<]*|<xmp:MetadataDate>[^<]*|/ID \\[[^\\]]*\\]"));
     return QString::fromLatin1(data).remove(dates).toLatin1();
+}
+
+// A printer into a PDF file at `path` (none: for its layout alone).
+std::unique_ptr<QPrinter> pdfPrinter(const QString &path = QString())
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    return printer;
+}
+
+// The head of a page and its rows (the first `rows`, or all) laid out for
+// the sheets of `printer`, as a print cuts its sheets from them.
+void layOutForPrint(const ReportTable &table, QPrinter &printer, ReportDocument *head, ReportDocument *printed,
+                    int rows = -1)
+{
+    ReportTableBuilder builder(head, table);
+    builder.startPrint(printer);
+    if (rows >= 0) {
+        builder.addRowsTo(printed, rows);
+    } else {
+        while (!builder.addRowsTo(printed, 1000)) {
+        }
+    }
+    ReportTableBuilder::layOutForSheets(head, printer, false);
+    ReportTableBuilder::layOutForSheets(printed, printer, false);
+}
+
+// The columns of the inventory report, the last titled `last`.
+ReportTable inventoryTable(const QString &last = QStringLiteral("Availability"))
+{
+    return ReportTable(QStringLiteral("Inventory and Availability"),
+                       {QStringLiteral("Coffee"), QStringLiteral("Stock"), QStringLiteral("Bags"),
+                        QStringLiteral("Unit Cost"), QStringLiteral("Stock Cost"), QStringLiteral("Use Rate"), last});
+}
+
+// Shows the whole table, laid out, in a view as wide as a screen; false when
+// the view is never shown.
+bool showWhole(QuirelReport &view, const ReportTable &table)
+{
+    view.resize(1400, 600);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return false;
+    view.setTable(table);
+    view.completeTable();
+    view.document()->documentLayout()->documentSize();
+    return true;
+}
+
+// For each column but the last, the narrowest room between the end of its
+// text and the start of the next column's, in screen pixels (`scale` per
+// pixel of the layout).
+QList<qreal> columnGaps(QTextDocument *document, qreal scale)
+{
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    QList<qreal> gaps;
+    for (QTextFrame *frame : document->rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table)
+            continue;
+        for (int c = 0; c + 1 < table->columns(); ++c) {
+            qreal gap = std::numeric_limits<qreal>::max();
+            for (int r = 0; r < table->rows(); ++r) {
+                const QTextBlock left = table->cellAt(r, c).firstCursorPosition().block();
+                const QTextBlock right = table->cellAt(r, c + 1).firstCursorPosition().block();
+                if (left.text().isEmpty() || right.text().isEmpty())
+                    continue;
+                qreal end = 0;
+                for (int l = 0; l < left.layout()->lineCount(); ++l)
+                    end = std::max(end, left.layout()->lineAt(l).naturalTextWidth());
+                end += layout->blockBoundingRect(left).left();
+                gap = std::min(gap, layout->blockBoundingRect(right).left() - end);
+            }
+            gaps.append(gap * scale);
+        }
+        break;
+    }
+    return gaps;
+}
+
+// The sheets a print of the table gives (on the printer's default paper).
+QList<ReportPrintJob::Sheet> printedSheets(const ReportTable &table, qreal *sheetHeight = nullptr)
+{
+    QTemporaryDir dir;
+    const std::unique_ptr<QPrinter> printer = pdfPrinter(dir.filePath(QStringLiteral("sheets.pdf")));
+    ReportPrintJob job(table, *printer);
+    if (!job.begin())
+        return {};
+    while (!job.printSheet()) {
+    }
+    if (sheetHeight)
+        *sheetHeight = job.sheetHeight();
+    return job.sheets();
 }
 
 int pdfPages(const QString &path)
@@ -311,6 +408,33 @@ private Q_SLOTS:
         QTRY_COMPARE(constraints().first(), wide);
     }
 
+    void textsStayWholeWhereThereIsRoom_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the inventory titles") << QStringLiteral("Availability") << QStringLiteral("2026-05-01");
+        // Letters whose widths a font's metrics round differently from the
+        // layout.
+        QTest::newRow("rounded letters") << QStringLiteral("Note") << QStringLiteral("ffffffffffffffff");
+    }
+    void textsStayWholeWhereThereIsRoom()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        ReportTable table = inventoryTable(title);
+        for (int i = 0; i < 5; ++i) {
+            table.addRow({QStringLiteral("Kenya AA (%1)").arg(1001 + i), QStringLiteral("150"), QStringLiteral("2.5"),
+                          QStringLiteral("3.25"), QStringLiteral("487.5"), QStringLiteral("10"), text});
+        }
+        table.setFooter(QStringLiteral("Totals:"), {QStringLiteral("750"), QString(), QString(), QStringLiteral("2437.5"),
+                                                     QString(), QString()});
+        // Every text on one line in a view as wide as the screen.
+        QuirelReport view;
+        QVERIFY(showWhole(view, table));
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+            QVERIFY2(block.layout()->lineCount() <= 1, qPrintable(block.text()));
+    }
+
     void anotherPageEndsATableUnderWay()
     {
         QuirelReport view;
@@ -366,14 +490,15 @@ private Q_SLOTS:
 
         // The sheets of the page laid out for the printer: a table page
         // prints from its rows, however it is shown.
-        auto expected = std::make_unique<ReportDocument>();
+        int sheets = 0;
         if (asTable) {
-            ReportTableBuilder(expected.get(), batchTable(rows)).buildForPrint(printer);
+            sheets = int(printedSheets(batchTable(rows)).size());
         } else {
-            expected->setHtml(batchTable(rows).html());
-            ReportTableBuilder::layOutForSheets(expected.get(), printer);
+            ReportDocument expected;
+            expected.setHtml(batchTable(rows).html());
+            ReportTableBuilder::layOutForSheets(&expected, printer);
+            sheets = expected.pageCount();
         }
-        const int sheets = expected->pageCount();
         if (rows <= 3)
             QCOMPARE(sheets, 1);
         else
@@ -399,59 +524,269 @@ private Q_SLOTS:
         QTest::addColumn<int>("rows");
         QTest::newRow("one sheet") << 3;
         QTest::newRow("a thousand batches") << 1000;
-        QTest::newRow("past the measured tables") << ReportTableBuilder::PrintRowsPerTable + 17;
+        QTest::newRow("several thousand batches") << 4321;
     }
     void sheetsEndBetweenRowsWithEveryTimeOnOneLine()
     {
         QFETCH(int, rows);
         ReportTable table = batchLog(rows);
         table.setFooter(QStringLiteral("Totals:"), {QString(), QString(), QStringLiteral("10"), QString(), QString()});
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        ReportDocument printed;
-        ReportTableBuilder(&printed, table).buildForPrint(printer);
-        QAbstractTextDocumentLayout *layout = printed.documentLayout();
-        const qreal sheet = printed.pageSize().height();
+        qreal sheetHeight = 0;
+        const QList<ReportPrintJob::Sheet> sheets = printedSheets(table, &sheetHeight);
 
-        QList<QTextTable *> tables;
-        for (QTextFrame *frame : printed.rootFrame()->childFrames()) {
-            if (auto *found = qobject_cast<QTextTable *>(frame))
-                tables.append(found);
+        // The heading on the first sheet, the column titles on every one,
+        // then whole rows, in order, each sheet ending between two rows.
+        int next = 0;
+        for (int s = 0; s < sheets.size(); ++s) {
+            const ReportPrintJob::Sheet &sheet = sheets.at(s);
+            QList<ReportPrintJob::Band::Kind> kinds;
+            for (const ReportPrintJob::Band &band : sheet) {
+                kinds.append(band.kind);
+                QVERIFY2(band.top >= 0 && band.top + band.height <= sheetHeight,
+                         qPrintable(QStringLiteral("sheet %1: a band from %2 to %3 on sheets of %4")
+                                        .arg(s).arg(band.top).arg(band.top + band.height).arg(sheetHeight)));
+                if (band.kind != ReportPrintJob::Band::Rows)
+                    continue;
+                QCOMPARE(band.firstRow, next);
+                QVERIFY(!band.continued && !band.runsOn);
+                next += band.rows;
+            }
+            if (s == 0)
+                QCOMPARE(kinds, QList({ReportPrintJob::Band::Heading, ReportPrintJob::Band::Titles, ReportPrintJob::Band::Rows}));
+            else
+                QCOMPARE(kinds, QList({ReportPrintJob::Band::Titles, ReportPrintJob::Band::Rows}));
         }
-        QCOMPARE(printed.pageCount(), int(tables.size()));
-        for (int t = 0; t < tables.size(); ++t) {
-            // Each sheet's rows in a table of their own, wholly on that sheet,
-            // under the column titles.
-            const QRectF box = layout->frameBoundingRect(tables.at(t));
-            QVERIFY2(box.top() >= t * sheet && box.bottom() <= (t + 1) * sheet,
-                     qPrintable(QStringLiteral("table %1 runs from %2 to %3 on sheets of %4")
-                                    .arg(t).arg(box.top()).arg(box.bottom()).arg(sheet)));
-            QCOMPARE(tables.at(t)->format().headerRowCount(), 1);
-            QCOMPARE(tables.at(t)->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("Time"));
-            QCOMPARE(tables.at(t)->format().columnWidthConstraints(), tables.first()->format().columnWidthConstraints());
-            // Every row on one line: the titles break rather than the rows.
-            for (int r = 1; r < tables.at(t)->rows(); ++r) {
-                for (int c = 0; c < tables.at(t)->columns(); ++c) {
-                    const QTextBlock cell = tables.at(t)->cellAt(r, c).firstCursorPosition().block();
+        QCOMPARE(next, rows + 1); // and the footer
+        if (rows > 100)
+            QVERIFY(sheets.size() > 1);
+        // Some forty rows of one line to an A4 sheet.
+        QVERIFY(sheets.size() <= rows / 30 + 1);
+
+        // Every row on one line, in the layout the sheets are cut from: the
+        // titles break rather than the rows.
+        const std::unique_ptr<QPrinter> printer = pdfPrinter(); // the layout's device
+        ReportDocument head;
+        ReportDocument printed;
+        layOutForPrint(table, *printer, &head, &printed);
+        for (QTextFrame *frame : printed.rootFrame()->childFrames()) {
+            auto *found = qobject_cast<QTextTable *>(frame);
+            if (!found)
+                continue;
+            for (int r = 0; r < found->rows(); ++r) {
+                for (int c = 0; c < found->columns(); ++c) {
+                    const QTextBlock cell = found->cellAt(r, c).firstCursorPosition().block();
                     QVERIFY2(cell.layout()->lineCount() <= 1, qPrintable(cell.text()));
                 }
             }
         }
-        if (rows > 100)
-            QVERIFY(tables.size() > 1);
-        // Some forty rows of one line to an A4 sheet.
-        QVERIFY(tables.size() <= rows / 30 + 1);
+        // The head's titles, then the rows of the page in order.
+        ReportDocument page;
+        page.setHtml(table.html());
+        QStringList expected = cellsOf(&page);
+        QCOMPARE(cellsOf(&head), QStringList({expected.takeFirst()}));
+        QCOMPARE(cellsOf(&printed), expected);
+    }
 
-        // The sheets' titles, then the rows of the page in order.
-        QStringList cells = cellsOf(&printed);
-        const QString titles = cells.first();
-        QCOMPARE(cells.count(titles), tables.size());
-        cells.removeAll(titles);
+    void everyColumnStaysOnTheSheet_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a name of one long word") << 2 << QString(84, u'W');
+        QTest::newRow("a name of 120 digits") << 2 << QString(120, u'7');
+        QTest::newRow("eight files") << 1 << QStringLiteral("{90001,90002,90003,90004,90005,90006,90007,90008}");
+        QTest::newRow("long files and name") << -1 << QString();
+    }
+    void everyColumnStaysOnTheSheet()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        ReportTable log = batchLog(40);
+        ReportTable table(log.heading(), log.columns());
+        for (int r = 0; r < log.rows().size(); ++r) {
+            ReportRow row = log.rows().at(r);
+            if (r == 7 && column >= 0) {
+                row[column].text = text;
+            } else if (r == 7) {
+                row[1].text = QStringLiteral("{90001,90002,90003,90004,90005,90006,90007,90008}");
+                row[2].text = QString(84, u'W');
+            }
+            table.addRow(row);
+        }
+        const std::unique_ptr<QPrinter> printer = pdfPrinter();
+        ReportDocument head;
+        ReportDocument printed;
+        layOutForPrint(table, *printer, &head, &printed);
+        const qreal sheetWidth = printer->pageRect(QPrinter::DevicePixel).width();
+        for (QTextDocument *document : {static_cast<QTextDocument *>(&head), static_cast<QTextDocument *>(&printed)}) {
+            auto *found = qobject_cast<QTextTable *>(document->rootFrame()->childFrames().first());
+            QVERIFY(found);
+            const QRectF box = document->documentLayout()->frameBoundingRect(found);
+            QVERIFY2(box.right() <= sheetWidth, qPrintable(QStringLiteral("%1 > %2").arg(box.right()).arg(sheetWidth)));
+            for (int r = 0; r < found->rows(); ++r) {
+                for (int c = 0; c < found->columns(); ++c) {
+                    const QTextBlock cell = found->cellAt(r, c).firstCursorPosition().block();
+                    const QRectF text = document->documentLayout()->blockBoundingRect(cell);
+                    for (int l = 0; l < cell.layout()->lineCount(); ++l)
+                        QVERIFY(text.left() + cell.layout()->lineAt(l).naturalTextWidth() <= sheetWidth);
+                    // Times, files and weights stay on one line but where
+                    // they cannot (names and titles may break between words).
+                    if (document == &printed && c != 2 && (r != 7 || c != 1))
+                        QVERIFY2(cell.layout()->lineCount() <= 1, qPrintable(cell.text()));
+                }
+            }
+        }
+        // Every text whole, broken or not.
         ReportDocument page;
         page.setHtml(table.html());
         QStringList expected = cellsOf(&page);
         expected.removeFirst();
-        QCOMPARE(cells, expected);
+        QCOMPARE(cellsOf(&printed), expected);
+    }
+
+    void printedColumnsKeepTheGapOfTheScreen()
+    {
+        ReportTable table = inventoryTable();
+        const QStringList names = {QStringLiteral("Colombia Supremo Grade 1"), QStringLiteral("Kenya AA"),
+                                   QStringLiteral("Brazil Santos Peaberry Grade 1")};
+        for (int i = 0; i < 9; ++i) {
+            table.addRow({QStringLiteral("%1 (%2)").arg(names.at(i % 3)).arg(1000 + i), QString::number(33 + 100 * i),
+                          QStringLiteral("25.5"), QStringLiteral("3.25"), QString::number(107.25 + 100 * i),
+                          QStringLiteral("1.5"), QStringLiteral("2026-05-01")});
+        }
+        QuirelReport view;
+        QVERIFY(showWhole(view, table));
+        const QList<qreal> onScreen = columnGaps(view.document(), 1);
+        const qreal screenGap = *std::min_element(onScreen.cbegin(), onScreen.cend());
+
+        const std::unique_ptr<QPrinter> printer = pdfPrinter();
+        ReportDocument head;
+        ReportDocument printed;
+        layOutForPrint(table, *printer, &head, &printed);
+        const QList<qreal> onPaper = columnGaps(&printed, 96.0 / printer->logicalDpiX());
+        QCOMPARE(onPaper.size(), 6);
+        for (const qreal gap : onPaper)
+            QVERIFY2(gap >= screenGap - 0.5, qPrintable(QStringLiteral("%1 on paper, %2 on screen").arg(gap).arg(screenGap)));
+    }
+
+    void aTallRowTakesOnlySheetsOfItsOwn_data()
+    {
+        QTest::addColumn<int>("characters");
+        QTest::newRow("4,000 characters") << 4000;
+        QTest::newRow("10,000 characters") << 10000;
+    }
+    void aTallRowTakesOnlySheetsOfItsOwn()
+    {
+        QFETCH(int, characters);
+        const ReportTable log = batchLog(1000);
+        qreal sheetHeight = 0;
+        const qsizetype plain = printedSheets(log, &sheetHeight).size();
+
+        QString words;
+        for (int w = 0; words.size() < characters; ++w)
+            words += QStringLiteral("Blend%1 ").arg(w, 3, 10, QLatin1Char('0'));
+        ReportTable table(log.heading(), log.columns());
+        for (int r = 0; r < log.rows().size(); ++r) {
+            ReportRow row = log.rows().at(r);
+            if (r == 500)
+                row[2].text = words;
+            table.addRow(row);
+        }
+        const QList<ReportPrintJob::Sheet> sheets = printedSheets(table);
+        // The tall row's own sheets, and the one whose rest it leaves.
+        int tallSheets = 0;
+        int next = 0;
+        for (const ReportPrintJob::Sheet &sheet : sheets) {
+            const ReportPrintJob::Band &rows = sheet.last();
+            QCOMPARE(rows.kind, ReportPrintJob::Band::Rows);
+            QCOMPARE(rows.firstRow, next);
+            QVERIFY(rows.top + rows.height <= sheetHeight);
+            const bool tall = rows.firstRow <= 500 && 500 < rows.firstRow + rows.rows;
+            if (tall)
+                ++tallSheets;
+            else
+                QVERIFY(!rows.continued && !rows.runsOn);
+            next = rows.firstRow + rows.rows - (rows.runsOn ? 1 : 0);
+        }
+        QCOMPARE(next, 1000);
+        QVERIFY(tallSheets > 1);
+        QVERIFY2(sheets.size() <= plain + tallSheets + 1,
+                 qPrintable(QStringLiteral("%1 sheets, %2 without the tall row").arg(sheets.size()).arg(plain)));
+    }
+
+    void manyRowsPrintTheirSheetsFromTheEventLoop()
+    {
+        // Rows of one line each: as many sheets as the rows take at the
+        // height the layout gives one of them.
+        const int rows = 6000;
+        const ReportTable table = batchLog(rows);
+        const std::unique_ptr<QPrinter> owned = pdfPrinter();
+        QPrinter &probe = *owned;
+        ReportDocument head;
+        ReportDocument two;
+        layOutForPrint(table, probe, &head, &two, 2);
+        auto *titles = qobject_cast<QTextTable *>(head.rootFrame()->childFrames().first());
+        auto *pair = qobject_cast<QTextTable *>(two.rootFrame()->childFrames().first());
+        const QRectF titlesBox = head.documentLayout()->frameBoundingRect(titles);
+        const qreal rowHeight = two.documentLayout()->frameBoundingRect(pair).height() / 2;
+        const qreal sheet = probe.pageRect(QPrinter::DevicePixel).height();
+        const int onFirst = int((sheet - titlesBox.bottom()) / rowHeight);
+        const int onOthers = int((sheet - titlesBox.height()) / rowHeight);
+        const int expected = 1 + (rows - onFirst + onOthers - 1) / onOthers;
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.pdf"));
+        QuirelReport view;
+        view.setTitle(QStringLiteral("Batch Log"));
+        view.setTable(table);
+        QSignalSpy finished(&view, &QuirelReport::printingFinished);
+        view.startPrinting(pdfPrinter(path));
+        QVERIFY(view.isPrinting());
+        // The window answers while it prints: a timer set now fires between
+        // two of its passes.
+        bool answered = false;
+        QTimer::singleShot(0, &view, [&] { answered = view.isPrinting(); });
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
+        QVERIFY(answered);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QVERIFY(!view.isPrinting());
+        QCOMPARE(pdfPages(path), expected);
+    }
+
+    void aPrintCanBeCancelledMidway()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.pdf"));
+        QuirelReport view;
+        view.setTitle(QStringLiteral("Batch Log"));
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setTable(batchLog(30000));
+        QSignalSpy finished(&view, &QuirelReport::printingFinished);
+        view.startPrinting(pdfPrinter(path));
+
+        // Its progress shows once it takes more than a moment.
+        QProgressDialog *progress = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((progress = view.findChild<QProgressDialog *>()) && progress->isVisible()
+                                     && progress->value() > 0,
+                                 60000);
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(!view.isPrinting());
+        QTRY_VERIFY(!view.findChild<QProgressDialog *>());
+        // No file of some of the sheets is left behind.
+        QVERIFY(!QFile::exists(path));
+
+        // The view goes on as before, and prints again.
+        QSignalSpy complete(&view, &QuirelReport::tableComplete);
+        view.setTable(batchTable(3));
+        QTRY_COMPARE(complete.count(), 1);
+        QCOMPARE(cellsOf(view.document()).size(), 4);
+        view.printTo(*pdfPrinter(path));
+        QCOMPARE(pdfPages(path), 1);
     }
 
     void printedPageDoesNotDependOnTheView()

@@ -3,12 +3,13 @@
 #include "DocumentRelease.h"
 #include "ProgramImageHandler.h"
 #include "ReportDocument.h"
+#include "ReportPrintJob.h"
 #include "ReportTableBuilder.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
@@ -21,6 +22,8 @@ namespace {
 const qint64 SliceMilliseconds = 25;
 // Quiet time after the last resize before the tables take the new width.
 const int FitDelayMilliseconds = 100;
+// A print shows its progress once it has taken this long.
+const int PrintProgressDelayMilliseconds = 500;
 } // namespace
 
 QuirelReport::QuirelReport(QWidget *parent) : QTextBrowser(parent), m_title(tr("Quirel Report"))
@@ -230,48 +233,89 @@ void QuirelReport::refit()
 
 void QuirelReport::print()
 {
+    if (m_printJob)
+        return; // one print at a time
     // A new printer for every job: choices made in the dialog are not kept.
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setCreator(QStringLiteral("Quirel"));
-    printer.setDocName(m_title);
-    QPrintDialog dialog(&printer, this);
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setCreator(QStringLiteral("Quirel"));
+    printer->setDocName(m_title);
+    QPrintDialog dialog(printer.get(), this);
     dialog.setWindowTitle(tr("Print"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    printTo(printer);
+    startPrinting(std::move(printer));
+}
+
+std::unique_ptr<ReportPrintJob> QuirelReport::printJob(QPrinter &printer) const
+{
+    printer.setCreator(QStringLiteral("Quirel"));
+    printer.setDocName(m_title);
+    if (m_table)
+        return std::make_unique<ReportPrintJob>(*m_table, printer);
+    return std::make_unique<ReportPrintJob>(*m_document, printer);
 }
 
 void QuirelReport::printTo(QPrinter &printer)
 {
-    printer.setCreator(QStringLiteral("Quirel"));
-    printer.setDocName(m_title);
-
-    std::unique_ptr<QTextDocument> clone;
-    if (m_table) {
-        auto copy = std::make_unique<ReportDocument>();
-        ProgramImageHandler::install(copy.get());
-        ReportTableBuilder(copy.get(), *m_table).buildForPrint(printer);
-        clone = std::move(copy);
-    } else {
-        // Parented to the view's document only so that its resources, too,
-        // come from the program alone; released here.
-        clone.reset(m_document->clone(m_document));
-        ProgramImageHandler::install(clone.get());
-        ReportTableBuilder::layOutForSheets(clone.get(), printer);
-    }
-
-    QPainter painter;
-    if (!painter.begin(&printer))
+    const std::unique_ptr<ReportPrintJob> job = printJob(printer);
+    if (!job->begin())
         return;
-    const qreal width = clone->pageSize().width();
-    const qreal height = clone->pageSize().height();
-    const int pages = clone->pageCount();
-    for (int page = 1; page <= pages; ++page) {
-        clone->drawContents(&painter, QRectF(0, (page - 1) * height, width, height));
-        if (page < pages) {
-            printer.newPage();
-            painter.translate(0, -height);
-        }
+    while (!job->printSheet()) {
     }
-    painter.end();
+}
+
+void QuirelReport::startPrinting(std::unique_ptr<QPrinter> printer)
+{
+    if (m_printJob || !printer)
+        return;
+    m_printer = std::move(printer);
+    m_printJob = printJob(*m_printer);
+    if (!m_printJob->begin()) {
+        endPrinting(false);
+        return;
+    }
+    m_printProgress = new QProgressDialog(tr("Printing %1").arg(m_title), tr("Cancel"), 0, m_printJob->total(), this);
+    m_printProgress->setWindowTitle(tr("Print"));
+    m_printProgress->setWindowModality(Qt::WindowModal);
+    m_printProgress->setMinimumDuration(PrintProgressDelayMilliseconds);
+    m_printProgress->setAutoReset(false);
+    m_printProgress->setAutoClose(false);
+    connect(m_printProgress, &QProgressDialog::canceled, this, [this] { endPrinting(false); });
+    m_printProgress->setValue(0);
+    QTimer::singleShot(0, this, &QuirelReport::printSlice);
+}
+
+void QuirelReport::printSlice()
+{
+    if (!m_printJob)
+        return; // cancelled
+    QElapsedTimer slice;
+    slice.start();
+    bool complete = false;
+    do
+        complete = m_printJob->printSheet();
+    while (!complete && slice.elapsed() < SliceMilliseconds);
+    if (complete) {
+        endPrinting(true);
+        return;
+    }
+    QTimer::singleShot(0, this, &QuirelReport::printSlice);
+    // A modal progress dialog runs the event loop in here: Cancel may end
+    // the print before it returns.
+    if (m_printProgress)
+        m_printProgress->setValue(m_printJob->done());
+}
+
+void QuirelReport::endPrinting(bool printed)
+{
+    if (!m_printer)
+        return;
+    // A job stopped before its end cancels itself.
+    m_printJob.reset();
+    m_printer.reset();
+    if (m_printProgress) {
+        m_printProgress->hide();
+        m_printProgress->deleteLater();
+    }
+    Q_EMIT printingFinished(printed);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QTextBrowser>
 #include <QTimer>
@@ -11,7 +12,9 @@
 #include <optional>
 
 class QPrinter;
+class QProgressDialog;
 class ReportDocument;
+class ReportPrintJob;
 class ReportTableBuilder;
 
 // The read-only view of a report page. Links are never followed: a click
@@ -51,10 +54,16 @@ public:
     // Builds the rest of the page at once.
     void completeTable();
 
-    // Lays a copy of the page out for the printer and prints every sheet;
-    // the view's own document is left as it is. A table page prints as the
-    // one table of its HTML, its column titles at the top of every sheet.
+    // Lays a copy of the page out for the printer and prints every sheet
+    // before it returns; the view's own document is left as it is. A table
+    // page prints from its rows, its column titles at the top of every
+    // sheet.
     void printTo(QPrinter &printer);
+    // Prints as printTo, a few sheets per pass of the event loop, and
+    // returns at once; a print that takes more than a moment shows its
+    // progress with Cancel. printingFinished follows.
+    void startPrinting(std::unique_ptr<QPrinter> printer);
+    bool isPrinting() const { return bool(m_printJob); }
 
     QVariant loadResource(int type, const QUrl &name) override;
     // Room for a page's heading and columns; a browser's own hint is a
@@ -70,6 +79,9 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void tableComplete();
+    // A print has ended: all its sheets printed, or not (cancelled, or the
+    // printer could not be painted on).
+    void printingFinished(bool printed);
 
 private:
     void watch(ReportDocument *document);
@@ -83,6 +95,9 @@ private:
     void refit();
     void holdPageWidth();
     void followViewWidth();
+    std::unique_ptr<ReportPrintJob> printJob(QPrinter &printer) const;
+    void printSlice();
+    void endPrinting(bool printed);
 
     QString m_title;
     ReportDocument *m_document = nullptr;      // the one shown
@@ -93,4 +108,8 @@ private:
     bool m_ownEdit = false;
     QTimer m_fitTimer;
     ReportLayoutPacer m_pacer;
+    // The print under way.
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<ReportPrintJob> m_printJob;
+    QPointer<QProgressDialog> m_printProgress;
 };

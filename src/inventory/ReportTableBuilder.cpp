@@ -3,15 +3,16 @@
 #include "ReportDocument.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontMetricsF>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 // Texts measured per column for its width: the longest by length, which in
@@ -28,9 +29,6 @@ const qreal SparePixels = 2.0;
 // The resolution fixed widths are given in; the layout scales them to the
 // device's.
 const qreal ScreenDpi = 96.0;
-// Room kept free at the foot of a sheet for the line between two tables
-// and a little to spare, in screen pixels.
-const qreal SheetFootPixels = 4.0;
 
 // A time, a weight or a list of file numbers: read as one, never broken
 // over two lines.
@@ -47,6 +45,31 @@ QTextTable *firstTable(QTextDocument *document)
             return table;
     }
     return nullptr;
+}
+
+// A text's width on one line and that of its widest word, as the page's
+// layout measures them on `device` (the screen's when null): font metrics
+// alone come out a pixel or two short of it, and a column title of one word
+// then breaks inside the word.
+struct TextWidths
+{
+    qreal whole = 0;
+    qreal widestWord = 0;
+};
+
+TextWidths textWidths(const QString &text, const QFont &font, QPaintDevice *device)
+{
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setUseDesignMetrics(device != nullptr);
+    layout.setTextOption(option);
+    // One line as wide as it takes; its breaks give the widest word.
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(std::numeric_limits<float>::max());
+    layout.endLayout();
+    return {line.naturalTextWidth(), layout.minimumWidth()};
 }
 
 ReportTable headPart(const ReportTable &table, int rows, bool withFooter)
@@ -106,9 +129,7 @@ void ReportTableBuilder::takeFormats()
     m_plainColumns.clear();
     m_evenColumns.clear();
     m_footer.clear();
-    m_headColumns.clear();
     for (int c = 0; c < columns; ++c) {
-        m_headColumns.append(look(0, c));
         m_plainColumns.append(look(1, c));
         m_evenColumns.append(look(2, c));
         m_footer.append(look(3, c));
@@ -123,20 +144,12 @@ void ReportTableBuilder::takeFormats()
 
 ReportTableBuilder::Widths ReportTableBuilder::columnWidths(QPaintDevice *device) const
 {
-    const QFontMetricsF cellMetrics = device ? QFontMetricsF(m_cellFont, device) : QFontMetricsF(m_cellFont);
-    const QFontMetricsF headMetrics = device ? QFontMetricsF(m_headFont, device) : QFontMetricsF(m_headFont);
     // Fixed widths are in screen pixels, whatever the device.
     const qreal toFixed = device ? ScreenDpi / device->logicalDpiX() : 1.0;
     const QList<ReportRow> &rows = m_table.rows();
     const QString footerLabel = m_table.footerLabel();
     const QStringList footerCells = m_table.footerCells();
     const qreal extra = m_padding + SparePixels;
-    const auto widestWord = [](const QFontMetricsF &metrics, const QString &text) {
-        qreal widest = 0;
-        for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
-            widest = std::max(widest, metrics.horizontalAdvance(word));
-        return widest;
-    };
     Widths widths;
     for (int c = 0; c < m_table.columns().size(); ++c) {
         std::vector<const QString *> texts;
@@ -154,15 +167,15 @@ ReportTableBuilder::Widths ReportTableBuilder::columnWidths(QPaintDevice *device
         const auto longer = [](const QString *a, const QString *b) { return a->size() > b->size(); };
         const size_t measured = std::min<size_t>(MeasuredPerColumn, texts.size());
         std::partial_sort(texts.begin(), texts.begin() + measured, texts.end(), longer);
-        const QString &title = m_table.columns().at(c);
-        qreal minimum = widestWord(headMetrics, title);
+        const TextWidths title = textWidths(m_table.columns().at(c), m_headFont, device);
+        qreal minimum = title.widestWord;
         qreal rowsWide = minimum;
         for (size_t i = 0; i < measured; ++i) {
-            const qreal whole = cellMetrics.horizontalAdvance(*texts[i]);
-            rowsWide = std::max(rowsWide, whole);
-            minimum = std::max(minimum, isFigure(*texts[i]) ? whole : widestWord(cellMetrics, *texts[i]));
+            const TextWidths text = textWidths(*texts[i], m_cellFont, device);
+            rowsWide = std::max(rowsWide, text.whole);
+            minimum = std::max(minimum, isFigure(*texts[i]) ? text.whole : text.widestWord);
         }
-        const qreal natural = std::max(rowsWide, headMetrics.horizontalAdvance(title));
+        const qreal natural = std::max(rowsWide, title.whole);
         widths.natural.append(QTextLength(QTextLength::FixedLength, natural * toFixed + extra));
         widths.rows.append(QTextLength(QTextLength::FixedLength, rowsWide * toFixed + extra));
         widths.minimum.append(QTextLength(QTextLength::FixedLength, minimum * toFixed + extra));
@@ -200,7 +213,7 @@ void ReportTableBuilder::startWithFormats(int firstRows)
     m_footerDone = whole || !m_table.hasFooter();
 }
 
-QVector<QTextLength> ReportTableBuilder::fittedWidths(const QTextTableFormat &format, qreal width)
+QVector<QTextLength> ReportTableBuilder::fittedWidths(const QTextTableFormat &format, qreal width, bool onSheet)
 {
     if (!format.hasProperty(NaturalWidths))
         return {};
@@ -218,6 +231,11 @@ QVector<QTextLength> ReportTableBuilder::fittedWidths(const QTextTableFormat &fo
     };
     if (total(whole) <= room)
         return whole;
+    // Whole pixels on screen; a sheet's are some ten times finer, and a
+    // width rounded down would take that room from the gap between columns.
+    const auto inPixels = [onSheet](qreal w) {
+        return QTextLength(QTextLength::FixedLength, onSheet ? w : std::floor(w));
+    };
     // Too wide for its place: the column titles break first, a line more
     // once a sheet, rather than a line more on every row.
     qreal rowsTotal = total(rows);
@@ -225,38 +243,63 @@ QVector<QTextLength> ReportTableBuilder::fittedWidths(const QTextTableFormat &fo
         QVector<QTextLength> fitted = rows;
         for (qsizetype i = 0; i < fitted.size(); ++i) {
             const qreal more = std::min(whole.at(i).rawValue() - rows.at(i).rawValue(), room - rowsTotal);
-            fitted[i] = QTextLength(QTextLength::FixedLength, std::floor(rows.at(i).rawValue() + more));
+            fitted[i] = inPixels(rows.at(i).rawValue() + more);
             rowsTotal += more;
         }
         return fitted;
     }
-    const QVector<QTextLength> &natural = rows;
-    const qreal naturalTotal = rowsTotal;
     // Then the widest columns give up room, down to a common cap, and none
     // below its widest word; the narrow ones (times, weights) stay on one
     // line.
-    const auto widthsUnder = [&](qreal cap) {
+    const auto widthsUnder = [&inPixels](const QVector<qreal> &upper, const QVector<qreal> &floor, qreal cap) {
         QVector<QTextLength> capped;
-        for (qsizetype i = 0; i < natural.size(); ++i) {
-            const qreal w = std::max(minimum.at(i).rawValue(), std::min(natural.at(i).rawValue(), cap));
-            capped.append(QTextLength(QTextLength::FixedLength, std::floor(w)));
-        }
+        for (qsizetype i = 0; i < upper.size(); ++i)
+            capped.append(inPixels(std::max(floor.at(i), std::min(upper.at(i), cap))));
         return capped;
     };
-    qreal cap = naturalTotal;
-    if (naturalTotal > room) {
+    // The common cap under which the columns take no more than `room`.
+    const auto capFor = [&](const QVector<qreal> &upper, const QVector<qreal> &floor) {
+        qreal high = 0;
+        for (const qreal w : upper)
+            high = std::max(high, w);
+        if (total(widthsUnder(upper, floor, high)) <= room)
+            return high;
         qreal low = 0;
-        qreal high = naturalTotal;
         for (int step = 0; step < 40; ++step) {
             const qreal middle = (low + high) / 2;
-            qreal used = 0;
-            for (const QTextLength &length : widthsUnder(middle))
-                used += length.rawValue();
-            (used > room ? high : low) = middle;
+            (total(widthsUnder(upper, floor, middle)) > room ? high : low) = middle;
         }
-        cap = low;
+        return low;
+    };
+    const auto values = [](const QVector<QTextLength> &lengths) {
+        QVector<qreal> raw;
+        for (const QTextLength &length : lengths)
+            raw.append(length.rawValue());
+        return raw;
+    };
+    const QVector<qreal> words = values(minimum);
+    if (!onSheet || total(minimum) <= room) {
+        const QVector<qreal> upper = values(rows);
+        return widthsUnder(upper, words, capFor(upper, words));
     }
-    return widthsUnder(cap);
+    // Not even the widest words fit the sheet, and words break: the narrowest
+    // columns keep theirs, so that times and weights stay on one line, and
+    // the rest share the room left under a common cap, each at least an
+    // even share of the width.
+    QList<qsizetype> narrowFirst;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        narrowFirst.append(i);
+    std::stable_sort(narrowFirst.begin(), narrowFirst.end(),
+                     [&words](qsizetype a, qsizetype b) { return words.at(a) < words.at(b); });
+    const qreal evenShare = room / words.size();
+    for (qsizetype kept = words.size() - 1;; --kept) {
+        QVector<qreal> floor(words.size(), 1.0);
+        for (qsizetype k = 0; k < kept; ++k)
+            floor[narrowFirst.at(k)] = words.at(narrowFirst.at(k));
+        const qreal cap = capFor(words, floor);
+        if (cap >= evenShare || kept == 0)
+            return widthsUnder(words, floor, cap);
+    }
 }
 
 void ReportTableBuilder::fitTo(qreal width)
@@ -347,153 +390,53 @@ void ReportTableBuilder::fillFooter(QTextTable *table, int at)
         fillCell(table, at, c, ReportCell(m_table.footerCells().value(c - 1)), m_footer.at(c));
 }
 
-void ReportTableBuilder::layOutForSheets(QTextDocument *document, QPrinter &printer)
+void ReportTableBuilder::layOutForSheets(QTextDocument *document, QPrinter &printer, bool paginated)
 {
     document->setUseDesignMetrics(true);
     document->documentLayout()->setPaintDevice(&printer);
-    document->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
+    const QSizeF sheet = printer.pageRect(QPrinter::DevicePixel).size();
+    document->setPageSize(paginated ? sheet : QSizeF(sheet.width(), -1));
     document->setDocumentMargin(0);
-    // Tables of a long page share their column widths, fitted to the sheet.
-    fitToWidth(document, document->pageSize().width() * ScreenDpi / printer.logicalDpiX());
 }
 
-void ReportTableBuilder::buildForPrint(QPrinter &printer)
+void ReportTableBuilder::startPrint(QPrinter &printer)
 {
     takeFormats();
-    fitColumns(columnWidths(&printer));
-    const SheetMeasure measure = measureRows(printer);
-    // The measure leaves out how the layout places a table that begins a
-    // sheet; should a sheet still run over, every sheet gives up the room of
-    // its tallest row and the page is laid out again.
-    qreal spare = 0;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        buildSheets(rowsPerSheet(measure, spare));
-        layOutForSheets(m_document, printer);
-        if (eachTableOnItsSheet())
-            return;
-        spare += measure.tallestRow;
+    const Widths widths = columnWidths(&printer);
+    fitColumns(widths);
+    const qreal sheetWidth = printer.pageRect(QPrinter::DevicePixel).width() * ScreenDpi / printer.logicalDpiX();
+    const QVector<QTextLength> fitted = fittedWidths(m_tableFormat, sheetWidth, true);
+    // The sheet's widths are final: nothing fits the print tables again.
+    m_tableFormat.clearProperty(NaturalWidths);
+    m_tableFormat.clearProperty(MinimumWidths);
+    m_tableFormat.clearProperty(RowWidths);
+    if (!fitted.isEmpty())
+        m_tableFormat.setColumnWidthConstraints(fitted);
+    // The head of the page alone: the rows come in tables of their own.
+    ReportTable head = headPart(m_table, 0, false);
+    m_document->setUndoRedoEnabled(false);
+    m_document->setHtml(head.html());
+    if (QTextTable *table = firstTable(m_document)) {
+        QTextTableFormat format = m_tableFormat;
+        format.setHeaderRowCount(table->format().headerRowCount());
+        table->setFormat(format);
     }
+    m_next = 0;
+    m_footerDone = !m_table.hasFooter();
 }
 
-bool ReportTableBuilder::eachTableOnItsSheet() const
+bool ReportTableBuilder::addRowsTo(QTextDocument *chunk, int count)
 {
-    const qreal height = m_document->pageSize().height();
-    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
-    int sheet = 0;
-    for (QTextFrame *frame : m_document->rootFrame()->childFrames()) {
-        auto *table = qobject_cast<QTextTable *>(frame);
-        if (!table)
-            continue;
-        const QRectF box = layout->frameBoundingRect(table);
-        if (box.top() < sheet * height || box.bottom() > (sheet + 1) * height)
-            return false;
-        ++sheet;
-    }
-    return m_document->pageCount() == std::max(sheet, 1);
-}
-
-ReportTableBuilder::SheetMeasure ReportTableBuilder::measureRows(QPrinter &printer)
-{
-    SheetMeasure measure;
-    const int rows = int(m_table.rows().size());
-    if (rows == 0)
-        return measure;
-    // The page laid out for the printer's sheet width, in one long sheet.
-    startWithFormats(std::min(rows, int(PrintRowsPerTable)));
-    while (!isComplete())
-        appendTable(PrintRowsPerTable, false);
-    layOutForSheets(m_document, printer);
-    const qreal height = m_document->pageSize().height();
-    m_document->setPageSize(QSizeF(m_document->pageSize().width(), -1));
-    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
-
-    QList<QTextTable *> tables;
-    for (QTextFrame *frame : m_document->rootFrame()->childFrames()) {
-        if (auto *table = qobject_cast<QTextTable *>(frame))
-            tables.append(table);
-    }
-    if (tables.isEmpty())
-        return measure;
-    const auto rowTop = [layout](QTextTable *table, int row) {
-        return layout->blockBoundingRect(table->cellAt(row, 0).firstCursorPosition().block()).top();
-    };
-    // A row reaches from its top to the top of the next: its tallest cell,
-    // the padding under it and the line between the rows.
-    QList<qreal> &rowHeights = measure.rowHeights;
-    rowHeights.reserve(rows);
-    qreal lastRowToEnd = 0;
-    for (QTextTable *table : tables) {
-        const int first = table == tables.first() ? 1 : 0; // the column titles
-        for (int r = first; r + 1 < table->rows(); ++r)
-            rowHeights.append(rowTop(table, r + 1) - rowTop(table, r));
-        const int last = table->rows() - 1;
-        if (last >= first) {
-            // The last row: as tall as its tallest cell, and padded like the
-            // others.
-            qreal bottom = 0;
-            for (int c = 0; c < table->columns(); ++c)
-                bottom = std::max(bottom, layout->blockBoundingRect(table->cellAt(last, c).firstCursorPosition().block()).bottom());
-            qreal padding = 0;
-            if (last > first) {
-                qreal above = 0;
-                for (int c = 0; c < table->columns(); ++c)
-                    above = std::max(above, layout->blockBoundingRect(table->cellAt(last - 1, c).firstCursorPosition().block()).bottom());
-                padding = rowTop(table, last) - above;
-            }
-            rowHeights.append(bottom - rowTop(table, last) + padding);
-            lastRowToEnd = layout->frameBoundingRect(table).bottom() - (rowTop(table, last) + rowHeights.last());
-        }
-    }
-    QTextTable *head = tables.first();
-    const qreal headTop = layout->frameBoundingRect(head).top();
-    const qreal titles = rowTop(head, 1 < head->rows() ? 1 : 0) - rowTop(head, 0);
-    // Under the last row: the table's border and margin, and the line that
-    // follows the table.
-    const qreal foot = std::max<qreal>(0, lastRowToEnd)
-        + (m_tableFormat.margin() + m_tableFormat.border() + SheetFootPixels) * printer.logicalDpiY() / ScreenDpi;
-    // Where the first row of a sheet begins: under the heading on the first,
-    // under the column titles of its table on every other.
-    measure.firstSheetStart = rowTop(head, 0) + titles;
-    measure.sheetStart = rowTop(head, 0) - headTop + titles;
-    measure.sheetEnd = height - foot;
-    for (const qreal rowHeight : std::as_const(rowHeights))
-        measure.tallestRow = std::max(measure.tallestRow, rowHeight);
-    return measure;
-}
-
-QList<int> ReportTableBuilder::rowsPerSheet(const SheetMeasure &measure, qreal spare)
-{
-    QList<int> sheets;
-    qreal y = measure.firstSheetStart;
-    int onSheet = 0;
-    for (const qreal rowHeight : measure.rowHeights) {
-        if (onSheet > 0 && y + rowHeight > measure.sheetEnd - spare) {
-            sheets.append(onSheet);
-            onSheet = 0;
-            y = measure.sheetStart;
-        }
-        y += rowHeight;
-        ++onSheet;
-    }
-    sheets.append(onSheet);
-    return sheets;
-}
-
-void ReportTableBuilder::buildSheets(const QList<int> &sheets)
-{
-    startWithFormats(sheets.value(0));
-    for (qsizetype s = 1; s < sheets.size(); ++s)
-        appendTable(sheets.at(s), true);
-    while (!isComplete()) // the footer of a page whose rows all fit
-        appendTable(0, true);
+    chunk->setUndoRedoEnabled(false);
+    return appendTable(chunk, count);
 }
 
 bool ReportTableBuilder::addRows(int count)
 {
-    return appendTable(count, false);
+    return appendTable(m_document, count);
 }
 
-bool ReportTableBuilder::appendTable(int count, bool onNewSheet)
+bool ReportTableBuilder::appendTable(QTextDocument *document, int count)
 {
     if (isComplete())
         return true;
@@ -502,34 +445,23 @@ bool ReportTableBuilder::appendTable(int count, bool onNewSheet)
     const int take = std::min(count, int(rows.size()) - m_next);
     const bool last = m_next + take >= rows.size();
     const bool footer = last && m_table.hasFooter() && !m_footerDone;
-    const int head = onNewSheet ? 1 : 0;
-    const int tableRows = head + take + (footer ? 1 : 0);
-    if (tableRows == head || columns == 0) {
+    const int tableRows = take + (footer ? 1 : 0);
+    if (tableRows == 0 || columns == 0) {
         m_next = int(rows.size());
         m_footerDone = true;
         return true;
     }
 
-    QTextCursor cursor(m_document);
+    QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
     // The block between two tables is kept out of sight.
     cursor.setBlockFormat(m_gapFormat);
     cursor.setBlockCharFormat(m_gapCharFormat);
-    QTextTableFormat format = m_tableFormat;
-    if (onNewSheet) {
-        // Its own column titles, repeated on every sheet it runs over.
-        format.setHeaderRowCount(1);
-        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    }
-    QTextTable *table = cursor.insertTable(tableRows, columns, format);
-    if (onNewSheet) {
-        for (int c = 0; c < columns; ++c)
-            fillCell(table, 0, c, ReportCell(m_table.columns().at(c)), m_headColumns.at(c));
-    }
-    fillRows(table, head, m_next, take);
+    QTextTable *table = cursor.insertTable(tableRows, columns, m_tableFormat);
+    fillRows(table, 0, m_next, take);
     if (footer) {
-        fillFooter(table, head + take);
+        fillFooter(table, take);
         m_footerDone = true;
     }
     cursor.endEditBlock();

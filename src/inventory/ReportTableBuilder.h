@@ -39,14 +39,20 @@ public:
     // its tables.
     void fitTo(qreal width);
 
-    // The whole page for printing on the sheets of `printer`, laid out for
-    // it: the columns fitted to the sheet with the printer's own font
-    // metrics (the screen's are narrower, and every time would wrap), and
-    // one table per sheet, each with the column titles, so that every sheet
-    // ends between two rows.
-    void buildForPrint(QPrinter &printer);
-    // Lays the document out for the sheets of `printer` (device pixels).
-    static void layOutForSheets(QTextDocument *document, QPrinter &printer);
+    // Print side. Makes the document the head of the page for the sheets of
+    // `printer`: the heading and the column titles, the columns fitted to
+    // the sheet with the printer's own font metrics (the screen's are
+    // narrower, and every time would wrap). Where even the widest words of
+    // the columns do not fit, the widest columns give up room and their
+    // texts break inside words: every column stays on the sheet.
+    void startPrint(QPrinter &printer);
+    // Appends the next `count` rows (and the footer after the last) to
+    // `chunk` as one table of the page's columns; returns whether the page
+    // is complete.
+    bool addRowsTo(QTextDocument *chunk, int count);
+    // Lays the document out for the sheets of `printer` (device pixels),
+    // one endless sheet when `paginated` is false.
+    static void layOutForSheets(QTextDocument *document, QPrinter &printer, bool paginated = true);
 
     // Gives every table of the page its natural column widths when they fit
     // into `width` (in the units of the document's fixed lengths), else the
@@ -62,8 +68,6 @@ public:
 
     static constexpr int FirstRows = 60;
     static constexpr int RowsPerTable = 100;
-    // Rows per table of the page laid out to measure its rows for the sheets.
-    static constexpr int PrintRowsPerTable = 1000;
 
 private:
     struct CellLook
@@ -74,8 +78,9 @@ private:
     };
 
     // The column widths of a page table fitted to `width`; empty for a table
-    // of no page.
-    static QVector<QTextLength> fittedWidths(const QTextTableFormat &format, qreal width);
+    // of no page. Columns keep their widest word, except `onSheet`: a sheet
+    // cannot scroll, and there the widest words give way.
+    static QVector<QTextLength> fittedWidths(const QTextTableFormat &format, qreal width, bool onSheet = false);
 
     struct Widths
     {
@@ -88,23 +93,8 @@ private:
     void fitColumns(const Widths &widths);
     // start() with the formats and widths already taken.
     void startWithFormats(int firstRows);
-    // The rows' heights laid out for the printer's sheet width, and where on
-    // a sheet rows begin and must end (device pixels).
-    struct SheetMeasure
-    {
-        QList<qreal> rowHeights;
-        qreal firstSheetStart = 0;
-        qreal sheetStart = 0;
-        qreal sheetEnd = 0;
-        qreal tallestRow = 0;
-    };
-    SheetMeasure measureRows(QPrinter &printer);
-    // The number of rows on each sheet, each sheet ending `spare` early.
-    static QList<int> rowsPerSheet(const SheetMeasure &measure, qreal spare);
-    bool eachTableOnItsSheet() const;
-    void buildSheets(const QList<int> &sheets);
     void takeFormats();
-    bool appendTable(int count, bool onNewSheet);
+    bool appendTable(QTextDocument *document, int count);
     void fillCell(class QTextTable *table, int row, int column, const ReportCell &cell, const CellLook &look);
     // Fills `count` rows of the page from row `first` into the table from
     // its row `at`, and the footer into its row `at`.
@@ -119,7 +109,6 @@ private:
     QTextTableFormat m_tableFormat;
     QTextBlockFormat m_gapFormat;
     QTextCharFormat m_gapCharFormat;
-    QList<CellLook> m_headColumns;
     QList<CellLook> m_plainColumns;
     QList<CellLook> m_evenColumns;
     QList<CellLook> m_footer;

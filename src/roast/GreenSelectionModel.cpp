@@ -1,9 +1,9 @@
 #include "GreenSelectionModel.h"
 
+#include "NumberTexts.h"
 #include "ResultTable.h"
 
 #include <QIcon>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +22,6 @@ bool toNumber(const QVariant &value, double *number)
         return false;
     *number = converted;
     return true;
-}
-
-QString shortestText(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 } // namespace
 
@@ -117,7 +112,7 @@ QVariant GreenSelectionModel::data(const QModelIndex &index, int role) const
         if (role == Qt::DisplayRole && row < m_weights.size()) {
             double weight = 0.0;
             if (toNumber(m_weights.at(row), &weight))
-                return shortestText(weight);
+                return NumberTexts::shortest(weight);
         }
         break;
     case RemainingColumn:
@@ -134,11 +129,13 @@ QString GreenSelectionModel::remainingText(int id) const
 {
     const double remaining = m_remaining.value(id, 0.0);
     const double perBag = m_bagConversion.value(id, 1.0);
-    // A bag size of 0 (or one the database left empty) gives no bag count.
-    if (perBag <= 0.0)
-        return shortestText(remaining);
+    // A bag size of 0 (or one the database left empty) gives no bag count,
+    // and a size next to nothing none either, only an overflow.
+    const double bags = perBag > 0.0 ? remaining / perBag : 0.0;
+    if (perBag <= 0.0 || !std::isfinite(bags))
+        return NumberTexts::shortest(remaining);
     return QStringLiteral("%1 (%2 bags)")
-        .arg(shortestText(remaining), QString::number(remaining / perBag, 'f', 2));
+        .arg(NumberTexts::shortest(remaining), NumberTexts::bagCount(bags, NumberTexts::Zeros::Kept));
 }
 
 bool GreenSelectionModel::setData(const QModelIndex &index, const QVariant &value, int role)

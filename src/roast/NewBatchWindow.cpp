@@ -31,6 +31,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -47,6 +48,10 @@ const int GreenColumnCount = 4;
 // Until the operator sizes it, the coffee column leaves room for a coffee's
 // name and id; the view's default cuts most names.
 const int DefaultCoffeeColumnWidth = 260;
+// The stock and bags of a coffee as the Remaining column shows them, at
+// their widest in a roastery: until the operator sizes the column, it holds
+// them on one line.
+const char *const WidestRemaining = "00000.0 (000.00 bags)";
 const qint64 MillisecondsPerHour = 3600000;
 
 // The batch duration as PostgreSQL reads an interval for any length:
@@ -133,6 +138,9 @@ void NewBatchWindow::buildCentralWidget()
     m_greenTable = new WholeColumnsTableView;
     m_greenTable->setObjectName(QStringLiteral("greenTable"));
     m_greenTable->setModel(m_greenSelection);
+    // A text wider than its column is elided on its line, never wrapped onto
+    // a second one that the row's height cuts off.
+    m_greenTable->setWordWrap(false);
     m_greenTable->setItemDelegateForColumn(GreenSelectionModel::CoffeeColumn, m_greenDelegate);
     m_greenTable->setItemDelegateForColumn(GreenSelectionModel::DeleteColumn,
                                            new DeleteButtonDelegate(this));
@@ -404,6 +412,10 @@ void NewBatchWindow::restoreColumnWidths()
     settings.beginGroup(settingsGroup());
     settings.beginGroup(ColumnWidthsGroup);
     m_greenTable->setColumnWidth(GreenSelectionModel::CoffeeColumn, DefaultCoffeeColumnWidth);
+    // The text's own width and the margins an item view's cell keeps.
+    const int textMargin = m_greenTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_greenTable) + 1;
+    const int remaining = m_greenTable->fontMetrics().horizontalAdvance(QLatin1String(WidestRemaining));
+    m_greenTable->setColumnWidth(GreenSelectionModel::RemainingColumn, remaining + 2 * textMargin + 1);
     for (int column = 0; column < GreenColumnCount; ++column) {
         const QString key = QString::number(column);
         if (settings.contains(key))
