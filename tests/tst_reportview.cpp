@@ -91,6 +91,46 @@ QByteArray pdfWithoutDates(const QString &path)
     return QString::fromLatin1(data).remove(dates).toLatin1();
 }
 
+// The first cell's text of the view's row under `y` (viewport coordinates):
+// the time of a batch log's row.
+QString rowTextAt(QuirelReport &view, int y)
+{
+    const QTextCursor at = view.cursorForPosition(QPoint(20, y));
+    QTextTable *table = at.currentTable();
+    if (!table)
+        return at.block().text();
+    return table->cellAt(table->cellAt(at).row(), 0).firstCursorPosition().block().text();
+}
+
+QVector<QTextLength> firstTableWidths(QuirelReport &view)
+{
+    for (QTextFrame *frame : view.document()->rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            return table->format().columnWidthConstraints();
+    }
+    return {};
+}
+
+// A window's view of the whole table, built and laid out.
+bool showWhole(QuirelReport &view, const ReportTable &table)
+{
+    view.resize(1000, 600);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return false;
+    view.setTable(table);
+    return QTest::qWaitFor([&view] { return view.isComplete() && view.isLaidOut(); });
+}
+
+// Narrows the view until its page has been fitted to the new width (its
+// rows may wrap).
+bool narrowUntilRefitted(QuirelReport &view)
+{
+    const QVector<QTextLength> wide = firstTableWidths(view);
+    view.resize(700, 600);
+    return QTest::qWaitFor([&] { return firstTableWidths(view) != wide; });
+}
+
 int pdfPages(const QString &path)
 {
     QFile file(path);
@@ -328,6 +368,64 @@ private Q_SLOTS:
         QTRY_COMPARE(complete.count(), 1);
         QTest::qWait(50);
         QCOMPARE(cellsOf(view.document()).size(), 3);
+    }
+
+    void refitKeepsTheRowAtTheTopOfTheView_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("about row 500") << 500;
+        QTest::newRow("the end") << -1;
+    }
+    void refitKeepsTheRowAtTheTopOfTheView()
+    {
+        QFETCH(int, row);
+        const ReportTable table = batchLog(1500);
+        QuirelReport view;
+        QVERIFY(showWhole(view, table));
+        QScrollBar *bar = view.verticalScrollBar();
+        if (row < 0) {
+            bar->setValue(bar->maximum());
+        } else {
+            const QTextCursor cell = view.document()->find(table.rows().at(row).at(0).text);
+            QVERIFY(!cell.isNull());
+            bar->setValue(int(view.document()->documentLayout()->blockBoundingRect(cell.block()).top()));
+        }
+        const QString top = rowTextAt(view, 0);
+        QVERIFY2(top.startsWith(QLatin1String("2026-")), qPrintable(top));
+        if (row >= 0)
+            QCOMPARE(top, table.rows().at(row).at(0).text);
+
+        QVERIFY(narrowUntilRefitted(view));
+        QCOMPARE(rowTextAt(view, 0), top);
+        // And while the rest of the page is filled in around it.
+        QTRY_VERIFY(view.isComplete());
+        QCOMPARE(rowTextAt(view, 0), top);
+        if (row < 0) {
+            // Filled in from the end first, the page is the page.
+            ReportDocument imported;
+            imported.setHtml(table.html());
+            QCOMPARE(cellsOf(view.document()), cellsOf(&imported));
+        }
+    }
+
+    void endRightAfterAWidthChangeShowsTheLastRow()
+    {
+        const ReportTable table = batchLog(1500);
+        QuirelReport view;
+        QVERIFY(showWhole(view, table));
+        QVERIFY(narrowUntilRefitted(view));
+        QTest::keyClick(&view, Qt::Key_PageDown);
+        QTest::keyClick(&view, Qt::Key_End);
+
+        QTextTable *last = nullptr;
+        for (QTextFrame *frame : view.document()->rootFrame()->childFrames())
+            last = qobject_cast<QTextTable *>(frame);
+        QVERIFY(last);
+        const QTextCursor cell = last->cellAt(last->rows() - 1, 0).firstCursorPosition();
+        QCOMPARE(cell.block().text(), table.rows().last().at(0).text);
+        const QRect shown = view.cursorRect(cell);
+        QVERIFY2(shown.top() >= 0 && shown.bottom() < view.viewport()->height(),
+                 qPrintable(QStringLiteral("the last row at %1 in a view of %2").arg(shown.top()).arg(view.viewport()->height())));
     }
 
     void printing_data()
