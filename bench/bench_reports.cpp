@@ -28,6 +28,9 @@
 #include <QPrinter>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -374,12 +377,15 @@ public:
 
     double longestPass(const std::function<void()> &action, Passes passes = WithTheAction)
     {
-        QElapsedTimer pass;
-        pass.start();
-        action();
-        qint64 longest = passes == WithTheAction ? pass.elapsed() : 0;
+        // With the action, the watch runs from before it: an action that
+        // runs the event loop itself (a sequence of steps) is measured pass
+        // by pass, a plain one as the pass it is.
         PassWatch watch;
-        watch.start();
+        if (passes == WithTheAction)
+            watch.start();
+        action();
+        if (passes == AfterTheAction)
+            watch.start();
         m_lastChange = m_clock.elapsed();
         while (!m_view.isComplete() || !m_view.isLaidOut() || m_clock.elapsed() - m_lastChange < QuietMilliseconds) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -387,7 +393,7 @@ public:
                 watchLayout();
         }
         watch.stop();
-        return double(std::max(longest, watch.longest()));
+        return double(watch.longest());
     }
 
 private:
@@ -412,6 +418,35 @@ void postKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoM
 {
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers));
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+}
+
+// Runs the event loop for `milliseconds`.
+void runFor(qint64 milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Runs the event loop until the view shows another document than `shown`
+// (its page refitted to a new width), for a minute at most.
+void runUntilReplaced(QuirelReport &view, const QTextDocument *shown)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (view.document() == shown && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Scrolls the view so that the row whose first cell reads `text` is at the top.
+void scrollToRow(QuirelReport &view, const QString &text)
+{
+    const QTextCursor found = view.document()->find(text);
+    if (found.isNull())
+        return;
+    const QRectF cell = view.document()->documentLayout()->blockBoundingRect(found.block());
+    view.verticalScrollBar()->setValue(int(cell.top()));
 }
 
 void batchLogViewActions(benchmark::State &state)
@@ -442,6 +477,27 @@ void batchLogViewActions(benchmark::State &state)
         state.counters["page_up_at_end_ms"] = quiet.longestPass([&] { postKey(&view, Qt::Key_PageUp); });
         state.counters["narrowing_at_end_ms"] = quiet.longestPass([&] { view.resize(700, 800); });
         state.counters["home_ms"] = quiet.longestPass([&] { postKey(&view, Qt::Key_Home); });
+        // Right after a width change: the page refitted to it, then paged
+        // through and ended before all of it is laid out again.
+        state.counters["widen_page_down_end_ms"] = quiet.longestPass([&] {
+            const QTextDocument *shown = view.document();
+            view.resize(1000, 800);
+            runUntilReplaced(view, shown);
+            for (int i = 0; i < 3; ++i) {
+                postKey(&view, Qt::Key_PageDown);
+                runFor(50);
+            }
+            postKey(&view, Qt::Key_End);
+        });
+        quiet.longestPass([&] { postKey(&view, Qt::Key_Home); });
+        state.counters["narrow_end_ms"] = quiet.longestPass([&] {
+            const QTextDocument *shown = view.document();
+            view.resize(700, 800);
+            runUntilReplaced(view, shown);
+            postKey(&view, Qt::Key_End);
+        });
+        quiet.longestPass([&] { scrollToRow(view, table.rows().at(500).at(0).text); });
+        state.counters["resize_at_row_500_ms"] = quiet.longestPass([&] { view.resize(1000, 800); });
     }
     state.counters["rows"] = double(rows.size());
 }

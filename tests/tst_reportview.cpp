@@ -128,18 +128,36 @@ ReportTable inventoryTable(const QString &last = QStringLiteral("Availability"))
                         QStringLiteral("Unit Cost"), QStringLiteral("Stock Cost"), QStringLiteral("Use Rate"), last});
 }
 
-// Shows the whole table, laid out, in a view as wide as a screen; false when
-// the view is never shown.
-bool showWhole(QuirelReport &view, const ReportTable &table)
+// The first cell's text of the view's row under `y` (viewport coordinates):
+// the time of a batch log's row.
+QString rowTextAt(QuirelReport &view, int y)
 {
-    view.resize(1400, 600);
+    const QTextCursor at = view.cursorForPosition(QPoint(20, y));
+    QTextTable *table = at.currentTable();
+    if (!table)
+        return at.block().text();
+    return table->cellAt(table->cellAt(at).row(), 0).firstCursorPosition().block().text();
+}
+
+QVector<QTextLength> firstTableWidths(QuirelReport &view)
+{
+    for (QTextFrame *frame : view.document()->rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            return table->format().columnWidthConstraints();
+    }
+    return {};
+}
+
+// A window's view, `width` wide, of the whole table, built and laid out;
+// false when the view is never shown.
+bool showWhole(QuirelReport &view, const ReportTable &table, int width = 1000)
+{
+    view.resize(width, 600);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         return false;
     view.setTable(table);
-    view.completeTable();
-    view.document()->documentLayout()->documentSize();
-    return true;
+    return QTest::qWaitFor([&view] { return view.isComplete() && view.isLaidOut(); });
 }
 
 // For each column but the last, the narrowest room between the end of its
@@ -186,6 +204,15 @@ QList<ReportPrintJob::Sheet> printedSheets(const ReportTable &table, qreal *shee
     if (sheetHeight)
         *sheetHeight = job.sheetHeight();
     return job.sheets();
+}
+
+// Narrows the view until its page has been fitted to the new width (its
+// rows may wrap).
+bool narrowUntilRefitted(QuirelReport &view)
+{
+    const QVector<QTextLength> wide = firstTableWidths(view);
+    view.resize(700, 600);
+    return QTest::qWaitFor([&] { return firstTableWidths(view) != wide; });
 }
 
 int pdfPages(const QString &path)
@@ -430,7 +457,7 @@ private Q_SLOTS:
                                                      QString(), QString()});
         // Every text on one line in a view as wide as the screen.
         QuirelReport view;
-        QVERIFY(showWhole(view, table));
+        QVERIFY(showWhole(view, table, 1400));
         for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
             QVERIFY2(block.layout()->lineCount() <= 1, qPrintable(block.text()));
     }
@@ -452,6 +479,64 @@ private Q_SLOTS:
         QTRY_COMPARE(complete.count(), 1);
         QTest::qWait(50);
         QCOMPARE(cellsOf(view.document()).size(), 3);
+    }
+
+    void refitKeepsTheRowAtTheTopOfTheView_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("about row 500") << 500;
+        QTest::newRow("the end") << -1;
+    }
+    void refitKeepsTheRowAtTheTopOfTheView()
+    {
+        QFETCH(int, row);
+        const ReportTable table = batchLog(1500);
+        QuirelReport view;
+        QVERIFY(showWhole(view, table));
+        QScrollBar *bar = view.verticalScrollBar();
+        if (row < 0) {
+            bar->setValue(bar->maximum());
+        } else {
+            const QTextCursor cell = view.document()->find(table.rows().at(row).at(0).text);
+            QVERIFY(!cell.isNull());
+            bar->setValue(int(view.document()->documentLayout()->blockBoundingRect(cell.block()).top()));
+        }
+        const QString top = rowTextAt(view, 0);
+        QVERIFY2(top.startsWith(QLatin1String("2026-")), qPrintable(top));
+        if (row >= 0)
+            QCOMPARE(top, table.rows().at(row).at(0).text);
+
+        QVERIFY(narrowUntilRefitted(view));
+        QCOMPARE(rowTextAt(view, 0), top);
+        // And while the rest of the page is filled in around it.
+        QTRY_VERIFY(view.isComplete());
+        QCOMPARE(rowTextAt(view, 0), top);
+        if (row < 0) {
+            // Filled in from the end first, the page is the page.
+            ReportDocument imported;
+            imported.setHtml(table.html());
+            QCOMPARE(cellsOf(view.document()), cellsOf(&imported));
+        }
+    }
+
+    void endRightAfterAWidthChangeShowsTheLastRow()
+    {
+        const ReportTable table = batchLog(1500);
+        QuirelReport view;
+        QVERIFY(showWhole(view, table));
+        QVERIFY(narrowUntilRefitted(view));
+        QTest::keyClick(&view, Qt::Key_PageDown);
+        QTest::keyClick(&view, Qt::Key_End);
+
+        QTextTable *last = nullptr;
+        for (QTextFrame *frame : view.document()->rootFrame()->childFrames())
+            last = qobject_cast<QTextTable *>(frame);
+        QVERIFY(last);
+        const QTextCursor cell = last->cellAt(last->rows() - 1, 0).firstCursorPosition();
+        QCOMPARE(cell.block().text(), table.rows().last().at(0).text);
+        const QRect shown = view.cursorRect(cell);
+        QVERIFY2(shown.top() >= 0 && shown.bottom() < view.viewport()->height(),
+                 qPrintable(QStringLiteral("the last row at %1 in a view of %2").arg(shown.top()).arg(view.viewport()->height())));
     }
 
     void printing_data()
@@ -654,7 +739,7 @@ private Q_SLOTS:
                           QStringLiteral("1.5"), QStringLiteral("2026-05-01")});
         }
         QuirelReport view;
-        QVERIFY(showWhole(view, table));
+        QVERIFY(showWhole(view, table, 1400));
         const QList<qreal> onScreen = columnGaps(view.document(), 1);
         const qreal screenGap = *std::min_element(onScreen.cbegin(), onScreen.cend());
 

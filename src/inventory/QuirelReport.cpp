@@ -34,6 +34,9 @@ QuirelReport::QuirelReport(QWidget *parent) : QTextBrowser(parent), m_title(tr("
     ProgramImageHandler::install(m_document);
     watch(m_document);
     m_pacer.pace(m_document);
+    m_sliceTimer.setSingleShot(true);
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &QuirelReport::buildSlice);
     m_fitTimer.setSingleShot(true);
     m_fitTimer.setInterval(FitDelayMilliseconds);
     connect(&m_fitTimer, &QTimer::timeout, this, &QuirelReport::refit);
@@ -44,7 +47,7 @@ QuirelReport::~QuirelReport() = default;
 void QuirelReport::watch(ReportDocument *document)
 {
     // Any other change of the shown page (a setHtml) ends a build under way,
-    // so that its result never replaces a newer page.
+    // so that its parts never land in a newer page.
     connect(document, &QTextDocument::contentsChange, this, [this, document](int, int, int) {
         if (!m_ownEdit && document == m_document) {
             dropBuild();
@@ -69,28 +72,53 @@ QVariant QuirelReport::loadResource(int type, const QUrl &name)
 
 void QuirelReport::setTable(const ReportTable &table)
 {
-    dropBuild();
     m_table = table;
-    m_ownEdit = true;
-    ReportTableBuilder head(m_document, table);
-    head.start();
-    fitTables(m_document);
-    m_ownEdit = false;
-    holdPageWidth();
-    if (head.isComplete()) {
-        Q_EMIT tableComplete();
-        return;
-    }
-    buildAside();
+    showPage(ReportPageMap::Place());
 }
 
-void QuirelReport::buildAside()
+void QuirelReport::showPage(const ReportPageMap::Place &place)
 {
-    m_nextDocument = new ReportDocument(this);
-    m_builder = std::make_unique<ReportTableBuilder>(m_nextDocument, *m_table);
-    m_builder->start();
-    m_builder->fitTo(availableWidth());
-    queueSlice();
+    dropBuild();
+    // The head is built aside, where its edits are not laid out one by one.
+    auto *page = new ReportDocument(this);
+    auto builder = std::make_unique<ReportTableBuilder>(page, *m_table);
+    builder->start();
+    builder->fitTo(availableWidth());
+    showDocument(page);
+    m_ownEdit = true;
+    builder->addStandIns(); // measured on the head as shown
+    m_ownEdit = false;
+    if (!builder->isComplete())
+        m_builder = std::move(builder);
+    keepPlace(place, false);
+    if (m_builder) {
+        queueSlice();
+        return;
+    }
+    Q_EMIT tableComplete();
+}
+
+void QuirelReport::showDocument(ReportDocument *page)
+{
+    ReportDocument *shown = m_document;
+    m_document = page;
+    m_ownEdit = true;
+    setDocument(m_document);
+    ProgramImageHandler::install(m_document);
+    m_ownEdit = false;
+    watch(m_document);
+    m_pacer.pace(m_document);
+    holdPageWidth();
+    DocumentRelease::release(shown);
+}
+
+void QuirelReport::layOutWhole()
+{
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    layout->blockBoundingRect(m_document->lastBlock());
+    // The scroll bar from the laid-out page now, not once the layout gets
+    // round to telling.
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
 }
 
 bool QuirelReport::isComplete() const
@@ -102,20 +130,27 @@ void QuirelReport::completeTable()
 {
     if (!m_builder)
         return;
-    while (!m_builder->addRows(ReportTableBuilder::RowsPerTable)) {
-    }
-    finishBuild();
+    const bool atEnd = isAtEnd();
+    const ReportPageMap::Place place = placeInView();
+    for (QTextBlock standIn = ReportPageMap::firstStandIn(m_document); standIn.isValid();
+         standIn = ReportPageMap::firstStandIn(m_document))
+        buildPart(standIn);
+    keepPlace(place, atEnd);
+    finishIfComplete();
+}
+
+void QuirelReport::buildPart(const QTextBlock &standIn)
+{
+    m_ownEdit = true;
+    m_builder->buildPart(standIn);
+    m_ownEdit = false;
 }
 
 void QuirelReport::queueSlice()
 {
-    if (m_sliceQueued)
-        return;
-    m_sliceQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_sliceQueued = false;
-        buildSlice();
-    });
+    // A timer rather than a posted call: the next slice waits for the next
+    // event-loop pass, whatever queued it.
+    m_sliceTimer.start();
 }
 
 void QuirelReport::buildSlice()
@@ -124,49 +159,74 @@ void QuirelReport::buildSlice()
         return;
     QElapsedTimer slice;
     slice.start();
-    bool complete = m_builder->isComplete();
-    if (complete) {
-        // Showing the page lays out its first screen: a pass of its own.
-        finishBuild();
-        return;
-    }
-    while (!complete && slice.elapsed() < SliceMilliseconds)
-        complete = m_builder->addRows(ReportTableBuilder::RowsPerTable);
-    queueSlice();
+    const bool atEnd = isAtEnd();
+    const ReportPageMap::Place place = placeInView();
+    // Top down: a part built above the view moves the view's rows, and the
+    // place is restored before the next paint.
+    do {
+        const QTextBlock standIn = ReportPageMap::firstStandIn(m_document);
+        if (!standIn.isValid())
+            break;
+        buildPart(standIn);
+    } while (slice.elapsed() < SliceMilliseconds);
+    keepPlace(place, atEnd);
+    finishIfComplete();
+    if (m_builder)
+        queueSlice();
 }
 
-void QuirelReport::finishBuild()
+void QuirelReport::keepPlace(const ReportPageMap::Place &place, bool atEnd)
 {
+    QScrollBar *bar = verticalScrollBar();
+    const bool placing = m_placing;
+    m_placing = true;
+    // A part built where the view is to be can be taller or shorter than
+    // its stand-in, and bring others into view.
+    while (m_builder) {
+        const qreal height = viewport()->height();
+        const qreal top = atEnd ? m_document->documentLayout()->documentSize().height() - height
+                                : ReportPageMap::yOf(m_document, place);
+        const QList<QTextBlock> standIns = ReportPageMap::standInsBetween(m_document, top, top + height);
+        if (standIns.isEmpty())
+            break;
+        buildPart(standIns.first());
+    }
+    layOutWhole();
+    bar->setValue(atEnd ? bar->maximum() : qRound(ReportPageMap::yOf(m_document, place)));
+    m_placing = placing;
+}
+
+void QuirelReport::fillView()
+{
+    if (!m_builder || m_placing)
+        return;
+    keepPlace(placeInView(), isAtEnd());
+    finishIfComplete();
+}
+
+ReportPageMap::Place QuirelReport::placeInView() const
+{
+    return ReportPageMap::placeAt(m_document, verticalScrollBar()->value());
+}
+
+bool QuirelReport::isAtEnd() const
+{
+    const QScrollBar *bar = verticalScrollBar();
+    return bar->value() > 0 && bar->value() == bar->maximum();
+}
+
+void QuirelReport::finishIfComplete()
+{
+    if (!m_builder || !m_builder->isComplete())
+        return;
     m_builder.reset();
-    ReportDocument *shown = m_document;
-    const int scrolled = verticalScrollBar()->value();
-    // The new page is laid out from the top down to the place in view:
-    // from the top only, unless that place is near.
-    const bool keepPlace = scrolled <= 4 * viewport()->height();
-    verticalScrollBar()->setValue(0);
-    m_document = m_nextDocument;
-    m_nextDocument = nullptr;
-    fitTables(m_document); // fitted as it was built: nothing to change
-    m_ownEdit = true;
-    setDocument(m_document);
-    ProgramImageHandler::install(m_document);
-    m_ownEdit = false;
-    watch(m_document);
-    m_pacer.pace(m_document);
-    holdPageWidth();
-    DocumentRelease::release(shown);
-    // The head is the same in both, so a place near the top stays; one far
-    // down would have the whole page above it laid out at once.
-    if (keepPlace)
-        verticalScrollBar()->setValue(scrolled);
     Q_EMIT tableComplete();
 }
 
 void QuirelReport::dropBuild()
 {
     m_builder.reset();
-    DocumentRelease::release(m_nextDocument);
-    m_nextDocument = nullptr;
+    m_sliceTimer.stop();
 }
 
 qreal QuirelReport::availableWidth() const
@@ -211,24 +271,31 @@ void QuirelReport::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
     m_fitTimer.start(); // once a burst of resizes is over
+    fillView();         // a taller view shows more of the page
+}
+
+void QuirelReport::scrollContentsBy(int dx, int dy)
+{
+    QTextBrowser::scrollContentsBy(dx, dy);
+    if (dy != 0)
+        fillView();
 }
 
 void QuirelReport::refit()
 {
     if (!m_table || !ReportTableBuilder::needsFitting(m_document, availableWidth()))
         return;
-    // The head alone, shown while the page is built, takes a new width at
-    // little cost; the whole page is built again aside at the new width and
-    // replaces the one shown, which would lay out every table again for
-    // each one changed (half a minute for years of batches).
-    if (m_builder || m_table->rows().size() <= ReportTableBuilder::FirstRows) {
+    const ReportPageMap::Place place = placeInView();
+    // The head alone takes a new width at little cost. A longer page is
+    // built anew at the new width rather than its tables changed, which
+    // would lay out every one of them again for each one changed.
+    if (!m_builder && m_table->rows().size() <= ReportTableBuilder::FirstRows) {
         fitTables(m_document);
         holdPageWidth();
-        if (!m_builder)
-            return;
+        keepPlace(place, false);
+        return;
     }
-    dropBuild();
-    buildAside();
+    showPage(place);
 }
 
 void QuirelReport::print()

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "ReportLayoutPacer.h"
+#include "ReportPageMap.h"
 #include "ReportTable.h"
 
 #include <memory>
@@ -21,17 +22,18 @@ class ReportTableBuilder;
 // only raises anchorClicked. Pages come in through the browser's setHtml,
 // or, for tables in the shared page format, through setTable.
 //
-// setTable shows the head of the page at once and builds the whole page in
-// a document of its own, a slice per event-loop pass, which then replaces
-// the head. A document that the view shows lays out every edit as it is
-// made, which costs twenty times the edit itself; a document built aside
-// and then shown is laid out only as far as it is in view, the rest in the
-// short steps of a ReportLayoutPacer.
+// A table page is shown at once as its head (heading, column titles and
+// first rows) and a stand-in for each further part of RowsPerTable rows: an
+// empty block of the height the part is expected to take. Laying out the
+// page then costs next to nothing, so every place on it, the end too, can
+// be reached at once. A part is built in its place as it comes into view,
+// the others a few per event-loop pass, until the page holds every row;
+// whatever is built keeps the row at the top of the view where it is.
 //
 // A table page keeps the width of its tables whatever the width of the
-// view: its columns are fitted to the view once a resize is over, and a
-// resize alone lays nothing out again (years of batches take half a minute
-// to lay out).
+// view: its columns are fitted to the view once a resize is over, as the
+// page built anew at the new width around the row at the top of the view
+// (a resize alone lays nothing out again: years of batches take seconds).
 class QuirelReport : public QTextBrowser
 {
     Q_OBJECT
@@ -72,6 +74,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 public Q_SLOTS:
     void print();
@@ -85,27 +88,41 @@ Q_SIGNALS:
 
 private:
     void watch(ReportDocument *document);
+    // Shows the table page anew, built at the view's width, with `place` at
+    // the top of the view.
+    void showPage(const ReportPageMap::Place &place);
+    void showDocument(ReportDocument *page);
+    void buildPart(const QTextBlock &standIn);
     void buildSlice();
     void queueSlice();
-    void finishBuild();
+    // Builds the parts that come into view and shows `place` at the top of
+    // the view, or the end of the page.
+    void keepPlace(const ReportPageMap::Place &place, bool atEnd);
+    void fillView();
+    // The row at the top of the view, and whether the view is at the end of
+    // a page longer than it.
+    ReportPageMap::Place placeInView() const;
+    bool isAtEnd() const;
+    void finishIfComplete();
     void dropBuild();
     qreal availableWidth() const;
     void fitTables(QTextDocument *document);
-    void buildAside();
     void refit();
     void holdPageWidth();
     void followViewWidth();
     std::unique_ptr<ReportPrintJob> printJob(QPrinter &printer) const;
     void printSlice();
     void endPrinting(bool printed);
+    void layOutWhole();
 
     QString m_title;
-    ReportDocument *m_document = nullptr;      // the one shown
-    ReportDocument *m_nextDocument = nullptr;  // the whole page, being built
+    ReportDocument *m_document = nullptr; // the one shown
+    // Builds the parts of the table page shown until it holds every row.
     std::unique_ptr<ReportTableBuilder> m_builder;
     std::optional<ReportTable> m_table; // the table the page shows, for printing
-    bool m_sliceQueued = false;
     bool m_ownEdit = false;
+    bool m_placing = false;
+    QTimer m_sliceTimer;
     QTimer m_fitTimer;
     ReportLayoutPacer m_pacer;
     // The print under way.

@@ -1,6 +1,7 @@
 #include "ReportTableBuilder.h"
 
 #include "ReportDocument.h"
+#include "ReportPageMap.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPrinter>
@@ -207,6 +208,7 @@ void ReportTableBuilder::startWithFormats(int firstRows)
     if (QTextTable *table = firstTable(m_document)) {
         QTextTableFormat format = m_tableFormat;
         format.setHeaderRowCount(table->format().headerRowCount());
+        ReportPageMap::markTable(format, 0);
         table->setFormat(format);
     }
     m_next = first;
@@ -445,8 +447,7 @@ bool ReportTableBuilder::appendTable(QTextDocument *document, int count)
     const int take = std::min(count, int(rows.size()) - m_next);
     const bool last = m_next + take >= rows.size();
     const bool footer = last && m_table.hasFooter() && !m_footerDone;
-    const int tableRows = take + (footer ? 1 : 0);
-    if (tableRows == 0 || columns == 0) {
+    if ((take == 0 && !footer) || columns == 0) {
         m_next = int(rows.size());
         m_footerDone = true;
         return true;
@@ -455,18 +456,99 @@ bool ReportTableBuilder::appendTable(QTextDocument *document, int count)
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    // The block between two tables is kept out of sight.
-    cursor.setBlockFormat(m_gapFormat);
-    cursor.setBlockCharFormat(m_gapCharFormat);
-    QTextTable *table = cursor.insertTable(tableRows, columns, m_tableFormat);
-    fillRows(table, 0, m_next, take);
-    if (footer) {
-        fillFooter(table, take);
-        m_footerDone = true;
-    }
+    insertTable(cursor, m_next, take, footer);
     cursor.endEditBlock();
     m_next += take;
     if (last)
         m_footerDone = true;
     return isComplete();
+}
+
+QTextTable *ReportTableBuilder::insertTable(QTextCursor &cursor, int first, int count, bool footer)
+{
+    const int columns = int(m_table.columns().size());
+    // The block before the table is the line between two tables, kept out
+    // of sight.
+    cursor.setBlockFormat(m_gapFormat);
+    cursor.setBlockCharFormat(m_gapCharFormat);
+    QTextTableFormat format = m_tableFormat;
+    ReportPageMap::markTable(format, first);
+    QTextTable *table = cursor.insertTable(count + (footer ? 1 : 0), columns, format);
+    fillRows(table, 0, first, count);
+    if (footer)
+        fillFooter(table, count);
+    return table;
+}
+
+void ReportTableBuilder::addStandIns()
+{
+    if (isComplete())
+        return;
+    const int rows = int(m_table.rows().size());
+    QTextTable *head = firstTable(m_document);
+    const int titles = head ? head->format().headerRowCount() : 0;
+    if (!head || head->rows() - titles < 2) {
+        // No rows to take a measure from: the rest as it is.
+        while (!addRows(RowsPerTable)) {
+        }
+        return;
+    }
+    // A part's table is the head's without the column titles, with rows as
+    // tall as the head's on average. The line before it lies within the box
+    // of the table above, and before a stand-in it does not.
+    const auto rowTop = [head](int row) { return ReportPageMap::textTop(head, row); };
+    const int last = head->rows() - 1;
+    const qreal pitch = (rowTop(last) - rowTop(titles)) / (last - titles);
+    const qreal beyondRows = m_document->documentLayout()->frameBoundingRect(head).height() - (rowTop(titles) - rowTop(0))
+        - (last - titles + 1) * pitch - m_gapFormat.lineHeight();
+
+    // Each part: the line that comes before a table, then the stand-in for
+    // the table (a block right after a table would not take its height).
+    QTextCursor cursor(m_document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    cursor.setBlockFormat(m_gapFormat);
+    cursor.setBlockCharFormat(m_gapCharFormat);
+    for (bool firstPart = true; m_next < rows; firstPart = false) {
+        const int take = std::min(int(RowsPerTable), rows - m_next);
+        const bool footer = m_next + take == rows && m_table.hasFooter();
+        if (!firstPart)
+            cursor.insertBlock(m_gapFormat, m_gapCharFormat);
+        QTextBlockFormat format = m_gapFormat;
+        const qreal height = beyondRows + (take + (footer ? 1 : 0)) * pitch;
+        format.setLineHeight(std::max<qreal>(1, height), QTextBlockFormat::FixedHeight);
+        ReportPageMap::markStandIn(format, m_next, take);
+        cursor.insertBlock(format, m_gapCharFormat);
+        m_next += take;
+        ++m_standIns;
+    }
+    m_footerDone = true;
+    cursor.endEditBlock();
+}
+
+void ReportTableBuilder::buildPart(const QTextBlock &standIn)
+{
+    if (!ReportPageMap::isStandIn(standIn) || standIn.document() != m_document)
+        return;
+    const int first = ReportPageMap::firstRowOf(standIn);
+    const int count = ReportPageMap::rowsOf(standIn);
+    const bool footer = first + count >= m_table.rows().size() && m_table.hasFooter();
+    QTextCursor cursor(standIn.previous());
+    cursor.beginEditBlock();
+    QTextTable *table = insertTable(cursor, first, count, footer);
+    // After the table: its own empty block, the stand-in, and the next
+    // part's line, which are to be one block, that line (or, at the end of
+    // the page, the table's block).
+    const QTextBlock after = m_document->findBlock(table->lastPosition() + 1);
+    const QTextBlock next = after.next().next();
+    const QTextBlock kept = next.isValid() ? next : after;
+    const QTextBlockFormat format = kept.blockFormat();
+    const QTextCharFormat charFormat = kept.charFormat();
+    QTextCursor merge(after);
+    merge.setPosition(next.isValid() ? next.position() : after.next().position(), QTextCursor::KeepAnchor);
+    merge.removeSelectedText();
+    merge.setBlockFormat(format);
+    merge.setBlockCharFormat(charFormat);
+    cursor.endEditBlock();
+    --m_standIns;
 }

@@ -10,6 +10,9 @@
 #include <QTextTableFormat>
 
 class QPaintDevice;
+class QTextBlock;
+class QTextCursor;
+class QTextTable;
 class QPrinter;
 class QTextDocument;
 
@@ -21,7 +24,9 @@ class QTextDocument;
 // start() imports the heading, the column titles and the first rows as HTML,
 // under the report style sheet, and takes the formats of the page from that
 // import; every further call of addRows() appends one more table with those
-// same formats. The look is the one the style sheet gives the page.
+// same formats. The look is the one the style sheet gives the page. A page
+// for the screen puts the rest in as stand-ins (addStandIns) and builds each
+// part in its place (buildPart), in any order.
 class ReportTableBuilder
 {
 public:
@@ -33,7 +38,16 @@ public:
     // Appends up to `count` further rows (and the footer after the last);
     // returns whether the page is complete.
     bool addRows(int count);
-    bool isComplete() const { return m_next >= m_table.rows().size() && m_footerDone; }
+    // Whether every row of the page is in the document's tables.
+    bool isComplete() const { return m_next >= m_table.rows().size() && m_footerDone && m_standIns == 0; }
+
+    // Puts the rows not in the document yet into it as stand-ins (see
+    // ReportPageMap), a part of RowsPerTable rows each, which cost next to
+    // nothing to lay out. Their heights come from the head's rows, so the
+    // document must be laid out: shown in a view.
+    void addStandIns();
+    // Builds the table of the part that `standIn` stands for in its place.
+    void buildPart(const QTextBlock &standIn);
     // Fits the tables built so far and every one still to come into
     // `width` (as fitToWidth): a page that is shown fitted needs no edit of
     // its tables.
@@ -95,7 +109,10 @@ private:
     void startWithFormats(int firstRows);
     void takeFormats();
     bool appendTable(QTextDocument *document, int count);
-    void fillCell(class QTextTable *table, int row, int column, const ReportCell &cell, const CellLook &look);
+    // Inserts the table of `count` rows from row `first` (and the footer)
+    // at `cursor`, whose block becomes the line before it.
+    QTextTable *insertTable(QTextCursor &cursor, int first, int count, bool footer);
+    void fillCell(QTextTable *table, int row, int column, const ReportCell &cell, const CellLook &look);
     // Fills `count` rows of the page from row `first` into the table from
     // its row `at`, and the footer into its row `at`.
     void fillRows(QTextTable *table, int at, int first, int count);
@@ -105,6 +122,7 @@ private:
     ReportTable m_table;
     int m_next = 0;
     bool m_footerDone = false;
+    int m_standIns = 0;
 
     QTextTableFormat m_tableFormat;
     QTextBlockFormat m_gapFormat;
