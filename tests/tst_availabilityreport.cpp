@@ -234,6 +234,62 @@ private Q_SLOTS:
         QTRY_VERIFY(!window);
     }
 
+    void ratesAndRunOutsBeyondTheCastsAreRead_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // TODAY stands for the report's day
+        QTest::addColumn<double>("useRate");
+        QTest::addColumn<QString>("availability");
+        const QString coffee = QStringLiteral(
+            "INSERT INTO coffees (id, name, unit, origin) VALUES (1101, 'Big lot', 'lb', 'Kenya')");
+        QTest::newRow("a run-out past the largest integer of days")
+            << QStringList{coffee,
+                           "INSERT INTO purchase (\"time\", item, quantity, cost, vendor) "
+                           "VALUES (TODAY - 1000, 1101, 1000000000, 1, 'V')",
+                           "INSERT INTO use (\"time\", item, quantity) VALUES (TODAY - 1000, 1101, 0.001)"}
+            << 0.0 << QString();
+        QTest::newRow("a run-out past the last date")
+            << QStringList{coffee,
+                           "INSERT INTO purchase (\"time\", item, quantity, cost, vendor) "
+                           "VALUES (TODAY - 1, 1101, 2146000001, 1, 'V')",
+                           "INSERT INTO use (\"time\", item, quantity) VALUES (TODAY + time '08:00', 1101, 1)"}
+            << 1.0 << QString();
+        QTest::newRow("a run-out after the year 9999")
+            << QStringList{coffee,
+                           "INSERT INTO purchase (\"time\", item, quantity, cost, vendor) "
+                           "VALUES (TODAY - 1, 1101, 3000001, 1, 'V')",
+                           "INSERT INTO use (\"time\", item, quantity) VALUES (TODAY + time '08:00', 1101, 1)"}
+            << 1.0 << QString();
+        QTest::newRow("a daily use past numeric(10,2)")
+            << QStringList{coffee,
+                           "INSERT INTO purchase (\"time\", item, quantity, cost, vendor) "
+                           "VALUES (TODAY - 1, 1101, 3000000000, 1, 'V')",
+                           "INSERT INTO use (\"time\", item, quantity) "
+                           "VALUES (TODAY + time '08:00', 1101, 1000000000.005)"}
+            << 1000000000.01 << QStringLiteral("2026-04-01");
+    }
+    // Rows of sane weights whose rate or run-out overflowed the statement's
+    // casts, which failed the report for every item.
+    void ratesAndRunOutsBeyondTheCastsAreRead()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(double, useRate);
+        QFETCH(QString, availability);
+        QVERIFY(seed(QStringLiteral("DATE '2026-03-30'")));
+        for (QString &statement : rows)
+            statement.replace(QLatin1String("TODAY"), QLatin1String("DATE '2026-03-30'"));
+        QVERIFY(ReportTesting::execAll(*m_database, rows));
+        QSqlDatabase db = m_database->connection();
+        bool readable = false;
+        const auto read = AvailabilityRequest::query(db, ReportDay(QDate(2026, 3, 30)), &readable);
+        QVERIFY(readable);
+        QCOMPARE(read.size(), 8);
+        const auto *row = findRow(read, QStringLiteral("Big lot (1101)"));
+        QVERIFY(row);
+        QCOMPARE(row->useRate, useRate);
+        QCOMPARE(row->availability, availability);
+        QCOMPARE(findRow(read, QStringLiteral("Kenya AA (1001)"))->availability, QStringLiteral("2026-04-14"));
+    }
+
     // A second purchase row of one item fails the statement, as the
     // sub-select always did: no rows, and a page that says so instead of
     // totals.

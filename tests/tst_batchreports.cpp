@@ -190,6 +190,26 @@ private Q_SLOTS:
         QVERIFY(!BatchLogRequest::statement(day("2024-03-05"), QDate()).contains(QStringLiteral("WHERE")));
     }
 
+    // The log reads the weights as stored and works the loss out itself: no
+    // weight the record window takes fails it.
+    void theLargestWeightsAreListed()
+    {
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO roasting_log (time, unroasted_id, unroasted_quantity, unroasted_total_quantity, "
+            "roasted_id, roasted_quantity, transaction_type, machine) VALUES "
+            "('2024-03-05 10:00', '{101}', '{1.7976931348623157e308}', 1.7976931348623157e308, 201, 0.001, "
+            "'ROAST', 1), "
+            "('2024-03-05 11:00', '{101}', '{0.001}', 0.001, 201, 1.7976931348623157e308, 'ROAST', 1)")));
+        QSqlDatabase db = m_database->connection();
+        bool readable = false;
+        const QList<BatchLogRequest::Row> rows =
+            BatchLogRequest::query(db, day("2024-03-05"), day("2024-03-05"), &readable);
+        QVERIFY(readable);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).roastedQuantity, 1.7976931348623157e308);
+        QCOMPARE(rows.at(1).greenTotal, 1.7976931348623157e308);
+    }
+
     void joinedStatementGivesTheRowsOfTheSubSelect_data()
     {
         QTest::addColumn<QDate>("start");

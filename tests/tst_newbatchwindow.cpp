@@ -2,16 +2,20 @@
 #include "ActionControlModel.h"
 #include "Application.h"
 #include "Batch.h"
+#include "BatchRecordOpening.h"
 #include "DatabaseTestMain.h"
 #include "FileDialogAnswer.h"
 #include "GreenSelectionModel.h"
+#include "LaunchWindow.h"
 #include "MessageBoxAnswer.h"
 #include "NewBatchWindow.h"
 #include "NoteColumn.h"
 #include "NumericEdit.h"
+#include "QuirelWindow.h"
 #include "RequestInfo.h"
 #include "SeededRoastery.h"
 #include "Roaster.h"
+#include "RoastingWindow.h"
 #include "StorageInterface.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
@@ -21,6 +25,8 @@
 #include "UnkeptBatchRescue.h"
 #include "ValueColumn.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -198,6 +204,14 @@ private Q_SLOTS:
                 window->close();
         }
         m_windows.clear();
+        {
+            // What a failed test left open: launch and roasting windows.
+            MessageBoxAnswer discard(QMessageBox::Discard);
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QuirelWindow *>(widget) && widget->isVisible())
+                    widget->close();
+            }
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_roaster.reset();
         m_database.reset();
@@ -609,19 +623,98 @@ private Q_SLOTS:
         QCOMPARE(rowCount("use"), SeededUses);
     }
 
-    void aRoasterThatIsGoneRefusesTheSave()
+    // A window that never got a batch has nothing to save once its session is
+    // gone, and profiles load only into a session.
+    void aWindowWithoutBatchOrSessionRefusesAndSaysWhy()
     {
-        FinishedBatch finished;
-        QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
+        QPointer<NewBatchWindow> window = openListedWindow();
         roastedCoffee(window)->setCurrentIndex(HouseBlend);
-        QVERIFY(saveButton(window)->isEnabled());
-        QVERIFY(saveHint(window)->isHidden());
         m_roaster.reset();
         QVERIFY(!saveButton(window)->isEnabled());
+        QCOMPARE(saveHint(window)->text(), QStringLiteral("The roaster of this batch is gone."));
         window->saveBatch();
+        QTest::mouseClick(part<QPushButton>(window, "noProfile"), Qt::LeftButton);
+        QVERIFY2(status(window)->text().contains(QStringLiteral("roasting session of this window has ended")),
+                 qPrintable(status(window)->text()));
         drainStorage();
         QCOMPARE(rowCount("files"), 0);
         window->close(); // no deregistration with a roaster that is gone
+    }
+
+    void aBatchIsStoredAfterItsSessionIsDropped_data()
+    {
+        QTest::addColumn<bool>("changedConfiguration"); // else another roaster is chosen
+        QTest::newRow("another roaster") << false;
+        QTest::newRow("changed configuration") << true;
+    }
+    // The launch window drops a session once its roasting windows are closed;
+    // the batch handed to a record window before then is stored from there,
+    // under the machine it was roasted on.
+    void aBatchIsStoredAfterItsSessionIsDropped()
+    {
+        QFETCH(bool, changedConfiguration);
+        const int firstId = 7;
+        TestMachine first(QStringLiteral("Roaster A"));
+        first.set(QStringLiteral("databaseId"), firstId);
+        TestMachine second(QStringLiteral("Roaster B"));
+        second.set(QStringLiteral("databaseId"), firstId + 1);
+        const auto roastingWindows = [] {
+            QList<QPointer<RoastingWindow>> windows;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *window = qobject_cast<RoastingWindow *>(widget); window && window->isVisible())
+                    windows.append(window);
+            }
+            return windows;
+        };
+        auto *launch = new LaunchWindow; // closed by cleanup()
+        launch->show();
+        auto *roast = launch->findChild<QPushButton *>(QStringLiteral("roastCoffee"));
+        QTest::mouseClick(roast, Qt::LeftButton);
+        QCOMPARE(roastingWindows().size(), 1);
+        QPointer<RoastingWindow> roasting = roastingWindows().first();
+        QPointer<Roaster> session = roasting->roaster();
+        QCOMPARE(session->key(), first.key());
+
+        QPointer<NewBatchWindow> window = BatchRecordOpening::from(roasting);
+        QVERIFY(window);
+        m_windows.append(window);
+        QTRY_COMPARE_WITH_TIMEOUT(roastedCoffee(window)->count(), 4, 10000);
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        QTest::mouseClick(part<QPushButton>(window, "noProfile"), Qt::LeftButton);
+        session->startBatch();
+        session->endBatch();
+        QVERIFY(saveButton(window)->isEnabled());
+        const QByteArray handed = window->roastLog();
+
+        roasting->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(session);
+        if (changedConfiguration)
+            first.set(QStringLiteral("graphDuration"), 7);
+        else
+            launch->findChild<QComboBox *>(QStringLiteral("machineSelector"))->setCurrentIndex(1);
+        {
+            // The batch went to the record window: nothing to ask.
+            MessageBoxAnswer cancel(QMessageBox::Cancel);
+            QTest::mouseClick(roast, Qt::LeftButton);
+            QCOMPARE(cancel.questions().size(), 0);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!session);
+
+        QVERIFY2(saveButton(window)->isEnabled(), qPrintable(saveHint(window)->text()));
+        QVERIFY(saveHint(window)->isHidden());
+        QTest::mouseClick(part<QPushButton>(window, "loadProfile"), Qt::LeftButton);
+        QVERIFY2(status(window)->text().contains(QStringLiteral("roasting session of this window has ended")),
+                 qPrintable(status(window)->text()));
+        QTest::mouseClick(saveButton(window), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 10000);
+        QCOMPARE(m_database->scalar(QStringLiteral(
+                     "SELECT machine FROM roasting_log WHERE roasted_id = 201 AND time > '2026-03-01'"))
+                     .toInt(),
+                 firstId);
+        QCOMPARE(m_database->scalar(QStringLiteral("SELECT file FROM files")).toByteArray(), handed);
+
     }
 
     void aDoubleSaveStoresOneBatch()

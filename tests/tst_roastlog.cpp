@@ -179,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(xml.count("<tuple>"), 2); // 00:00.000 and 00:00.500
         Batch read;
         loadDocument(read, xml);
-        QCOMPARE(read.column(0)->notes(), Notes({{500, "End"}}));
+        QCOMPARE(read.column(0)->notes(), Notes({{500, "Charge"}, {500, "End"}}));
     }
 
     void longRoastRoundTrips()
@@ -511,6 +511,59 @@ private Q_SLOTS:
         QCOMPARE(batch.columnType(0), firstType);
         QCOMPARE(samplesOf(batch, 0), firstSeries);
         QCOMPARE(batch.column(batch.columns() - 1)->notes(), notes);
+    }
+
+    void theEndNoteLeavesTheNotesThatStand_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<Notes>("notes");
+        const QByteArray drop = "<annotation series=\"Note\">Drop</annotation>";
+        const QByteArray end = "<annotation series=\"Note\">End</annotation>";
+        QTest::newRow("a note at the last time stays beside the end")
+            << document(BeanDeclared, tuple("00:01.000", bean("300")) + tuple("00:02.000", bean("310") + drop))
+            << Notes{{2000, "Drop"}, {2000, "End"}};
+        QTest::newRow("an end at the last time is the end")
+            << document(BeanDeclared, tuple("00:01.000", bean("300")) + tuple("00:02.000", bean("310") + end))
+            << Notes{{2000, "End"}};
+        QTest::newRow("an end before a note at the last time")
+            << document(BeanDeclared, tuple("00:01.000", bean("300") + end) + tuple("00:02.000", drop))
+            << Notes{{1000, "End"}, {2000, "Drop"}, {2000, "End"}};
+        QTest::newRow("a note before the last time")
+            << document(BeanDeclared, tuple("00:01.000", bean("300") + drop) + tuple("00:02.000", bean("310")))
+            << Notes{{1000, "Drop"}, {2000, "End"}};
+
+        // As this program writes them: a batch ended at its roasting
+        // window, and one written while it was still being roasted.
+        const auto written = [](const Notes &taken) {
+            Batch batch;
+            ValueColumn beanColumn("Bean");
+            NoteColumn noteColumn("Note");
+            batch.addColumn(&beanColumn);
+            batch.addColumn(&noteColumn);
+            beanColumn.input({0, 300});
+            beanColumn.input({2500, 320});
+            for (const Note &note : taken)
+                noteColumn.input(note);
+            return batch.toXml();
+        };
+        QTest::newRow("an ended batch")
+            << written({{2500, "Drop"}, {2501, "End"}}) << Notes{{2500, "Drop"}, {2501, "End"}};
+        QTest::newRow("a batch being roasted, its last note at its last reading")
+            << written({{1000, "Charge"}, {2500, "Drop"}})
+            << Notes{{1000, "Charge"}, {2500, "Drop"}, {2500, "End"}};
+    }
+    void theEndNoteLeavesTheNotesThatStand()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(Notes, notes);
+        Batch batch;
+        loadDocument(batch, xml);
+        QCOMPARE(batch.loadProblem(), QString());
+        QCOMPARE(batch.column(batch.columns() - 1)->notes(), notes);
+        // Saved and read again, nothing is added nor lost.
+        Batch again;
+        loadDocument(again, batch.toXml());
+        QCOMPARE(again.column(again.columns() - 1)->notes(), notes);
     }
 
     void valuesOfUndeclaredSeriesArePassedOver()

@@ -17,12 +17,18 @@ namespace {
 // only coffees with use rows, and its time range for an item in stock runs
 // from the first use to today. The bag size and cost stay sub-selects, so a
 // second row of either still fails the statement.
+// The rate and the run-out come from sums and ratios of weights that each
+// pass entry, so no entry bound keeps them small: the rate is rounded as the
+// view's numeric(10,2) rounds it, without its limit, and a run-out after the
+// last day a date is read back as (9999-12-31) is none, not a failed report.
 const char *const Statement =
     "SELECT items.name || ' (' || items.id || ')', items.quantity, "
     "(SELECT conversion FROM lb_bag_conversion WHERE item = items.id), "
     "(SELECT cost FROM purchase WHERE item = items.id), "
-    "history.daily_use::numeric(10,2), "
-    "CASE WHEN history.daily_use > 0 THEN %1 + (items.quantity / history.daily_use)::integer END "
+    "round(history.daily_use, 2), "
+    "CASE WHEN history.daily_use > 0 "
+    "AND round(items.quantity / history.daily_use) <= DATE '9999-12-31' - %1 "
+    "THEN %1 + (items.quantity / history.daily_use)::integer END "
     "FROM items LEFT JOIN LATERAL ("
     "SELECT CASE WHEN days > 0 THEN used / days::numeric END AS daily_use "
     "FROM (SELECT sum(quantity) AS used, %1 - min(\"time\")::date + 1 AS days FROM use "

@@ -253,6 +253,8 @@ void NewBatchWindow::setBatchData(Batch *batch)
     if (!batch || m_hasBatchData)
         return;
     m_roastLog = batch->toXml(&m_roastLogProblem);
+    if (m_roaster)
+        m_machineId = m_roaster->databaseId();
     m_duration = durationText(batch->untranslatedMaxTime());
     m_hasBatchData = true;
     updateSaveState();
@@ -435,9 +437,20 @@ void NewBatchWindow::storeColumnWidths()
     }
 }
 
+bool NewBatchWindow::hasSession()
+{
+    if (m_roaster)
+        return true;
+    const QString reason = tr("The roasting session of this window has ended: a profile loads only into "
+                              "a running session. Open Batch > New Batch in a roasting window.");
+    qDebug().noquote() << "Batch record window:" << reason;
+    showStatus(reason);
+    return false;
+}
+
 void NewBatchWindow::loadProfile()
 {
-    if (!m_roaster)
+    if (!hasSession())
         return;
     const int plan = currentRoastedCell(PlanColumn).toInt();
     if (plan == 0) {
@@ -451,7 +464,7 @@ void NewBatchWindow::loadProfile()
 
 void NewBatchWindow::receiveProfile(const RequestResult &result)
 {
-    if (!m_roaster)
+    if (!hasSession())
         return;
     if (result.errorType != RequestResult::NoError) {
         showStatus(tr("The roasting plan could not be loaded: %1").arg(result.errorText));
@@ -474,7 +487,7 @@ void NewBatchWindow::receiveProfile(const RequestResult &result)
 
 void NewBatchWindow::chooseNoProfile()
 {
-    if (!m_roaster || !mayClearLiveBatch())
+    if (!hasSession() || !mayClearLiveBatch())
         return;
     m_roaster->loadBatch();
     m_roaster->setNewBatchWindow(this);
@@ -492,7 +505,9 @@ bool NewBatchWindow::mayClearLiveBatch()
 
 QString NewBatchWindow::refusalReason() const
 {
-    if (!m_roaster)
+    // A batch handed over carries what its save needs from its session;
+    // until then the session must be there to hand one over.
+    if (m_hasBatchData ? !m_machineId : !m_roaster)
         return tr("The roaster of this batch is gone.");
     if (m_roastedCoffee->currentIndex() <= 0 || currentRoastedCell(ItemColumn).isEmpty()) {
         if (m_listed && m_roastedItems->rowCount() <= 1)
@@ -559,7 +574,7 @@ void NewBatchWindow::saveBatch()
         currentRoastedCell(ItemColumn),
         m_roastedWeight->value(),
         m_notes->toPlainText(),
-        m_roaster->databaseId(),
+        *m_machineId,
         m_duration,
         m_approved->isChecked(),
         Application::instance()->userName(),

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class Batch;
 class GreenItemDelegate;
 class GreenSelectionModel;
@@ -89,6 +91,9 @@ private:
     void chooseNoProfile();
     // Asks before a load clears an ended batch that nothing kept.
     bool mayClearLiveBatch();
+    // A profile goes into a live session: false, and the operator told why,
+    // once the session is gone.
+    bool hasSession();
     void receiveSaveResult(const RequestResult &result);
     // Why saveBatch() would not send the batch now; empty when it would.
     QString refusalReason() const;
@@ -116,6 +121,9 @@ private:
     QString m_timestamp;
     QString m_duration;
     QByteArray m_roastLog;
+    // The machine's database id, taken with the batch: the batch is stored
+    // under it even once its session is gone.
+    std::optional<int> m_machineId;
     // Why the ended batch's roast log could not be made, when it could not.
     QString m_roastLogProblem;
     bool m_hasBatchData = false;

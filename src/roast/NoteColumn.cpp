@@ -39,6 +39,17 @@ void NoteColumn::input(const Note &n)
     if (!m_noteList.isEmpty() && m_noteList.constLast().time == n.time)
         m_noteList.removeLast();
     m_noteList.append(n);
+    announce(n);
+}
+
+void NoteColumn::addAfterLast(const Note &n)
+{
+    m_noteList.append(n);
+    announce(n);
+}
+
+void NoteColumn::announce(const Note &n)
+{
     Q_EMIT maxTimeChanged(n.time);
     Q_EMIT notesChanged(m_noteList);
     Q_EMIT newTimeWithIndex(n.time, columnIndex());

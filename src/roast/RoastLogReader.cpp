@@ -182,7 +182,7 @@ bool RoastLogReader::readRoast()
     for (;;) {
         switch (m_xml.readNext()) {
         case QXmlStreamReader::EndDocument:
-            m_noteColumn->input({m_time, QStringLiteral("End")});
+            addEndNote();
             return true;
         case QXmlStreamReader::Invalid:
             return fail({});
@@ -202,6 +202,15 @@ bool RoastLogReader::readRoast()
         if (!read)
             return fail({});
     }
+}
+
+void RoastLogReader::addEndNote()
+{
+    // An "End" that stands at the last time, as in a log of an ended batch,
+    // is the end; a note of the operator's there stays beside it.
+    const QString end = QStringLiteral("End");
+    if (m_noteColumn->findNoteTime(m_time, end) != m_time)
+        m_noteColumn->addAfterLast({m_time, end});
 }
 
 bool RoastLogReader::readTime()

@@ -34,6 +34,7 @@ private:
     bool refuseEntityDeclarations();
     bool readSeriesDeclarations();
     bool readRoast();
+    void addEndNote();
     bool readTime();
     bool readValue();
     bool readAnnotation();

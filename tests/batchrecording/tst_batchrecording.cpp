@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Batch.h"
+#include "BatchRecordOpening.h"
 #include "DatabaseTestMain.h"
 #include "Di145Simulator.h"
 #include "IndicatorDisplay.h"
@@ -14,7 +15,6 @@
 #include "TestMachine.h"
 #include "ValueColumn.h"
 
-#include <QAction>
 #include <QBuffer>
 #include <QComboBox>
 #include <QPointer>
@@ -57,19 +57,7 @@ private Q_SLOTS:
         QPointer<RoastingWindow> roasting = new RoastingWindow(roaster);
         roasting->show();
 
-        // Batch > New Batch.
-        QAction *newBatch = nullptr;
-        for (QAction *action : roasting->findChildren<QAction *>()) {
-            if (action->text() == QStringLiteral("&New Batch"))
-                newBatch = action;
-        }
-        QVERIFY(newBatch);
-        newBatch->trigger();
-        QPointer<NewBatchWindow> record;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *window = qobject_cast<NewBatchWindow *>(widget))
-                record = window;
-        }
+        QPointer<NewBatchWindow> record = BatchRecordOpening::from(roasting);
         QVERIFY(record);
 
         auto *coffee = record->findChild<QComboBox *>(QStringLiteral("roastedCoffee"));
