@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -14,6 +15,9 @@ namespace {
 
 // The longest title, in average characters, a window is widened for.
 constexpr int TitleCharacters = 60;
+// How long after its frame came a window manager may still place a window:
+// it may place it anew once it learns the size asked for.
+constexpr int SettlingMilliseconds = 1500;
 
 QRect availableArea(const QWidget *window)
 {
@@ -119,10 +123,8 @@ bool OpeningSize::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Move:
     case QEvent::Resize:
         // The window manager moves a window into its frame once it made one.
-        if (m_shown && !frameMargins(window).isNull()) {
-            fitWithinScreen(window);
-            finish(window);
-        }
+        if (m_shown && !frameMargins(window).isNull())
+            settle(window);
         break;
     case QEvent::Hide:
         // Shown again, the window keeps what the operator made of it.
@@ -133,6 +135,19 @@ bool OpeningSize::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void OpeningSize::settle(QWidget *window)
+{
+    if (!m_framed.isValid()) {
+        m_framed.start();
+        // Past the moment, whatever comes is the operator's.
+        QTimer::singleShot(SettlingMilliseconds, this, [this, window] { finish(window); });
+    }
+    if (m_framed.elapsed() > SettlingMilliseconds)
+        finish(window);
+    else
+        fitWithinScreen(window);
 }
 
 void OpeningSize::finish(QWidget *window)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSize>
 
@@ -11,7 +12,9 @@ class QWidget;
 // set by whoever opened it) wins, and is only brought within the screen.
 // Under a window manager that frames a window only after it first shows
 // (X11), the window is brought within the screen again once its frame is
-// known, so the frame too lies within the available area.
+// known, so the frame too lies within the available area; for a moment after
+// that, while the window manager may still place the window anew, each move
+// off the screen is brought back.
 class OpeningSize : public QObject
 {
     Q_OBJECT
@@ -35,5 +38,9 @@ private:
     static void fitWithinScreen(QWidget *window);
     void finish(QWidget *window);
 
+    void settle(QWidget *window);
+
     bool m_shown = false;
+    // Since the frame was first known.
+    QElapsedTimer m_framed;
 };
