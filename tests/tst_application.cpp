@@ -69,7 +69,8 @@ QPushButton *buttonNamed(QWidget *window, const QString &text)
 
 // The program as main() builds it, roasting on one machine: "roasting" runs
 // a batch, "ended" ends one that goes nowhere, "recorded" ends one into a
-// record window; each prints "ready" and runs until a signal ends it.
+// record window that has not saved it, "idle" roasts nothing; each prints
+// "ready" and runs until a signal ends it.
 // "start" only starts, prints the launch window's notice and quits.
 int runRoastingProgram(int argc, char **argv)
 {
@@ -97,10 +98,12 @@ int runRoastingProgram(int argc, char **argv)
         }
         DialogDriver::shown<NewBatchWindow>()->findChild<QPushButton *>(QStringLiteral("noProfile"))->click();
     }
-    roasting->roaster()->startBatch();
-    buttonNamed(roasting, QStringLiteral("Mark"))->click();
-    if (batch != QLatin1String("roasting"))
-        roasting->roaster()->endBatch();
+    if (batch != QLatin1String("idle")) {
+        roasting->roaster()->startBatch();
+        buttonNamed(roasting, QStringLiteral("Mark"))->click();
+        if (batch != QLatin1String("roasting"))
+            roasting->roaster()->endBatch();
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();
@@ -227,7 +230,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("written");
         QTest::newRow("SIGTERM while roasting") << int(SIGTERM) << "roasting" << true;
         QTest::newRow("SIGINT after an unkept end") << int(SIGINT) << "ended" << true;
-        QTest::newRow("SIGHUP after a recorded end") << int(SIGHUP) << "recorded" << false;
+        QTest::newRow("SIGHUP with the batch unsaved in its record window") << int(SIGHUP) << "recorded" << true;
+        QTest::newRow("SIGTERM with no batch") << int(SIGTERM) << "idle" << false;
     }
     void terminationSignalWritesTheUnkeptBatch()
     {

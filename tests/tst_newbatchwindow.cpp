@@ -199,19 +199,20 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (const QPointer<NewBatchWindow> &window : std::as_const(m_windows)) {
-            if (window)
-                window->close();
-        }
-        m_windows.clear();
         {
-            // What a failed test left open: launch and roasting windows.
+            // Batches the tests leave unsaved, and what a failed test left
+            // open: launch and roasting windows.
             MessageBoxAnswer discard(QMessageBox::Discard);
+            for (const QPointer<NewBatchWindow> &window : std::as_const(m_windows)) {
+                if (window)
+                    window->close();
+            }
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 if (qobject_cast<QuirelWindow *>(widget) && widget->isVisible())
                     widget->close();
             }
         }
+        m_windows.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_roaster.reset();
         m_database.reset();
@@ -790,7 +791,9 @@ private Q_SLOTS:
     }
 
     // A signal ends the program without waiting for the save's answer: until
-    // it has come, the batch counts as kept nowhere and goes into a file.
+    // it has come, the batch counts as kept nowhere and goes into a file, as
+    // it does before it is saved: a record window keeps nothing once the
+    // program ends.
     void aSaveWithoutItsAnswerCountsAsKeptNowhere()
     {
         TemporaryDataFolder data;
@@ -798,7 +801,10 @@ private Q_SLOTS:
         FinishedBatch finished;
         QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
         roastedCoffee(window)->setCurrentIndex(HouseBlend);
-        QVERIFY(UnkeptBatchQuestion::lostByEnding().isEmpty()); // handed over, kept there
+        const QList<UnkeptBatchQuestion::Unkept> unsaved = UnkeptBatchQuestion::lostByEnding();
+        QCOMPARE(unsaved.size(), 1);
+        QCOMPARE(unsaved.first().kind, UnkeptBatchQuestion::Unkept::InRecordWindow);
+        QCOMPARE(unsaved.first().record, window.data());
         saveButton(window)->click();
 
         const QList<UnkeptBatchQuestion::Unkept> lost = UnkeptBatchQuestion::lostByEnding();
@@ -1007,6 +1013,40 @@ private Q_SLOTS:
         window->appendNote(QStringLiteral("<b>Dry</b> & <i>%1</i>: 04:00"));
         QCOMPARE(part<QTextEdit>(window, "notes")->toPlainText(),
                  QStringLiteral("Operator\nFC 09:01\nDev 01:11\n<b>Dry</b> & <i>%1</i>: 04:00"));
+    }
+
+    // A record window holds the only copy of its batch once its session no
+    // longer does (another batch has begun, or the session is gone): closing
+    // it unsaved asks first, Cancel keeps it open; saved, it closes as is.
+    void closingAsksBeforeItsBatchIsLost_data()
+    {
+        QTest::addColumn<bool>("savedToFile");
+        QTest::newRow("unsaved") << false;
+        QTest::newRow("saved to a file") << true;
+    }
+    void closingAsksBeforeItsBatchIsLost()
+    {
+        QFETCH(bool, savedToFile);
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
+        QTemporaryDir folder;
+        if (savedToFile) {
+            answerNextFileDialog(folder.filePath(QStringLiteral("batch.xml")));
+            window->saveFile();
+        }
+        if (!savedToFile) {
+            MessageBoxAnswer cancel(QMessageBox::Cancel);
+            QVERIFY(!window->close());
+            QCOMPARE(cancel.questions().size(), 1);
+            QVERIFY2(cancel.questions().first().contains(QStringLiteral("record window has not been saved")),
+                     qPrintable(cancel.questions().first()));
+            QVERIFY(window->isVisible());
+        }
+        MessageBoxAnswer discard(QMessageBox::Discard);
+        QVERIFY(window->close());
+        QCOMPARE(discard.questions().size(), savedToFile ? 0 : 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!window);
     }
 
     void roastLogIsSavedToAFile()

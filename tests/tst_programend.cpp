@@ -209,7 +209,8 @@ private Q_SLOTS:
             << QuitBy::LastWindowClosed << BatchState::BeingRoasted << roasting;
         QTest::newRow("last window closed, ended") << QuitBy::LastWindowClosed << BatchState::Ended << ended;
         QTest::newRow("no batch") << QuitBy::RoastingQuit << BatchState::None << QString();
-        QTest::newRow("recorded") << QuitBy::LaunchQuit << BatchState::Recorded << QString();
+        QTest::newRow("in its record window, unsaved")
+            << QuitBy::LaunchQuit << BatchState::Recorded << QStringLiteral("record window has not been saved");
         QTest::newRow("saved to a file") << QuitBy::LastWindowClosed << BatchState::SavedToFile << QString();
     }
 

@@ -759,7 +759,9 @@ void RoastingWindowTest::anUnrecordedBatchIsToldAndClearedOnlyWhenTheOperatorAgr
     QCOMPARE(roaster->newBatchWindow(), record);
     QCOMPARE(notice->text(), QString());
 
-    // Recorded, or saved to a file: nothing is asked and nothing is told.
+    // Handed to a record window, or saved to a file: nothing is asked and
+    // nothing is told while the record window holds it; saved from there, it
+    // may close.
     MessageBoxAnswer unexpected(QMessageBox::Cancel);
     session.setNow(100000);
     roaster->startBatch();
@@ -770,6 +772,9 @@ void RoastingWindowTest::anUnrecordedBatchIsToldAndClearedOnlyWhenTheOperatorAgr
     NewBatchWindow *next = openBatchRecord(&window);
     next->findChild<QPushButton *>(QStringLiteral("noProfile"))->click();
     QCOMPARE(session.liveValueColumn(0)->samples().size(), 0);
+    QTemporaryDir recordFolder;
+    answerNextFileDialog(recordFolder.filePath(QStringLiteral("recorded.xml")));
+    record->saveFile();
     record->close();
     next->close();
     runDeferredDeletes();

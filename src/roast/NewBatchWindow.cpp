@@ -619,6 +619,10 @@ void NewBatchWindow::changeEvent(QEvent *event)
 
 void NewBatchWindow::closeEvent(QCloseEvent *event)
 {
+    if (!UnkeptBatchQuestion::allowsClosingRecord(this, this)) {
+        event->ignore();
+        return;
+    }
     if (m_roaster && m_roaster->newBatchWindow() == this)
         m_roaster->setNewBatchWindow(nullptr);
     if (m_roaster)

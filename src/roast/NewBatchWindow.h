@@ -55,6 +55,8 @@ public:
     bool holdsEndedBatch() const { return m_hasBatchData; }
     // The batch held is on its way into the database and no answer has come.
     bool awaitsSaveAnswer() const { return m_savePending; }
+    // A batch was handed over and has gone into neither the database nor a file.
+    bool holdsUnsavedBatch() const { return m_hasBatchData && !m_batchKept; }
     QByteArray roastLog() const { return m_roastLog; }
     Roaster *roaster() const;
 

@@ -387,6 +387,11 @@ void Roaster::recordWindowClosed(const QObject *window, bool keptBatch)
     tellEndedBatchUnkept();
 }
 
+bool Roaster::holdsEndedBatchOf(const QObject *record) const
+{
+    return record && record == m_handedBatchRecord && !m_recording && m_holdsEndedBatch;
+}
+
 void Roaster::tellEndedBatchUnkept()
 {
     setRecordNotice(tr("This batch was not recorded: save it with File > Save before a profile load "
@@ -465,6 +470,7 @@ void Roaster::batchStarted()
     m_batchTimestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     m_endedBatchKept = false;
     m_endedBatchRecord = nullptr;
+    m_handedBatchRecord = nullptr;
     // The operator learns now, not after the roast, that nothing will take
     // this batch.
     setRecordNotice(recordWindow() ? QString()
@@ -491,6 +497,7 @@ void Roaster::batchEnded()
         record->activateWindow();
         m_endedBatchKept = true;
         m_endedBatchRecord = record;
+        m_handedBatchRecord = record;
         setRecordNotice(QString());
     } else {
         tellEndedBatchUnkept();
@@ -529,6 +536,7 @@ void Roaster::beginNextBatch()
     m_holdsEndedBatch = false;
     m_endedBatchKept = false;
     m_endedBatchRecord = nullptr;
+    m_handedBatchRecord = nullptr;
     if (!m_recording)
         setRecordNotice(QString()); // nothing left to save
     const QList<Note> early = std::exchange(m_notesForNextBatch, {});

@@ -86,6 +86,9 @@ public:
     // handed or wrote it to a file. The ended batch handed to it and lost
     // with it is unkept again.
     void recordWindowClosed(const QObject *window, bool keptBatch);
+    // Whether the session still holds the ended batch handed to `record`, so
+    // that closing that window leaves the batch here.
+    bool holdsEndedBatchOf(const QObject *record) const;
     // What the session would lose were its live batch cleared or the session
     // ended now: a batch being roasted, or an ended batch that went into no
     // file and to no record window that still holds it.
@@ -197,6 +200,9 @@ private:
     // The record window the ended batch was handed to, while that is all
     // that keeps it.
     QPointer<QObject> m_endedBatchRecord;
+    // The record window the ended batch was handed to, while the live batch
+    // holds that batch.
+    QPointer<QObject> m_handedBatchRecord;
     QString m_recordNotice;
     // Button notes pressed after End, for the batch that comes next.
     QList<Note> m_notesForNextBatch;

@@ -38,6 +38,8 @@ QString whatIsLost(Unkept::Kind kind)
         return UnkeptBatchQuestion::tr("A batch is being roasted and has not been recorded nor saved to a file.");
     case Unkept::Ended:
         return UnkeptBatchQuestion::tr("The batch that ended has not been recorded nor saved to a file.");
+    case Unkept::InRecordWindow:
+        return UnkeptBatchQuestion::tr("The batch in the batch record window has not been saved yet.");
     case Unkept::SaveUnanswered:
         break;
     }
@@ -89,8 +91,11 @@ QList<Unkept> UnkeptBatchQuestion::lostByEnding()
             lost.append({*kind, roaster, nullptr});
     }
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *record = qobject_cast<NewBatchWindow *>(widget); record && record->awaitsSaveAnswer())
-            lost.append({Unkept::SaveUnanswered, nullptr, record});
+        // While its session lives, a batch handed to a record window counts
+        // as kept by that window, not by the session.
+        if (auto *record = qobject_cast<NewBatchWindow *>(widget); record && record->holdsUnsavedBatch())
+            lost.append({record->awaitsSaveAnswer() ? Unkept::SaveUnanswered : Unkept::InRecordWindow, nullptr,
+                         record});
     }
     return lost;
 }
@@ -139,6 +144,16 @@ bool UnkeptBatchQuestion::allowsQuit(QWidget *parent)
         return askOne(parent, lost.first().kind, tr("Quitting now loses it for good."), "quit");
     return ask(parent, tr("%1 batches have not been recorded nor saved to a file yet.").arg(lost.size()),
                tr("Quitting now loses them for good."), tr("Discard the batches?"), "quit");
+}
+
+bool UnkeptBatchQuestion::allowsClosingRecord(const NewBatchWindow *record, QWidget *parent)
+{
+    if (s_endAgreed > 0 || !record->holdsUnsavedBatch())
+        return true;
+    if (const Roaster *session = record->roaster(); session && session->holdsEndedBatchOf(record))
+        return true;
+    return askOne(parent, record->awaitsSaveAnswer() ? Unkept::SaveUnanswered : Unkept::InRecordWindow,
+                  tr("Closing this window loses it for good."), "closing its record window");
 }
 
 bool UnkeptBatchQuestion::closeEndsProgram(const QWidget *closing)

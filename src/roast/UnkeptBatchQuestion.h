@@ -20,14 +20,14 @@ public:
     // A batch that ending the program now would lose.
     struct Unkept
     {
-        enum Kind { BeingRoasted, Ended, SaveUnanswered };
+        enum Kind { BeingRoasted, Ended, InRecordWindow, SaveUnanswered };
         Kind kind;
         Roaster *roaster = nullptr;       // the session's live batch, or
         NewBatchWindow *record = nullptr; // the batch a record window is saving
     };
     // Every live session's batch being roasted or ended and kept nowhere, and
-    // every batch whose save has no answer yet: once the program ends, that
-    // answer can no longer come.
+    // every batch in a record window that is not saved yet, its save sent or
+    // not: once the program ends, no answer can come.
     static QList<Unkept> lostByEnding();
 
     // Each is true when nothing would be lost or the operator agrees to lose
@@ -40,8 +40,11 @@ public:
     // last one. `replacing`: another session takes its place (Roast Coffee),
     // else a window over it closes.
     static bool allowsDropping(const std::shared_ptr<Roaster> &share, bool replacing, QWidget *parent);
-    // The program ends: every session and every save in flight.
+    // The program ends: every session and every record window.
     static bool allowsQuit(QWidget *parent);
+    // A record window closes: its batch not saved yet is lost unless its
+    // session still holds it.
+    static bool allowsClosingRecord(const NewBatchWindow *record, QWidget *parent);
 
     // Whether closing this window ends the program: it is the last window
     // that keeps the program running, closed from within the event loop.

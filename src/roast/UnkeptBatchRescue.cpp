@@ -88,6 +88,8 @@ QString describe(Unkept::Kind kind)
         return QStringLiteral("being roasted");
     case Unkept::Ended:
         return QStringLiteral("ended and kept nowhere");
+    case Unkept::InRecordWindow:
+        return QStringLiteral("in its record window, not saved");
     case Unkept::SaveUnanswered:
         break;
     }
