@@ -158,6 +158,14 @@ private:
             .toInt();
     }
 
+    // The roasted weight of the batch saved from FinishedBatch.
+    QString storedRoastedWeight()
+    {
+        return m_database->scalar(QStringLiteral(
+                   "SELECT roasted_quantity::text FROM roasting_log WHERE time = '%1'").arg(BatchStart))
+            .toString();
+    }
+
     void enterGreenRow(NewBatchWindow *window, int id, const QVariant &weight)
     {
         QAbstractItemModel *rows = greenRows(window);
@@ -285,8 +293,7 @@ private Q_SLOTS:
         QTest::newRow("plain number") << QVariantList{10.0} << QStringLiteral("8.5")
                                       << QStringLiteral("15.00%") << QStringLiteral("15.00%");
         QTest::newRow("expression counts once evaluated")
-            << QVariantList{10.0} << QStringLiteral("17/2") << QStringLiteral("100.00%")
-            << QStringLiteral("15.00%");
+            << QVariantList{10.0} << QStringLiteral("17/2") << QString() << QStringLiteral("15.00%");
         QTest::newRow("two green rows") << QVariantList{6.0, 4.0} << QStringLiteral("9")
                                         << QStringLiteral("10.00%") << QStringLiteral("10.00%");
         QTest::newRow("no green weight") << QVariantList{} << QStringLiteral("8.5") << QString()
@@ -437,35 +444,84 @@ private Q_SLOTS:
                  stockBefore);
     }
 
-    // Text that overflows is no number: it counts 0, never infinity, and
-    // never what its digits would add up to.
-    void anOverflowingRoastedWeightIsNoNumber_data()
+    // A roasted weight that is no number, or one below 0, is never stored
+    // (as 0 or otherwise) and shows no loss: Save stays off and the window
+    // says why until the weight is corrected.
+    void aRoastedWeightThatIsNoNumberIsNeverStored_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("exponent") << "1e400";
-        QTest::newRow("signed exponent") << "1e+400";
-        QTest::newRow("negative exponent") << "1e-400";
-        QTest::newRow("just past the largest") << "2E+308";
+        QTest::addColumn<QString>("shown"); // once editing ended
+        QTest::addColumn<QString>("reason");
+        const QString noNumber = QStringLiteral("The roasted weight is not a number: correct it.");
+        const QString belowZero = QStringLiteral("The roasted weight is below 0: correct it.");
+        QTest::newRow("exponent") << "1e400" << "1e400" << noNumber;
+        QTest::newRow("signed exponent") << "1e+400" << "1e+400" << noNumber;
+        QTest::newRow("negative exponent") << "1e-400" << "1e-400" << noNumber;
+        QTest::newRow("just past the largest") << "2E+308" << "2E+308" << noNumber;
+        QTest::newRow("words") << "twelve" << "twelve" << noNumber;
+        QTest::newRow("no expression") << "8+-2" << "8+-2" << noNumber;
+        QTest::newRow("negative") << "-8.5" << "-8.5" << belowZero;
+        QTest::newRow("expression below 0") << "5-13.5" << "-8.5" << belowZero;
     }
-    void anOverflowingRoastedWeightIsNoNumber()
+    void aRoastedWeightThatIsNoNumberIsNeverStored()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, reason);
+        FinishedBatch finished;
+        QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
+        roastedCoffee(window)->setCurrentIndex(HouseBlend);
+        QVERIFY(saveButton(window)->isEnabled());
+        NumericEdit *roasted = roastedWeight(window);
+        roasted->setFocus();
+        QTest::keyClicks(roasted, typed);
+        QTest::keyClick(roasted, Qt::Key_Tab);
+        QCOMPARE(roasted->text(), shown);
+        QCOMPARE(loss(window)->text(), QString());
+        QVERIFY(!saveButton(window)->isEnabled());
+        QCOMPARE(saveHint(window)->text(), reason);
+        QVERIFY(!saveHint(window)->isHidden());
+
+        window->saveBatch();
+        QCOMPARE(status(window)->text(), reason);
+        drainStorage();
+        QVERIFY(window);
+        QCOMPARE(rowCount("roasting_log"), SeededRoasts);
+
+        // Corrected, the weight is stored as entered.
+        roasted->setText(QStringLiteral("12.75"));
+        QCOMPARE(loss(window)->text(), QStringLiteral("15.00%"));
+        QVERIFY(saveButton(window)->isEnabled());
+        QVERIFY(saveHint(window)->isHidden());
+        QTest::mouseClick(saveButton(window), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 10000);
+        QCOMPARE(storedRoastedWeight(), QStringLiteral("12.75"));
+    }
+
+    // An empty roasted weight (one not known yet) is stored as 0, and an
+    // expression not yet evaluated when Save is pressed as its result.
+    void aRoastedWeightLeftEmptyOrAsAnExpressionIsStored_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << "" << "0";
+        QTest::newRow("spaces") << "  " << "0";
+        QTest::newRow("expression") << "17/2" << "8.5";
+    }
+    void aRoastedWeightLeftEmptyOrAsAnExpressionIsStored()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
         FinishedBatch finished;
         QPointer<NewBatchWindow> window = openWindowWithBatch(finished);
         roastedCoffee(window)->setCurrentIndex(HouseBlend);
         NumericEdit *roasted = roastedWeight(window);
         roasted->setFocus();
         QTest::keyClicks(roasted, typed);
-        QTest::keyClick(roasted, Qt::Key_Return);
-        QCOMPARE(roasted->text(), typed);
-        QCOMPARE(loss(window)->text(), QStringLiteral("100.00%"));
-
+        QVERIFY(saveButton(window)->isEnabled());
         QTest::mouseClick(saveButton(window), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window, 10000);
-        QCOMPARE(m_database->scalar(QStringLiteral(
-                     "SELECT roasted_quantity::text FROM roasting_log WHERE time = '%1'").arg(BatchStart))
-                     .toString(),
-                 QStringLiteral("0"));
+        QCOMPARE(storedRoastedWeight(), stored);
     }
 
     // Finite weights whose sum overflows: nothing can be saved until they

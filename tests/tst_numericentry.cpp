@@ -195,8 +195,11 @@ private Q_SLOTS:
         NumericEdit edit;
         edit.show();
         QTest::keyClicks(&edit, typed);
+        // Told before editing ends: whether the field will then hold a number.
+        const bool becomesNumber = edit.isNumberOnceEvaluated();
         QTest::keyClick(&edit, Qt::Key_Return);
         QCOMPARE(edit.text(), shown);
+        QCOMPARE(becomesNumber, edit.isValid());
         // Whatever the field is left holding, it reads as a finite number.
         QVERIFY(std::isfinite(edit.value()));
     }

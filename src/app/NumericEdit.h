@@ -16,6 +16,9 @@ public:
     // The text as a finite number; "inf" and "nan" are not numbers here.
     double value(bool *ok = nullptr) const;
     bool isValid() const;
+    // Whether the text is a number, or an expression whose result, put in
+    // place when editing ends, is one.
+    bool isNumberOnceEvaluated() const;
 
 public Q_SLOTS:
     void evaluateText();

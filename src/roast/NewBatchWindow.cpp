@@ -207,7 +207,10 @@ void NewBatchWindow::buildCentralWidget()
         updateLoss();
         updateSaveState();
     });
-    connect(m_roastedWeight, &QLineEdit::textChanged, this, &NewBatchWindow::updateLoss);
+    connect(m_roastedWeight, &QLineEdit::textChanged, this, [this] {
+        updateLoss();
+        updateSaveState();
+    });
     // The header reports no geometry change when only a section is resized.
     QHeaderView *header = m_greenTable->horizontalHeader();
     connect(header, &QHeaderView::geometriesChanged, this, &NewBatchWindow::storeColumnWidths);
@@ -397,12 +400,39 @@ void NewBatchWindow::showGreenWeight()
                                                                : tr("too large"));
 }
 
+std::optional<double> NewBatchWindow::roastedWeight() const
+{
+    // An empty entry is a batch whose roasted weight is not known: 0.
+    if (m_roastedWeight->text().trimmed().isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double weight = m_roastedWeight->value(&ok);
+    if (!ok || weight < 0.0)
+        return std::nullopt;
+    return weight;
+}
+
+QString NewBatchWindow::roastedWeightProblem() const
+{
+    if (roastedWeight())
+        return QString();
+    // An expression becomes its number once editing ends, or at the latest
+    // when Save is pressed.
+    if (!m_roastedWeight->isNumberOnceEvaluated())
+        return tr("The roasted weight is not a number: correct it.");
+    if (m_roastedWeight->isValid())
+        return tr("The roasted weight is below 0: correct it.");
+    return QString();
+}
+
 void NewBatchWindow::updateLoss()
 {
     const double green = m_greenSelection->totalWeight();
-    const double loss = green > 0.0 ? (green - m_roastedWeight->value()) / green * 100.0 : 0.0;
+    // No loss of a weight that is no number (yet) or below 0.
+    const std::optional<double> roasted = roastedWeight();
+    const double loss = green > 0.0 && roasted ? (green - *roasted) / green * 100.0 : 0.0;
     // No loss of a total that is too large to add up.
-    if (green > 0.0 && std::isfinite(loss))
+    if (green > 0.0 && roasted && std::isfinite(loss))
         m_loss->setText(QStringLiteral("%1%").arg(loss, 0, 'f', 2));
     else
         m_loss->clear();
@@ -530,6 +560,8 @@ QString NewBatchWindow::refusalReason() const
     }
     if (!m_greenSelection->hasFiniteTotals() || !std::isfinite(storedGreenTotal()))
         return tr("The green weights add up to more than can be stored: correct them.");
+    if (const QString problem = roastedWeightProblem(); !problem.isEmpty())
+        return problem;
     if (m_savePending)
         return tr("The batch is being saved.");
     if (!m_roastLogProblem.isEmpty())
@@ -555,6 +587,8 @@ double NewBatchWindow::storedGreenTotal() const
 
 void NewBatchWindow::saveBatch()
 {
+    // A roasted weight still typed as an expression is taken as its result.
+    m_roastedWeight->evaluateText();
     const QString reason = refusalReason();
     if (!reason.isEmpty()) {
         qDebug() << "Batch not saved:" << reason;
@@ -572,7 +606,7 @@ void NewBatchWindow::saveBatch()
         greenArrays.at(1),
         totalOfStoredWeights(greenArrays.at(1)),
         currentRoastedCell(ItemColumn),
-        m_roastedWeight->value(),
+        *roastedWeight(),
         m_notes->toPlainText(),
         *m_machineId,
         m_duration,

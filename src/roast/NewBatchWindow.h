@@ -86,6 +86,12 @@ private:
     void listRoastedCoffees(const ResultTable &roasted);
     void selectGreenCoffees(int row);
     void showGreenWeight();
+    // The roasted weight entered: 0 when the entry is empty, nothing while
+    // it holds no number or one below 0.
+    std::optional<double> roastedWeight() const;
+    // Why the roasted weight cannot be saved; empty when it can, or will once
+    // its expression is evaluated.
+    QString roastedWeightProblem() const;
     void updateLoss();
     void updateSaveState();
     void loadProfile();
