@@ -350,6 +350,8 @@ private Q_SLOTS:
         QCOMPARE(active.count(), 1);
     }
 
+    // The empty reference holds a range over the whole batch, of no length:
+    // no rate is measured in it, and none live before a reading is.
     void firstTextWithTheEmptyReferenceOfANewSession()
     {
         RangeConfig config;
@@ -358,12 +360,12 @@ private Q_SLOTS:
         LiveSession session;
         session.attach(timer);
         settle();
-        QCOMPARE(timer.text(), QStringLiteral("Development: 0:00/0:00 | 0.0/0.0"));
+        QCOMPARE(timer.text(), QStringLiteral("Development: 0:00/0:00 | -/-"));
 
         session.startBatch(timer);
         session.now += 75000;
         timer.updateTimer();
-        QCOMPARE(timer.text(), QStringLiteral("Development: 1:15/0:00 | 0.0/0.0"));
+        QCOMPARE(timer.text(), QStringLiteral("Development: 1:15/0:00 | -/-"));
     }
 
     void thresholdRangesAreNotFoundInTheEmptyReference_data()
@@ -387,7 +389,7 @@ private Q_SLOTS:
         LiveSession session;
         session.attach(timer);
         settle();
-        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/- | 0.0/- | 0.0%/-"));
+        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/- | -/- | -/-"));
     }
 
     void aNameIsShownAsTyped()
@@ -408,15 +410,15 @@ private Q_SLOTS:
         // Notes "Charge" at 60 s and "Drop" at 540 s.
         QTest::newRow("whole batch")
             << int(M::BatchBoundary) << int(M::BatchBoundary)
-            << "Range: 0:00/10:00 | 0.0/25.0 | 0.0%/100.0%";
+            << "Range: 0:00/10:00 | -/25.0 | -/100.0%";
         QTest::newRow("threshold to threshold")
             << int(M::ThresholdValue) << int(M::ThresholdValue)
-            << "Range: 0:00/2:00 | 0.0/25.0 | 0.0%/20.0%";
+            << "Range: 0:00/2:00 | -/25.0 | -/20.0%";
         QTest::newRow("note to note") << int(M::NoteText) << int(M::NoteText)
-                                      << "Range: 0:00/8:00 | 0.0/25.0 | 0.0%/80.0%";
+                                      << "Range: 0:00/8:00 | -/25.0 | -/80.0%";
         QTest::newRow("threshold to the batch end")
             << int(M::ThresholdValue) << int(M::BatchBoundary)
-            << "Range: 0:00/4:00 | 0.0/25.0 | 0.0%/40.0%";
+            << "Range: 0:00/4:00 | -/25.0 | -/40.0%";
     }
 
     void referenceFigures()
@@ -466,7 +468,7 @@ private Q_SLOTS:
         session.attach(timer);
         settle();
         // 305 at 366 s, 395 at 474 s: 90 degrees in 108 s, 25 per 30 s.
-        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/1:48 | 0.0/25.0"));
+        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/1:48 | -/25.0"));
     }
 
     // Where the series has no value at an end of a range, its rate cannot
@@ -494,7 +496,7 @@ private Q_SLOTS:
         session.reference.addColumn(&session.referenceNotes);
         session.attach(timer);
         settle();
-        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/8:00 | 0.0/-"));
+        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/8:00 | -/-"));
 
         // Live, Charge comes before the first reading.
         session.startBatch(timer);
@@ -505,6 +507,9 @@ private Q_SLOTS:
         QCOMPARE(timer.text(), QStringLiteral("Range: 0:43/8:00 | -/-"));
     }
 
+    // A live figure is one measured on the range that runs or ran last: none
+    // before the first batch, and none of an earlier batch once the range
+    // starts again.
     void liveRateAndPercentages()
     {
         RangeConfig config;
@@ -515,8 +520,10 @@ private Q_SLOTS:
         LiveSession session;
         session.attach(timer);
         settle();
+        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/- | -/- | -/-"));
         session.bean.input(Measurement(0, 200.0));
         session.startBatch(timer);
+        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/- | -/- | -/-"));
         session.measure(30000, 230.0);
         session.measure(45000, 245.0);
         session.note(45000, QStringLiteral("Drop"));
@@ -528,6 +535,37 @@ private Q_SLOTS:
         session.now = LiveSession::BatchStart + 120000;
         timer.updatePercentage();
         QCOMPARE(timer.text(), QStringLiteral("Range: 0:45/- | 30.0/- | 37.5%/-"));
+        timer.recordingChanged(false);
+
+        // The next batch on the same live batch (nothing cleared it).
+        session.startBatch(timer);
+        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/- | -/- | -/-"));
+        session.now = LiveSession::BatchStart + 60000;
+        timer.updateTimer();
+        QCOMPARE(timer.text(), QStringLiteral("Range: 1:00/- | -/- | 100.0%/-"));
+        session.measure(60000, 260.0);
+        QCOMPARE(timer.text(), QStringLiteral("Range: 1:00/- | 30.0/- | 100.0%/-"));
+        session.live.clear();
+        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/- | -/- | -/-"));
+    }
+
+    // A reference figure is one measured on the reference shown: one that the
+    // reference loaded next does not give is "-", not the figure before.
+    void referenceFiguresAreThoseOfTheReferenceShown()
+    {
+        RangeConfig config;
+        config.showPercent = true;
+        RangeTimer timer(config.write(), false);
+        LiveSession session;
+        session.useReference(1000);
+        session.attach(timer);
+        settle();
+        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/10:00 | -/25.0 | -/100.0%"));
+
+        // No profile: the reference is emptied, and holds the range with no length.
+        session.reference.clear();
+        settle();
+        QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/0:00 | -/- | -/-"));
     }
 
     void clearingTheLiveBatchZeroesItsFigures()
@@ -602,7 +640,7 @@ private Q_SLOTS:
         session.useReference(2);
         session.attach(timer);
         // 600 s of 600 s less the child's 240 s.
-        QTRY_COMPARE_WITH_TIMEOUT(timer.text(), QStringLiteral("Range: 0:00/10:00 | 0.0%/166.7%"),
+        QTRY_COMPARE_WITH_TIMEOUT(timer.text(), QStringLiteral("Range: 0:00/10:00 | -/166.7%"),
                                   10000);
     }
 

@@ -144,6 +144,7 @@ private Q_SLOTS:
     void graphSpansAreReadWithinABound();
     void buttonsFollowTheBatchActions();
     void rangeTimersOnePerRange();
+    void rangeFiguresAreThoseOfTheReferenceShown();
     void aListTailLeftByAnEarlierVersionBuildsNothingTwice();
 
     // The batch lifecycle.
@@ -438,6 +439,32 @@ void RoasterTest::rangeTimersOnePerRange()
     session.setNow(10000 + 75000);
     timers.at(0)->updateTimer();
     QVERIFY(timers.at(0)->text().startsWith(QStringLiteral("Drying: 1:15/")));
+}
+
+// A log opened, then No Profile: the range's reference figures are those of
+// the empty reference, not of the log, also in the line a batch record
+// takes at End.
+void RoasterTest::rangeFiguresAreThoseOfTheReferenceShown()
+{
+    TestMachine machine = beanMachine();
+    TestMachine::set(machine.addRange(QStringLiteral("Dev")),
+                     {{M::RangeChannel.name, QStringLiteral("Bean")}, {M::ShowPercent.name, true}});
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    RangeTimer *range = roaster->rangeTimers().first();
+    loadDocument(roaster, risingDocument(QStringLiteral("Bean"), 200.0, 400.0, 600000),
+                 QStringLiteral("plan.xml"));
+    QTRY_COMPARE(range->text(), QStringLiteral("Dev: 0:00/10:00 | -/10.0 | -/100.0%"));
+
+    roaster->loadBatch();
+    QTRY_COMPARE(range->text(), QStringLiteral("Dev: 0:00/0:00 | -/- | -/-"));
+    session.setNow(1000);
+    roaster->startBatch();
+    for (qint64 t = 1250; t <= 8000; t += 250)
+        session.feedAndTick(0, 0, t, 200.0 + t / 1000.0);
+    range->updateTimer();
+    roaster->endBatch();
+    QCOMPARE(range->text(), QStringLiteral("Dev: 0:07/0:00 | -/- | 100.0%/-"));
 }
 
 // Earlier versions wrote a shortened list without removing it first: past

@@ -104,13 +104,9 @@ RangeReference::Result RangeReference::measure() const
     // an end of the range has no rate.
     const QVariant startValue = values ? values->valueAt(start) : QVariant(0.0);
     const QVariant endValue = values ? values->valueAt(end) : QVariant(0.0);
-    if (result.duration > 0) {
-        if (startValue.isValid() && endValue.isValid())
-            result.rate = double(m_rateScale) * (endValue.toDouble() - startValue.toDouble())
-                / double(result.duration);
-        else
-            result.rateMissing = true;
-    }
+    if (result.duration > 0 && startValue.isValid() && endValue.isValid())
+        result.rate = double(m_rateScale) * (endValue.toDouble() - startValue.toDouble())
+            / double(result.duration);
     if (m_length > 0)
         result.percent = double(result.duration) / double(m_length) * 100.0;
     return result;

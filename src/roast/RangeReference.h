@@ -23,11 +23,10 @@ public:
         qint64 duration = 0;
         bool found = false;
         qint64 length = 0; // of the reference batch
-        // Left empty where the timer keeps the figure it had.
+        // Empty where the reference gives no such figure: a range of no
+        // length, a series without a value at an end of the range (a gap,
+        // or no readings there), a reference of no length.
         std::optional<double> rate;
-        // The series has no value at an end of the range (a gap, or no
-        // readings there): there is no rate to show.
-        bool rateMissing = false;
         std::optional<double> percent;
     };
 

@@ -153,12 +153,9 @@ void RangeTimer::applyReference(const ReferenceOutcome &outcome)
     m_referenceLength = result.length;
     m_referenceDuration = result.duration;
     m_hasReference = result.found;
-    if (result.rateMissing)
-        m_referenceRate.reset();
-    else if (result.rate)
-        m_referenceRate = *result.rate;
-    if (result.percent)
-        m_referencePercent = *result.percent;
+    // A figure the new reference does not give is not that of the one before.
+    m_referenceRate = result.rate;
+    m_referencePercent = result.percent;
     updateText();
     Q_EMIT referenceChanged();
 }
@@ -170,6 +167,9 @@ void RangeTimer::startRange(bool withBatch)
     m_liveStart = t;
     m_liveEnd = t;
     m_liveElapsed = withBatch ? 0 : t - m_batchStart;
+    // The figures of a range run before are not this one's.
+    m_liveRate.reset();
+    m_livePercent.reset();
     m_runTimer.start();
     m_afterTimer.stop();
     Q_EMIT activeChanged(true);
@@ -278,8 +278,8 @@ void RangeTimer::clearLive()
 {
     onChain([](RangeTimer &timer) {
         timer.m_liveElapsed = 0;
-        timer.m_liveRate = 0.0;
-        timer.m_livePercent = 0.0;
+        timer.m_liveRate.reset();
+        timer.m_livePercent.reset();
         timer.m_liveStart = 0;
         timer.m_liveEnd = 0;
         timer.updateText();
@@ -324,7 +324,8 @@ void RangeTimer::updateText()
     const QString referenceDuration = m_hasReference ? durationText(m_referenceDuration) : none;
     const QString referenceRate =
         m_hasReference && m_referenceRate ? numberText(*m_referenceRate) : none;
-    const QString referencePercent = m_hasReference ? percentText(m_referencePercent) : none;
+    const QString referencePercent =
+        m_hasReference && m_referencePercent ? percentText(*m_referencePercent) : none;
 
     // One substitution pass, so a name holding "%1" shows as typed.
     QString line = QStringLiteral("%1: %2/%3")
@@ -334,7 +335,7 @@ void RangeTimer::updateText()
     if (m_range.showRate)
         line += part.arg(m_liveRate ? numberText(*m_liveRate) : none, referenceRate);
     if (m_range.showPercent)
-        line += part.arg(percentText(m_livePercent), referencePercent);
+        line += part.arg(m_livePercent ? percentText(*m_livePercent) : none, referencePercent);
     if (m_range.showModifiedPercent && m_child) {
         const qint64 childLive = m_child->m_liveEnd - m_child->m_liveStart;
         qint64 excluded = 0;
@@ -354,10 +355,11 @@ void RangeTimer::updateText()
         default:
             break;
         }
-        const double live = m_liveElapsed == 0
-            ? 0.0
-            : percentOf(double(m_liveEnd - m_liveStart), double(m_liveElapsed - excluded));
-        line += part.arg(percentText(live), reference);
+        // As the plain percentage: none until the live range has a batch time.
+        const QString live = m_liveElapsed == 0
+            ? none
+            : percentText(percentOf(double(m_liveEnd - m_liveStart), double(m_liveElapsed - excluded)));
+        line += part.arg(live, reference);
     }
 
     if (line == m_text)

@@ -100,11 +100,12 @@ private:
     qint64 m_liveEnd = 0;
     QString m_text;
     qint64 m_rateScale = 30000;
-    // Empty where the series had no value at an end of the range.
-    std::optional<double> m_referenceRate = 0.0;
-    std::optional<double> m_liveRate = 0.0;
-    double m_referencePercent = 0.0;
-    double m_livePercent = 0.0;
+    // Empty until measured on the reference batch as it is now, or on the
+    // live range that runs or ran last; shown as "-" then.
+    std::optional<double> m_referenceRate;
+    std::optional<double> m_liveRate;
+    std::optional<double> m_referencePercent;
+    std::optional<double> m_livePercent;
     qint64 m_batchStart = 0;
     qint64 m_liveElapsed = 0;
     std::unique_ptr<RangeTimer> m_child;
