@@ -545,6 +545,7 @@ private Q_SLOTS:
         QCOMPARE(timer.text(), QStringLiteral("Range: 1:00/- | -/- | 100.0%/-"));
         session.measure(60000, 260.0);
         QCOMPARE(timer.text(), QStringLiteral("Range: 1:00/- | 30.0/- | 100.0%/-"));
+        timer.recordingChanged(false);
         session.live.clear();
         QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/- | -/- | -/-"));
     }
@@ -568,20 +569,47 @@ private Q_SLOTS:
         QCOMPARE(timer.text(), QStringLiteral("Range: 0:00/0:00 | -/- | -/-"));
     }
 
-    void clearingTheLiveBatchZeroesItsFigures()
+    // Clearing the live batch zeroes the figures of a range that ended. One
+    // that runs while the batch being roasted is cleared goes on from where
+    // it began, as the batch timer does: only what was measured on the
+    // readings cleared goes.
+    void clearingTheLiveBatchZeroesWhatEnded()
     {
-        RangeConfig config;
-        config.showPercent = true;
-        RangeTimer timer(config.write(), false);
+        RangeConfig whole;
+        whole.showPercent = true;
+        RangeConfig early;
+        early.key = QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee");
+        early.name = QStringLiteral("Early");
+        early.endCondition = M::NoteText;
+        early.endNote = QStringLiteral("Drop");
+        early.showPercent = true;
+        RangeTimer running(whole.write(), false);
+        RangeTimer ended(early.write(), false);
         LiveSession session;
-        session.attach(timer);
-        session.startBatch(timer);
-        session.now += 20000;
-        timer.updateTimer();
-        QVERIFY(timer.text().startsWith(QStringLiteral("Range: 0:20/")));
+        session.attach(running);
+        session.attach(ended);
+        settle();
+        session.startBatch(running);
+        session.startBatch(ended);
+        session.note(15000, QStringLiteral("Drop"));
+        session.now = LiveSession::BatchStart + 20000;
+        running.updateTimer();
+        ended.updatePercentage();
+        QCOMPARE(running.text(), QStringLiteral("Range: 0:20/0:00 | -/- | 100.0%/-"));
+        QCOMPARE(ended.text(), QStringLiteral("Early: 0:15/- | -/- | 75.0%/-"));
+
         session.live.clear();
-        QVERIFY(timer.text().startsWith(QStringLiteral("Range: 0:00/")));
-        QVERIFY(timer.isActive());
+        QCOMPARE(running.text(), QStringLiteral("Range: 0:20/0:00 | -/- | 100.0%/-"));
+        QVERIFY(running.isActive());
+        QCOMPARE(ended.text(), QStringLiteral("Early: 0:00/- | -/- | -/-"));
+        session.now += 10000;
+        running.updateTimer();
+        QCOMPARE(running.text(), QStringLiteral("Range: 0:30/0:00 | -/- | 100.0%/-"));
+
+        // Between batches every range has ended.
+        running.recordingChanged(false);
+        session.live.clear();
+        QCOMPARE(running.text(), QStringLiteral("Range: 0:00/0:00 | -/- | -/-"));
     }
 
     void modifiedPercentage_data()

@@ -13,6 +13,7 @@
 #include "MultiBatchModel.h"
 #include "NewBatchWindow.h"
 #include "RangeTimer.h"
+#include "RangeTimerDisplay.h"
 #include "NoteColumn.h"
 #include "OffscreenScreen.h"
 #include "QuirelWindow.h"
@@ -25,6 +26,7 @@
 #include "TemporaryDataFolder.h"
 #include "TestSession.h"
 #include "TimerDisplay.h"
+#include "TimerIndicatorModel.h"
 #include "UnkeptBatchRescue.h"
 #include "ValueColumn.h"
 #include "LinearReadings.h"
@@ -190,6 +192,7 @@ private Q_SLOTS:
     void tableCellsPaintAsTheStyleDoes();
     void clearAsksBeforeLosingABatch_data();
     void clearAsksBeforeLosingABatch();
+    void clearWhileRoastingKeepsTheBatchStart();
     void rateCellsShowFixedDecimals_data();
     void rateCellsShowFixedDecimals();
     void roastCoffeeSharesOneRoaster();
@@ -997,6 +1000,42 @@ void RoastingWindowTest::clearAsksBeforeLosingABatch()
     clear->trigger();
     QCOMPARE(discard.questions().size(), asked.isEmpty() ? 0 : 1);
     QCOMPARE(session.liveValueColumn(0)->samples().size(), 0);
+}
+
+// Clear while a batch is roasted drops what was logged, and the roast goes
+// on: the batch timer, the columns and the range timers keep the batch's
+// start.
+void RoastingWindowTest::clearWhileRoastingKeepsTheBatchStart()
+{
+    TestMachine machine = twoChannelMachine();
+    machine.addRange(QStringLiteral("Dev"));
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    RoastingWindow window(session.shared());
+    auto *batchTimer = qobject_cast<TimerIndicatorModel *>(roaster->indicators().first());
+    RangeTimer *range = roaster->rangeTimers().first();
+    auto *rangeLine = window.findChild<RangeTimerDisplay *>();
+    QVERIFY(batchTimer && rangeLine);
+    session.setNow(21000);
+    roaster->startBatch();
+    for (qint64 t = 22000; t <= 52000; t += 1000)
+        session.feedAndTick(0, 0, t, double(t) / 100.0);
+    {
+        MessageBoxAnswer discard(QMessageBox::Discard);
+        entry(menuNamed(&window, "&Batch"), "Clear")->trigger();
+        QCOMPARE(discard.questions().size(), 1);
+    }
+    QVERIFY(session.liveValueColumn(0)->samples().isEmpty());
+
+    for (qint64 t = 53000; t <= 73000; t += 1000)
+        session.feedAndTick(0, 0, t, double(t) / 100.0);
+    batchTimer->update();
+    range->updateTimer();
+    QCOMPARE(batchTimer->batchText(), QStringLiteral("00:52"));
+    QCOMPARE(session.liveValueColumn(0)->samples().first(), Measurement(32000, 530.0));
+    QVERIFY2(rangeLine->text().startsWith(QStringLiteral("Dev: 0:52/")), qPrintable(rangeLine->text()));
+    roaster->endBatch();
+    QVERIFY2(range->text().startsWith(QStringLiteral("Dev: 0:52/")), qPrintable(range->text()));
 }
 
 void RoastingWindowTest::roastCoffeeSharesOneRoaster()

@@ -277,11 +277,17 @@ void RangeTimer::updatePercentage()
 void RangeTimer::clearLive()
 {
     onChain([](RangeTimer &timer) {
-        timer.m_liveElapsed = 0;
+        // What was measured on the readings cleared goes with them.
         timer.m_liveRate.reset();
         timer.m_livePercent.reset();
-        timer.m_liveStart = 0;
-        timer.m_liveEnd = 0;
+        // A range that runs while the batch being roasted is cleared goes on
+        // in that batch, timed from where it began as the batch timer and
+        // the columns are; zeroed, it would count from the session's start.
+        if (!timer.m_active) {
+            timer.m_liveElapsed = 0;
+            timer.m_liveStart = 0;
+            timer.m_liveEnd = 0;
+        }
         timer.updateText();
     });
 }
