@@ -503,6 +503,9 @@ private Q_SLOTS:
         QCOMPARE(roaster->referenceBatch()->columns(), 0);
         QVERIFY2(roaster->referenceProblem().contains(QStringLiteral("declares entities")),
                  qPrintable(roaster->referenceProblem()));
+        const QString told = details->statusBar()->currentMessage();
+        QVERIFY2(told.startsWith(QStringLiteral("The plan was not loaded: ")) && told.contains(QStringLiteral("declares entities")),
+                 qPrintable(told));
         delete window;
     }
 

@@ -960,6 +960,26 @@ private Q_SLOTS:
         QVERIFY(status(window)->text().isEmpty());
     }
 
+    // A plan refused before any of it is read loads nothing, as a plan not
+    // found does: the window says why and does not register.
+    void aRefusedPlanDoesNotRegister()
+    {
+        FinishedBatch plan;
+        QByteArray document = plan.batch.toXml();
+        document.replace("<!DOCTYPE roastlog3.0>", "<!DOCTYPE roastlog3.0 [<!ENTITY e \"Gas\">]>");
+        QVERIFY(writePlan(50, QStringLiteral("Kenya plan"), document, 202));
+        NewBatchWindow *window = openListedWindow();
+        roastedCoffee(window)->setCurrentIndex(KenyaLight);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Roast log read stopped at .*declares entities"));
+        QTest::mouseClick(part<QPushButton>(window, "loadProfile"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!status(window)->text().isEmpty(), 10000);
+        QVERIFY2(status(window)->text().startsWith(QStringLiteral("The roasting plan was not loaded: "))
+                     && status(window)->text().contains(QStringLiteral("declares entities")),
+                 qPrintable(status(window)->text()));
+        QCOMPARE(m_roaster->newBatchWindow(), nullptr);
+        QCOMPARE(m_roaster->title(), QString());
+    }
+
     void loadProfileWithoutAPlanDoesNotRegister()
     {
         NewBatchWindow *window = openListedWindow();

@@ -179,6 +179,8 @@ private Q_SLOTS:
     void celsiusChangesTheTableOnly();
     void openAndClearSetTheTitle();
     void aFileReadInPartIsTold();
+    void aRefusedFileChangesNothingAndSaysWhy_data();
+    void aRefusedFileChangesNothingAndSaysWhy();
     void saveWritesTheLiveBatch();
     void aFailedSaveIsToldBesideTheNotices();
     void everyWindowRaisesOnLoad();
@@ -565,6 +567,69 @@ void RoastingWindowTest::aFileReadInPartIsTold()
 
     entry(menuNamed(&first, "&Batch"), "Clear")->trigger();
     QCOMPARE(status->text(), QString());
+}
+
+void RoastingWindowTest::aRefusedFileChangesNothingAndSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("shown"); // the reference before, or none
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("alsoTold"); // of the reference shown
+    const QByteArray whole = beanDocument();
+    QTest::newRow("no reference") << QByteArray() << "Roasting Window - Quirel" << QString();
+    QTest::newRow("a whole reference") << whole << "plan.xml - Quirel" << QString();
+    QTest::newRow("a reference read in part")
+        << whole.left(whole.indexOf("<time>00:45.000")) << "plan.xml - Quirel"
+        << " plan.xml was read only up to 00:44; the rest is not shown (line ";
+}
+
+// A file refused before any of it is read (here one whose document type
+// declares entities) loads nothing: the reference, the title and the batch
+// stay, and the window says only why the file was refused.
+void RoastingWindowTest::aRefusedFileChangesNothingAndSaysWhy()
+{
+    QFETCH(QByteArray, shown);
+    QFETCH(QString, title);
+    QFETCH(QString, alsoTold);
+    TestMachine machine = twoChannelMachine();
+    TestSession session(machine.key());
+    Roaster *roaster = session.roaster();
+    RoastingWindow window(session.shared());
+    auto *status = window.findChild<QLabel *>(QStringLiteral("referenceStatus"));
+    QTemporaryDir folder;
+    const auto openWritten = [&](const QString &name, const QByteArray &document) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(document);
+        file.close();
+        answerNextFileDialog(path);
+        window.openFile();
+    };
+    if (!shown.isEmpty()) {
+        if (!alsoTold.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Roast log read stopped at line"));
+        openWritten(QStringLiteral("plan.xml"), shown);
+    }
+    roaster->startBatch();
+    session.feedAndTick(0, 0, 60000, 380.0);
+    roaster->endBatch();
+    answerNextFileDialog(folder.filePath(QStringLiteral("kept.xml")));
+    window.saveFile();
+    const QByteArray reference = roaster->referenceBatch()->toXml();
+    const QByteArray live = session.liveBatch()->toXml();
+
+    QByteArray refused = beanDocument();
+    refused.replace("<!DOCTYPE roastlog3.0>", "<!DOCTYPE roastlog3.0 [<!ENTITY e \"Gas\">]>");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Roast log read stopped at .*declares entities"));
+    openWritten(QStringLiteral("refused.xml"), refused);
+    QCOMPARE(window.windowTitle(), title);
+    QCOMPARE(roaster->referenceBatch()->toXml(), reference);
+    QCOMPARE(session.liveBatch()->toXml(), live);
+    const QRegularExpression told(
+        "^refused\\.xml was not loaded: line 2, column \\d+: the document type declares entities, which a "
+        "roast log never holds \\(1 of them, the first \"e\"\\)\\."
+        + QRegularExpression::escape(alsoTold));
+    QVERIFY2(told.match(status->text()).hasMatch(), qPrintable(status->text()));
 }
 
 void RoastingWindowTest::saveWritesTheLiveBatch()

@@ -703,18 +703,29 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(".*"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
             "^Roast log read stopped at line \\d+, column \\d+: .*" + QRegularExpression::escape(warning)));
+        // A batch that shows a document already.
         Batch batch;
+        loadDocument(batch, resource("golden.xml"));
+        const QByteArray shown = batch.toXml();
         QSignalSpy loaded(&batch, &Batch::batchLoaded);
         QElapsedTimer timer;
         timer.start();
         loadDocument(batch, xml);
         QVERIFY2(timer.elapsed() < 5000, "reading a malformed document must not hang");
+        const QRegularExpression outcome("^line \\d+, column \\d+: .*" + QRegularExpression::escape(warning));
+        // A document that gives no series is refused before any of it is
+        // read: the batch keeps what it showed, and the reason.
+        if (names.isEmpty()) {
+            QCOMPARE(loaded.count(), 0);
+            QCOMPARE(batch.toXml(), shown);
+            QVERIFY2(outcome.match(batch.loadRefusal()).hasMatch(), qPrintable(batch.loadRefusal()));
+            QCOMPARE(batch.loadProblem(), QString());
+            return;
+        }
         QCOMPARE(loaded.count(), 1); // only the clear before the read
         // The outcome is kept for whoever shows the batch.
-        QVERIFY2(QRegularExpression("^line \\d+, column \\d+: .*" + QRegularExpression::escape(warning))
-                     .match(batch.loadProblem())
-                     .hasMatch(),
-                 qPrintable(batch.loadProblem()));
+        QVERIFY2(outcome.match(batch.loadProblem()).hasMatch(), qPrintable(batch.loadProblem()));
+        QCOMPARE(batch.loadRefusal(), QString());
         QCOMPARE(columnNames(batch), names);
         QCOMPARE(samplesOf(batch, 0), firstSeries);
         if (auto *notes = batch.columnByName("Note")) {
@@ -731,15 +742,16 @@ private Q_SLOTS:
         QBuffer closed;
         batch.loadBatch(&closed);
         QCOMPARE(batch.columns(), 0);
-        QCOMPARE(loaded.count(), 1);
-        QVERIFY(!batch.loadProblem().isEmpty());
-        // A later load without a device, or a clear, leaves no problem behind.
-        batch.loadBatch();
+        QCOMPARE(loaded.count(), 0);
+        QCOMPARE(batch.loadRefusal(), QStringLiteral("the file is not open for reading"));
         QCOMPARE(batch.loadProblem(), QString());
+        // A later load without a device, or a clear, leaves no refusal behind.
+        batch.loadBatch();
+        QCOMPARE(batch.loadRefusal(), QString());
         QTest::ignoreMessage(QtWarningMsg, "Roast log not read: the device is not open for reading.");
         batch.loadBatch(&closed);
         batch.clear();
-        QCOMPARE(batch.loadProblem(), QString());
+        QCOMPARE(batch.loadRefusal(), QString());
     }
 
     void readsFromTheDeviceCurrentPosition()

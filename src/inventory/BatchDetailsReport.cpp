@@ -1,5 +1,6 @@
 #include "BatchDetailsReport.h"
 
+#include "Batch.h"
 #include "BatchDetailsRequest.h"
 #include "Roaster.h"
 #include "RoastingWindow.h"
@@ -69,6 +70,10 @@ void BatchDetailsReport::loadAsRoastingPlan()
     buffer.open(QIODevice::ReadWrite);
     buffer.seek(0);
     target->roaster()->loadBatch(&buffer, m_request->fileName());
+    if (const QString refusal = target->roaster()->referenceBatch()->loadRefusal(); !refusal.isEmpty()) {
+        statusBar()->showMessage(tr("The plan was not loaded: %1").arg(refusal));
+        return;
+    }
     statusBar()->showMessage(tr("Plan loaded into %1.").arg(target->windowTitle()));
 }
 

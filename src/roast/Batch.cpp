@@ -101,6 +101,7 @@ QByteArray Batch::toXml(QString *problem) const
 void Batch::clear()
 {
     m_loadProblem.clear();
+    m_loadRefusal.clear();
     m_clearing = true;
     for (BatchColumn *c : std::as_const(m_columnList))
         c->clear();
@@ -150,12 +151,21 @@ void Batch::receiveNewTimeWithIndex(qlonglong time, int index)
 
 void Batch::loadBatch(QIODevice *d)
 {
+    if (!d) {
+        clear();
+        dropColumns();
+        return;
+    }
+    RoastLogReader reader(d);
+    // What the batch shows stays until a document is taken: one refused
+    // outright loses nothing.
+    if (!reader.readPrologue()) {
+        m_loadRefusal = reader.stopReason();
+        return;
+    }
     clear();
     dropColumns();
-    if (!d)
-        return;
     m_loading = true;
-    RoastLogReader reader(d);
     const bool complete = reader.readInto(*this);
     m_loading = false;
     m_loadProblem = reader.stopReason();

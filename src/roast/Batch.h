@@ -53,6 +53,10 @@ public:
     // Where and why the last loadBatch stopped short of the document's end;
     // empty after a whole document, a load without a device or a clear.
     QString loadProblem() const { return m_loadProblem; }
+    // Why the last loadBatch refused its document before taking any of it,
+    // leaving the batch as it was; empty when it took the document, and
+    // after a clear.
+    QString loadRefusal() const { return m_loadRefusal; }
 
 Q_SIGNALS:
     void maxTimeChanged(qlonglong time);
@@ -72,7 +76,8 @@ public Q_SLOTS:
     void updateMaxTime();
     void receiveNewTimeWithIndex(qlonglong time, int index);
     // Replaces the columns by those of the roast-log document on the device;
-    // without a device the batch is left without columns.
+    // without a device the batch is left without columns. A document refused
+    // before any of it is read changes nothing (see loadRefusal).
     void loadBatch(QIODevice *d = nullptr);
 
 private Q_SLOTS:
@@ -96,4 +101,5 @@ private:
     bool m_loading = false;
     bool m_notesStale = false;
     QString m_loadProblem;
+    QString m_loadRefusal;
 };

@@ -511,6 +511,11 @@ void NewBatchWindow::receiveProfile(const RequestResult &result)
     buffer.setData(document);
     buffer.open(QIODevice::ReadOnly);
     m_roaster->loadBatch(&buffer, result.value(0, 0, 1).toString());
+    // A plan refused outright loads nothing, as a plan not found does.
+    if (const QString refusal = m_roaster->referenceBatch()->loadRefusal(); !refusal.isEmpty()) {
+        showStatus(tr("The roasting plan was not loaded: %1").arg(refusal));
+        return;
+    }
     m_roaster->setNewBatchWindow(this);
     showStatus(QString());
 }

@@ -108,17 +108,20 @@ QString excerpt(const QString &text)
 
 RoastLogReader::RoastLogReader(QIODevice *device) : m_device(device) {}
 
-bool RoastLogReader::readInto(Batch &batch)
+bool RoastLogReader::readPrologue()
 {
-    m_batch = &batch;
     if (!m_device->isReadable()) {
         m_stopReason = QStringLiteral("the file is not open for reading");
         qWarning("Roast log not read: the device is not open for reading.");
         return false;
     }
     m_xml.setDevice(m_device);
-    if (!readDocumentType())
-        return false;
+    return readDocumentType();
+}
+
+bool RoastLogReader::readInto(Batch &batch)
+{
+    m_batch = &batch;
     if (m_xml.dtdName() == u"roastlog") {
         // The older form: one temperature series, its values without a series name.
         addSeries(QStringLiteral("Bean"), QString(), SeriesType::Temperature);
@@ -143,7 +146,7 @@ bool RoastLogReader::readDocumentType()
         if (m_xml.isStartElement())
             break; // a document type can only come before the first element
     }
-    return fail(QStringLiteral("no document type declaration; nothing was loaded"));
+    return fail(QStringLiteral("no document type declaration"));
 }
 
 // A roast log declares no entities. Qt bounds how far one reference expands,
@@ -156,7 +159,7 @@ bool RoastLogReader::refuseEntityDeclarations()
     if (entities.isEmpty())
         return true;
     return fail(QStringLiteral("the document type declares entities, which a roast log never holds "
-                               "(%1 of them, the first \"%2\"); nothing was loaded")
+                               "(%1 of them, the first \"%2\")")
                     .arg(QString::number(entities.size()), excerpt(entities.first().name().toString())));
 }
 

@@ -19,9 +19,13 @@ class RoastLogReader
 public:
     explicit RoastLogReader(QIODevice *device);
 
-    // Adds the document's series, then a note column "Note", to `batch`
-    // and fills them. True when the whole document was read; the final
-    // "End" note is added only then.
+    // Reads up to the document type. False when the document is refused
+    // before any of it is taken: the device cannot be read, there is no
+    // document type, or it declares entities.
+    bool readPrologue();
+    // After readPrologue(): adds the document's series, then a note column
+    // "Note", to `batch` and fills them. True when the whole document was
+    // read; the final "End" note is added only then.
     bool readInto(Batch &batch);
     // Where and why the last read stopped short; empty after a whole read.
     QString stopReason() const { return m_stopReason; }

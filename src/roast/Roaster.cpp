@@ -42,6 +42,14 @@ OffsetClock clockOver(const QElapsedTimer *timer, const OffsetClock::TimeSource 
     return source ? OffsetClock(source) : OffsetClock(timer);
 }
 
+// A reason to be set inside a sentence of its own.
+QString withoutFinalPoint(QString reason)
+{
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return reason;
+}
+
 QList<Roaster *> &liveSessions()
 {
     static QList<Roaster *> sessions;
@@ -553,6 +561,9 @@ NewBatchWindow *Roaster::recordWindow() const
 
 void Roaster::loadBatch(QIODevice *d, const QString &title)
 {
+    const auto readWhole = [this] {
+        return m_referenceBatch->loadRefusal().isEmpty() && m_referenceBatch->loadProblem().isEmpty();
+    };
     if (m_recording) {
         // The batch being recorded keeps its alignment: the translator meets
         // the new reference only once it has been read whole.
@@ -560,38 +571,51 @@ void Roaster::loadBatch(QIODevice *d, const QString &title)
         m_translator->setBatches(m_liveBatch.get(), nullptr);
         m_referenceBatch->loadBatch(d);
         m_translator->setBatches(m_liveBatch.get(), m_referenceBatch.get());
-        if (m_referenceBatch->loadProblem().isEmpty())
+        if (readWhole())
             m_translator->referenceBatchLoaded();
         m_translator->setTranslation(kept);
     } else {
         m_referenceBatch->loadBatch(d);
     }
+    if (const QString refusal = m_referenceBatch->loadRefusal(); !refusal.isEmpty()) {
+        // None of the document was taken: the reference shown, its title and
+        // the live batch stay as they were.
+        const QString refused = tr("%1 was not loaded: %2.")
+                                    .arg(title.isEmpty() ? tr("The roast log") : title,
+                                         withoutFinalPoint(refusal));
+        const QString shown = partReadNotice();
+        setReferenceProblem(shown.isEmpty() ? refused : refused + QLatin1Char(' ') + shown);
+        Q_EMIT raiseRequest();
+        return;
+    }
     // A reference read only in part is never announced as loaded; no crossing
     // of an earlier one may stand in for its own.
-    if (!m_referenceBatch->loadProblem().isEmpty())
+    if (!readWhole())
         m_translator->forgetReferenceCrossing();
     if (title != m_title) {
         m_title = title;
         Q_EMIT windowTitleChanged(m_title);
     }
-    // What was read is kept and shown, but the operator must know it is not
-    // the whole file.
-    QString problem = m_referenceBatch->loadProblem();
-    if (problem.endsWith(QLatin1Char('.')))
-        problem.chop(1);
-    setReferenceProblem(problem.isEmpty()
-                            ? QString()
-                            : tr("%1 was read only up to %2; the rest is not shown (%3).")
-                                  .arg(title.isEmpty() ? tr("The reference") : title,
-                                       TimerIndicatorModel::formatTime(
-                                           m_referenceBatch->untranslatedMaxTime() / 1000),
-                                       problem));
+    setReferenceProblem(partReadNotice());
     colourReferenceSeries();
     if (!m_recording) {
         m_liveBatch->clear();
         m_translator->setTranslation(0);
     }
     Q_EMIT raiseRequest();
+}
+
+QString Roaster::partReadNotice() const
+{
+    // What was read is kept and shown, but the operator must know it is not
+    // the whole file.
+    const QString problem = m_referenceBatch->loadProblem();
+    if (problem.isEmpty())
+        return QString();
+    return tr("%1 was read only up to %2; the rest is not shown (%3).")
+        .arg(m_title.isEmpty() ? tr("The reference") : m_title,
+             TimerIndicatorModel::formatTime(m_referenceBatch->untranslatedMaxTime() / 1000),
+             withoutFinalPoint(problem));
 }
 
 void Roaster::colourReferenceSeries()

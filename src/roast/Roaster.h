@@ -155,6 +155,9 @@ private:
     NewBatchWindow *recordWindow() const;
     void followTranslation(int t);
     void colourReferenceSeries();
+    // Why the reference shows less than its file held; empty when it was
+    // read whole.
+    QString partReadNotice() const;
     void setReferenceProblem(const QString &text);
     void setRecordNotice(const QString &text);
     void tellEndedBatchUnkept();
