@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSize>
+#include <QTimer>
 
 class QWidget;
 
@@ -12,9 +13,10 @@ class QWidget;
 // set by whoever opened it) wins, and is only brought within the screen.
 // Under a window manager that frames a window only after it first shows
 // (X11), the window is brought within the screen again once its frame is
-// known, so the frame too lies within the available area; for a moment after
-// that, while the window manager may still place the window anew, each move
-// off the screen is brought back.
+// known, so the frame too lies within the available area, in device pixels
+// at a fractional scale too; for a moment after that, while the window
+// manager may still place the window anew, each move off the screen is
+// brought back.
 class OpeningSize : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,9 @@ private:
     void settle(QWidget *window);
 
     bool m_shown = false;
+    QElapsedTimer m_shownAt;
     // Since the frame was first known.
     QElapsedTimer m_framed;
+    // Looks for the frame until the window is settled.
+    QTimer m_frameLook;
 };
