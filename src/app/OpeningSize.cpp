@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMainWindow>
 #include <QMargins>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
@@ -107,6 +109,12 @@ void OpeningSize::keep(QWidget *window)
     new OpeningSize(window);
 }
 
+void OpeningSize::growToContents(QWidget *window)
+{
+    if (auto *helper = window->findChild<OpeningSize *>(QString(), Qt::FindDirectChildrenOnly))
+        helper->m_growToContents = true;
+}
+
 int OpeningSize::titleWidth(const QWidget *window)
 {
     // Title bars are drawn by the window manager; most set the title in a
@@ -132,6 +140,23 @@ QSize OpeningSize::forContents(const QWidget *window)
     const QMargins margins = frameMargins(window);
     if (const QRect area = availableArea(window, margins); area.isValid())
         size = size.boundedTo(area.marginsRemoved(margins).size());
+    return size;
+}
+
+QSize OpeningSize::wholeContents(const QWidget *window)
+{
+    const auto *main = qobject_cast<const QMainWindow *>(window);
+    const auto *scroll = main ? qobject_cast<const QScrollArea *>(main->centralWidget()) : nullptr;
+    const QWidget *contents = scroll ? scroll->widget() : nullptr;
+    if (!contents)
+        return window->size().expandedTo(window->sizeHint());
+    // Laid out at the size it was given: as wide as its contents need at
+    // the least, and as high as they need at that width (a notice wraps).
+    QSize size = window->size();
+    const QSize room = scroll->maximumViewportSize();
+    const int width = std::max(room.width(), contents->minimumSizeHint().width());
+    const int height = contents->hasHeightForWidth() ? contents->heightForWidth(width) : contents->sizeHint().height();
+    size += QSize(width - room.width(), std::max(0, height - room.height()));
     return size;
 }
 
@@ -161,10 +186,13 @@ bool OpeningSize::eventFilter(QObject *watched, QEvent *event)
         m_shown = true;
         // Qt sized a window nobody sized to its size hint just before this,
         // and then forgot that it did: such a window still reads as unsized.
-        if (window->testAttribute(Qt::WA_Resized))
-            fitWithinScreen(window);
-        else
+        if (!window->testAttribute(Qt::WA_Resized)) {
             window->resize(forContents(window));
+        } else {
+            if (m_growToContents)
+                window->resize(wholeContents(window));
+            fitWithinScreen(window);
+        }
         if (!frameMargins(window).isNull() || !framedLater()) {
             finish(window);
         } else {

@@ -24,6 +24,10 @@ class OpeningSize : public QObject
 public:
     // Looks after the window's first show; the helper is a child of the window.
     static void keep(QWidget *window);
+    // For a window looked after whose contents must all show as it opens
+    // (notices to read, every button): a geometry it was given grows to
+    // what they need, as far as the screen allows.
+    static void growToContents(QWidget *window);
 
     // The size the window opens at when nothing else decided one.
     static QSize forContents(const QWidget *window);
@@ -38,11 +42,15 @@ protected:
 private:
     explicit OpeningSize(QWidget *window);
     static void fitWithinScreen(QWidget *window);
+    // A main window's size, grown where its scrolled contents do not show
+    // whole in it.
+    static QSize wholeContents(const QWidget *window);
     void finish(QWidget *window);
 
     void settle(QWidget *window);
 
     bool m_shown = false;
+    bool m_growToContents = false;
     QElapsedTimer m_shownAt;
     // Since the frame was first known.
     QElapsedTimer m_framed;
