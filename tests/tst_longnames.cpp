@@ -30,6 +30,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -44,6 +46,29 @@ enum class Name { ControlCaption, ChannelName, MachineInLaunchWindow, MachineInC
 // and may not be squeezed below.
 constexpr int MostCharacters = 40;
 constexpr int LeastCharacters = 8;
+
+// Asks the widget for its tool tip as the pointer would: where the tool tip
+// shows, and the text it shows (none: no tool tip).
+std::pair<QRect, QString> shownToolTip(QWidget *widget)
+{
+    QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), widget->mapToGlobal(QPoint(1, 1)));
+    QCoreApplication::sendEvent(widget, &help);
+    std::pair<QRect, QString> shown;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        const auto *tip = qobject_cast<const QLabel *>(window);
+        if (!tip || !tip->inherits("QTipLabel") || !tip->isVisible())
+            continue;
+        QTextDocument document;
+        if (Qt::mightBeRichText(tip->text()))
+            document.setHtml(tip->text());
+        else
+            document.setPlainText(tip->text());
+        // Zero-width spaces show nothing.
+        shown = {tip->geometry(), document.toPlainText().remove(QChar(0x200B))};
+    }
+    QToolTip::hideText();
+    return shown;
+}
 
 } // namespace
 
@@ -112,6 +137,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<Name>("place");
         QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("spaced");
         const std::pair<const char *, Name> places[] = {
             {"control caption", Name::ControlCaption},
             {"channel name", Name::ChannelName},
@@ -121,7 +147,8 @@ private Q_SLOTS:
         };
         for (const auto &[text, place] : places) {
             for (int length : {100, 10000})
-                QTest::addRow("%s of %d characters", text, length) << place << length;
+                QTest::addRow("%s of %d characters", text, length) << place << length << true;
+            QTest::addRow("%s of 10000 characters without a space", text) << place << 10000 << false;
         }
     }
 
@@ -129,9 +156,10 @@ private Q_SLOTS:
     {
         QFETCH(Name, place);
         QFETCH(int, length);
+        QFETCH(bool, spaced);
         QString name;
         for (int i = 0; name.size() < length; ++i)
-            name += QStringLiteral("Roastery %1 ").arg(i);
+            name += spaced ? QStringLiteral("Roastery %1 ").arg(i) : QStringLiteral("Roastery%1").arg(i);
         name.truncate(length);
         const auto [window, shown] = open(place, name);
         QVERIFY(shown);
@@ -154,11 +182,17 @@ private Q_SLOTS:
         QVERIFY(contents);
         QCOMPARE(contents->horizontalScrollBar()->maximum(), 0);
 
-        // What does not show is told in the tool tip.
+        // What does not show is told in the tool tip, wrapped within the
+        // screen: whole, or as much of it as a screen can show.
         QVERIFY(shown->width() < shown->fontMetrics().horizontalAdvance(name));
-        QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), shown->mapToGlobal(QPoint(1, 1)));
-        QCoreApplication::sendEvent(shown, &help);
-        QCOMPARE(shown->toolTip(), name);
+        const auto [tip, told] = shownToolTip(shown);
+        QVERIFY2(screen.contains(tip), qPrintable(QDebug::toString(tip)));
+        if (length <= 1000) {
+            QCOMPARE(told, name);
+        } else {
+            QVERIFY2(told.endsWith(u'…') && name.startsWith(told.chopped(1)), qPrintable(told.right(20)));
+            QVERIFY(told.size() >= 1000);
+        }
     }
 
     // A reference batch titles the roasting window with its file's name; the
