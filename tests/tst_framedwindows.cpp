@@ -10,6 +10,7 @@
 #include "ProgramWindows.h"
 #include "Roaster.h"
 #include "RoastingWindow.h"
+#include "ServerFrame.h"
 #include "TestEnvironment.h"
 #include "TestSession.h"
 #include "VirtualScreen.h"
@@ -33,17 +34,16 @@ bool hasFrame(const QWidget *window)
     return frame != window->geometry() && frame.contains(window->geometry());
 }
 
-// Until the window manager has left the window framed where it is for a
-// while: it answers a window's moves and resizes in events of its own.
-void settle(const QWidget *window)
+// Where the window's frame is, on the screen whose work area is given: in
+// device pixels as the X server has them, and in the logical pixels the
+// program reckons in, which a fractional scale rounds.
+QString placement(const QWidget *window, const QRect &area)
 {
-    QRect last;
-    int steady = 0;
-    for (int pass = 0; pass < 200 && steady < 4; ++pass) {
-        QTest::qWait(25);
-        steady = hasFrame(window) && window->frameGeometry() == last ? steady + 1 : 0;
-        last = window->frameGeometry();
-    }
+    return QStringLiteral("frame %1 on %2 in device pixels; %3 on %4 logical (%5 x %6 within)")
+        .arg(QDebug::toString(ServerFrame::of(window)), QDebug::toString(area),
+             QDebug::toString(window->frameGeometry()), QDebug::toString(window->screen()->availableGeometry()))
+        .arg(window->width())
+        .arg(window->height());
 }
 
 } // namespace
@@ -102,16 +102,19 @@ private Q_SLOTS:
                 m_windows->closeAll();
         }
         QVERIFY2(window, "the window manager framed no window of the kind");
-        settle(window);
-        const QRect area = window->screen()->availableGeometry();
-        QVERIFY2(area.contains(window->frameGeometry()),
-                 qPrintable(QStringLiteral("frame %1 on %2 (%3 x %4 within)")
-                                .arg(QDebug::toString(window->frameGeometry()), QDebug::toString(area))
-                                .arg(window->width())
-                                .arg(window->height())));
+        // The window manager may still place the window anew as it learns
+        // its size, and the program brings it back: the frame comes within
+        // the screen where the operator sees it, in the X server's device
+        // pixels, and so in the logical ones the program reckons in.
+        const QRect area = ServerFrame::workArea();
+        QVERIFY(area.isValid());
+        const QRect logicalArea = window->screen()->availableGeometry();
+        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(ServerFrame::of(window))
+                                      && logicalArea.contains(window->frameGeometry()),
+                                  qPrintable(placement(window, area)), 5000);
         if (auto *main = qobject_cast<QMainWindow *>(window)) {
             const QRect bar(main->statusBar()->mapToGlobal(QPoint(0, 0)), main->statusBar()->size());
-            QVERIFY2(area.contains(bar), qPrintable(QDebug::toString(bar)));
+            QVERIFY2(logicalArea.contains(bar), qPrintable(QDebug::toString(bar)));
         }
     }
 };

@@ -250,30 +250,53 @@ private Q_SLOTS:
         QCOMPARE(::withLiteralAmpersands(QStringLiteral("Ana")), QStringLiteral("Ana"));
     }
 
-    // What the tool tip shows is the text, not what the text would mark up.
+    // What the tool tip shows is the text, not what the text would mark up;
+    // past what a screen shows it is cut short.
     void plainToolTip_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("markup") << QStringLiteral("<b>Bold</b>");
-        QTest::newRow("ampersand") << QStringLiteral("Harbor & <Sons>");
-        QTest::newRow("markers") << QStringLiteral("Kenya %1 AA %2");
-        QTest::newRow("plain") << QStringLiteral("DI-145: /dev/ttyUSB0");
-        QTest::newRow("two lines") << QStringLiteral("<b>one</b>\ntwo");
+        QTest::addColumn<bool>("whole");
+        QString spaced;
+        for (int i = 0; spaced.size() < 10000; ++i)
+            spaced += QStringLiteral("Roastery %1 ").arg(i);
+        QTest::newRow("markup") << QStringLiteral("<b>Bold</b>") << true;
+        QTest::newRow("ampersand") << QStringLiteral("Harbor & <Sons>") << true;
+        QTest::newRow("markers") << QStringLiteral("Kenya %1 AA %2") << true;
+        QTest::newRow("plain") << QStringLiteral("DI-145: /dev/ttyUSB0") << true;
+        QTest::newRow("two lines") << QStringLiteral("<b>one</b>\ntwo") << true;
+        QTest::newRow("spaces as typed") << QStringLiteral("Harbor  &  Sons\n  two") << true;
+        QTest::newRow("long line") << spaced.left(300) << true;
+        QTest::newRow("long word") << QString(300, u'x') << true;
+        QTest::newRow("long path with markup")
+            << QStringLiteral("/srv/") + QString(300, u'd') + QStringLiteral("/<b>&amp;") << true;
+        QTest::newRow("surrogate pairs") << QString(300, u'x').replace(u'x', QStringLiteral("\U0001F600")) << true;
+        QTest::newRow("10,000 characters") << spaced.left(10000) << false;
+        QTest::newRow("a 10,000-character word") << QString(10000, u'x') << false;
+        QTest::newRow("10,000 surrogate pairs") << QString(10000, u'x').replace(u'x', QStringLiteral("\U0001F600"))
+                                                << false;
     }
 
     void plainToolTip()
     {
         QFETCH(QString, text);
+        QFETCH(bool, whole);
         const QString tip = ::plainToolTip(text);
         QTextDocument shown;
         if (Qt::mightBeRichText(tip))
             shown.setHtml(tip);
         else
             shown.setPlainText(tip);
-        QCOMPARE(shown.toPlainText(), text);
+        // Zero-width spaces show nothing.
+        const QString read = shown.toPlainText().remove(QChar(0x200B));
+        if (whole) {
+            QCOMPARE(read, text);
+        } else {
+            QVERIFY2(read.endsWith(u'…') && text.startsWith(read.chopped(1)), qPrintable(read.right(20)));
+            QVERIFY(read.size() >= 1000);
+        }
         QVERIFY(::plainToolTip(QString()).isEmpty());
-        if (!text.contains(u'<') && !text.contains(u'&'))
-            QCOMPARE(::plainToolTip(text), text);
+        if (text.size() < 80 && !text.contains(u'<') && !text.contains(u'&'))
+            QCOMPARE(tip, text);
     }
 
     // The server's own array output, read back: names with commas, quotes,

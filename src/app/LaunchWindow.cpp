@@ -2,6 +2,8 @@
 
 #include "DatabaseConfigWindow.h"
 #include "MachineSettings.h"
+#include "NoticeLabel.h"
+#include "OpeningSize.h"
 #include "OperatorsConfigWindow.h"
 #include "PurchaseWindow.h"
 #include "QuitMenu.h"
@@ -18,7 +20,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -58,30 +59,28 @@ LaunchWindow::LaunchWindow() : QuirelWindow(QStringLiteral("LaunchWindow"))
         return button;
     };
     m_roastCoffee = addButton(tr("Roast Coffee"), "roastCoffee", &LaunchWindow::roastCoffee);
-    m_roastCoffeeStatus = new QLabel;
+    m_roastCoffeeStatus = new NoticeLabel;
     m_roastCoffeeStatus->setObjectName(QStringLiteral("roastCoffeeStatus"));
-    m_roastCoffeeStatus->setTextFormat(Qt::PlainText);
-    m_roastCoffeeStatus->setWordWrap(true);
     layout->addWidget(m_roastCoffeeStatus);
-    m_rescueNotice = new QLabel;
+    m_rescueNotice = new NoticeLabel;
     m_rescueNotice->setObjectName(QStringLiteral("rescueNotice"));
-    m_rescueNotice->setTextFormat(Qt::PlainText); // paths
-    m_rescueNotice->setWordWrap(true);
-    m_rescueNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    const QStringList rescued = UnkeptBatchRescue::takeUntold();
-    m_rescueNotice->setText(
-        rescued.isEmpty()
-            ? QString()
-            : tr("Quirel was ended by a signal while a batch was kept nowhere. It was written as a roast "
-                 "log to:\n%1\nOpen it with File > Open in a roasting window to see it, or File > Save "
-                 "to keep it elsewhere.")
-                  .arg(rescued.join(QLatin1Char('\n'))));
-    m_rescueNotice->setVisible(!rescued.isEmpty());
+    m_rescueNotice->setTextInteractionFlags(Qt::TextSelectableByMouse); // paths to open
     layout->addWidget(m_rescueNotice);
+    const QStringList rescued = UnkeptBatchRescue::takeUntold();
+    if (!rescued.isEmpty()) {
+        m_rescueNotice->setNotice(
+            tr("Quirel was ended by a signal while a batch was kept nowhere. It was written as a roast "
+               "log to:\n%1\nOpen it with File > Open in a roasting window to see it, or File > Save "
+               "to keep it elsewhere.")
+                .arg(rescued.join(QLatin1Char('\n'))));
+    }
     addButton(tr("Purchase Green Coffee"), "purchaseGreenCoffee", &LaunchWindow::openPurchaseWindow);
     addButton(tr("Roasted Coffee Items"), "roastedCoffeeItems", &LaunchWindow::openRoastedItemsWindow);
     addButton(tr("Update Inventory"), "updateInventory", &LaunchWindow::openUpdateInventoryWindow);
     setCentralWidget(central);
+    // Where it last closed smaller, it still opens showing its notices and
+    // every button.
+    OpeningSize::growToContents(this);
 
     m_machineSelector->setCurrentIndex(QSettings().value(MachineSelectionKey, 0).toInt());
     connect(m_machineSelector, &QComboBox::currentIndexChanged, this, &LaunchWindow::updateRoastCoffee);
@@ -159,8 +158,7 @@ void LaunchWindow::updateRoastCoffee()
         reason = tr("The selected roaster is no longer configured: it was deleted, perhaps by another "
                     "running Quirel. Choose another one.");
     m_roastCoffee->setEnabled(reason.isEmpty());
-    m_roastCoffeeStatus->setText(reason);
-    m_roastCoffeeStatus->setVisible(!reason.isEmpty());
+    m_roastCoffeeStatus->setNotice(reason);
 }
 
 void LaunchWindow::openPurchaseWindow()

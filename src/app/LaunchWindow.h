@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class QLabel;
+class NoticeLabel;
 class QPushButton;
 class Roaster;
 class RoasterSelector;
@@ -44,9 +44,9 @@ private:
 
     RoasterSelector *m_machineSelector = nullptr;
     QPushButton *m_roastCoffee = nullptr;
-    QLabel *m_roastCoffeeStatus = nullptr;
+    NoticeLabel *m_roastCoffeeStatus = nullptr;
     // The roast logs that a termination signal wrote at the last end.
-    QLabel *m_rescueNotice = nullptr;
+    NoticeLabel *m_rescueNotice = nullptr;
     QString m_machineKey;
     // What the current Roaster was built on: a changed configuration takes
     // effect with the next one.

@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMainWindow>
 #include <QMargins>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -18,13 +22,51 @@ constexpr int TitleCharacters = 60;
 // How long after its frame came a window manager may still place a window:
 // it may place it anew once it learns the size asked for.
 constexpr int SettlingMilliseconds = 1500;
+// Under X11 the frame's margins may come with no move or resize of the
+// window (they are a property the window manager sets): they are looked at
+// this often too, for as long as a busy window manager may take to frame a
+// window.
+constexpr int FrameLookMilliseconds = 50;
+constexpr int FrameWaitMilliseconds = 20000;
 
-QRect availableArea(const QWidget *window)
+// At a fractional scale the screen's area and the frame margins are device
+// pixels rounded to logical ones, and a window's logical position and size
+// are each rounded to device pixels again: a frame that fits in logical
+// pixels may end a device pixel past the screen (at 1.5, a 496-pixel window
+// in a frame of 13 and 3 made 769 device pixels on a 768-pixel screen). The
+// span of one axis, in logical pixels, within which a frame with these
+// margins lies on the screen's device pixels whichever way each was rounded.
+std::pair<int, int> deviceFit(int start, int size, int before, int after, int origin, qreal ratio)
+{
+    // The device pixels a logical value rounded from may have been.
+    const auto most = [ratio](int value) { return int(std::ceil((value + 0.5) * ratio)) - 1; };
+    const auto least = [ratio](int value) { return int(std::ceil((value - 0.5) * ratio)); };
+    const int areaStart = most(start - origin);
+    const int areaEnd = least(start - origin) + least(size);
+    // Half a device pixel each for the window's position and size.
+    const int windowStart = int(std::ceil((areaStart + most(before) + 0.5) / ratio));
+    const int windowEnd = int(std::floor((areaEnd - most(after) - 1) / ratio));
+    return {origin + windowStart - before, origin + windowEnd + after};
+}
+
+// The logical area a frame with these margins fits within.
+QRect availableArea(const QWidget *window, const QMargins &margins)
 {
     const QScreen *screen = window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
+    if (!screen)
+        return {};
+    const QRect area = screen->availableGeometry();
+    const qreal ratio = screen->devicePixelRatio();
+    if (std::abs(ratio - std::round(ratio)) < 0.001)
+        return area; // whole device pixels to a logical one: nothing is rounded
+    const QPoint origin = screen->geometry().topLeft();
+    const auto [left, right] =
+        deviceFit(area.left(), area.width(), margins.left(), margins.right(), origin.x(), ratio);
+    const auto [top, bottom] =
+        deviceFit(area.top(), area.height(), margins.top(), margins.bottom(), origin.y(), ratio);
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
 // The window manager's frame around the window, as far as it is known. A
@@ -53,11 +95,24 @@ bool framedLater()
 OpeningSize::OpeningSize(QWidget *window) : QObject(window)
 {
     window->installEventFilter(this);
+    m_frameLook.setInterval(FrameLookMilliseconds);
+    connect(&m_frameLook, &QTimer::timeout, this, [this, window] {
+        if (!frameMargins(window).isNull())
+            settle(window);
+        else if (m_shownAt.elapsed() > FrameWaitMilliseconds)
+            finish(window); // no window manager frames it
+    });
 }
 
 void OpeningSize::keep(QWidget *window)
 {
     new OpeningSize(window);
+}
+
+void OpeningSize::growToContents(QWidget *window)
+{
+    if (auto *helper = window->findChild<OpeningSize *>(QString(), Qt::FindDirectChildrenOnly))
+        helper->m_growToContents = true;
 }
 
 int OpeningSize::titleWidth(const QWidget *window)
@@ -82,18 +137,36 @@ QSize OpeningSize::forContents(const QWidget *window)
     QSize size = window->size().expandedTo(window->sizeHint());
     size.setWidth(std::max(size.width(), titleWidth(window)));
     size = size.expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
-    if (const QRect area = availableArea(window); area.isValid())
-        size = size.boundedTo(area.marginsRemoved(frameMargins(window)).size());
+    const QMargins margins = frameMargins(window);
+    if (const QRect area = availableArea(window, margins); area.isValid())
+        size = size.boundedTo(area.marginsRemoved(margins).size());
+    return size;
+}
+
+QSize OpeningSize::wholeContents(const QWidget *window)
+{
+    const auto *main = qobject_cast<const QMainWindow *>(window);
+    const auto *scroll = main ? qobject_cast<const QScrollArea *>(main->centralWidget()) : nullptr;
+    const QWidget *contents = scroll ? scroll->widget() : nullptr;
+    if (!contents)
+        return window->size().expandedTo(window->sizeHint());
+    // Laid out at the size it was given: as wide as its contents need at
+    // the least, and as high as they need at that width (a notice wraps).
+    QSize size = window->size();
+    const QSize room = scroll->maximumViewportSize();
+    const int width = std::max(room.width(), contents->minimumSizeHint().width());
+    const int height = contents->hasHeightForWidth() ? contents->heightForWidth(width) : contents->sizeHint().height();
+    size += QSize(width - room.width(), std::max(0, height - room.height()));
     return size;
 }
 
 void OpeningSize::fitWithinScreen(QWidget *window)
 {
-    const QRect area = availableArea(window);
+    const QMargins margins = frameMargins(window);
+    const QRect area = availableArea(window, margins);
     QRect frame = window->frameGeometry();
     if (!area.isValid() || area.contains(frame))
         return;
-    const QMargins margins = frameMargins(window);
     frame.setSize(frame.size().boundedTo(area.size()));
     // Keep what the window was given as far as the screen allows.
     frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()));
@@ -113,12 +186,19 @@ bool OpeningSize::eventFilter(QObject *watched, QEvent *event)
         m_shown = true;
         // Qt sized a window nobody sized to its size hint just before this,
         // and then forgot that it did: such a window still reads as unsized.
-        if (window->testAttribute(Qt::WA_Resized))
-            fitWithinScreen(window);
-        else
+        if (!window->testAttribute(Qt::WA_Resized)) {
             window->resize(forContents(window));
-        if (!frameMargins(window).isNull() || !framedLater())
+        } else {
+            if (m_growToContents)
+                window->resize(wholeContents(window));
+            fitWithinScreen(window);
+        }
+        if (!frameMargins(window).isNull() || !framedLater()) {
             finish(window);
+        } else {
+            m_shownAt.start();
+            m_frameLook.start();
+        }
         break;
     case QEvent::Move:
     case QEvent::Resize:
@@ -152,6 +232,7 @@ void OpeningSize::settle(QWidget *window)
 
 void OpeningSize::finish(QWidget *window)
 {
+    m_frameLook.stop();
     window->removeEventFilter(this);
     deleteLater();
 }

@@ -1,5 +1,7 @@
 #include "ScrollingContents.h"
 
+#include <QScrollBar>
+
 ScrollingContents::ScrollingContents(QWidget *contents, QWidget *parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -15,4 +17,20 @@ QSize ScrollingContents::sizeHint() const
         return QScrollArea::sizeHint();
     const int frame = 2 * frameWidth();
     return contents->sizeHint().expandedTo(contents->minimumSizeHint()) + QSize(frame, frame);
+}
+
+void ScrollingContents::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    // Contents that wrap (a notice) take more lines beside a scroll bar, and
+    // so keep needing it: Qt keeps one that a smaller size called for even
+    // where the contents fit the whole area without it.
+    const QWidget *contents = widget();
+    if (!contents || !contents->hasHeightForWidth() || !verticalScrollBar()->isVisible())
+        return;
+    const QSize room = maximumViewportSize();
+    if (contents->minimumSizeHint().width() <= room.width() && contents->heightForWidth(room.width()) <= room.height()) {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
 }

@@ -14,4 +14,7 @@ public:
     explicit ScrollingContents(QWidget *contents, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 };

@@ -1,6 +1,7 @@
 #include "TextHelpers.h"
 
 #include <QFile>
+#include <QTextBoundaryFinder>
 #include <QtDebug>
 
 #include <optional>
@@ -231,11 +232,46 @@ QString withLiteralAmpersands(const QString &text)
 
 QString plainToolTip(const QString &text)
 {
+    // No screen shows more than a few thousand characters.
+    constexpr qsizetype MostCharacters = 2000;
+    // A tool tip of about a line shows on one; a longer one wraps.
+    constexpr qsizetype LineCharacters = 80;
+    // A word longer than half a line (a path, a name typed without spaces)
+    // may end a line after every so many of its characters.
+    constexpr int LongWord = LineCharacters / 2;
+    constexpr int WordPiece = 10;
+
+    const QString shown = text.size() > MostCharacters ? leftWholeCharacters(text, MostCharacters) + u'…' : text;
     // Without these, nothing in the text can start a tag or an entity.
-    if (!text.contains(u'<') && !text.contains(u'&'))
-        return text;
-    // Escaped inside a paragraph, so it is rich text that shows the text.
-    QString escaped = text.toHtmlEscaped();
-    escaped.replace(u'\n', QLatin1String("<br>"));
-    return QStringLiteral("<p>%1</p>").arg(escaped);
+    if (shown.size() <= LineCharacters && !shown.contains(u'<') && !shown.contains(u'&'))
+        return shown;
+    // Qt wraps a plain tool tip only past the screen's width and only
+    // between words; rich text wraps at a line's width, and a zero-width
+    // space lets a long word end a line, between whole characters.
+    QString broken;
+    broken.reserve(shown.size() + shown.size() / WordPiece);
+    QList<QStringView> word;
+    const auto endWord = [&] {
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (word.size() > LongWord && i > 0 && i % WordPiece == 0)
+                broken += QChar(0x200B);
+            broken += word.at(i);
+        }
+        word.clear();
+    };
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, shown);
+    for (qsizetype start = 0, end = characters.toNextBoundary(); end > 0;
+         start = end, end = characters.toNextBoundary()) {
+        const QStringView character = QStringView(shown).mid(start, end - start);
+        if (character.front().isSpace()) {
+            endWord();
+            broken += character;
+        } else {
+            word.append(character);
+        }
+    }
+    endWord();
+    // Escaped inside a paragraph that keeps its spaces and line breaks, so
+    // it is rich text that shows the text.
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(broken.toHtmlEscaped());
 }

@@ -49,6 +49,8 @@ QString leftWholeCharacters(const QString &text, qsizetype length);
 QString withLiteralAmpersands(const QString &text);
 
 // A tool tip that shows the text as given: a tool tip that looks like markup
-// is otherwise read as rich text. Text that could start no tag or entity
-// stays as it is; empty stays empty (no tool tip).
+// is otherwise read as rich text. A text longer than a line wraps, between
+// words or within a long word, and one of more than a few thousand
+// characters ends in an ellipsis. A short text that could start no tag or
+// entity stays as it is; empty stays empty (no tool tip).
 QString plainToolTip(const QString &text);
